@@ -1,0 +1,39 @@
+// Small symmetric eigen problems (order up to 4) and helpers on 3x3 matrices stored as nine doubles.
+//
+// The eigen solver is the cyclic threshold Jacobi method. It works in caller-supplied 4x4 arrays, reads
+// only the diagonal and the strict upper triangle of the leading n x n block, and leaves the strict lower
+// triangle untouched. On return the diagonal holds the eigenvalues, largest first, and row k of the
+// eigenvector array is the unit eigenvector of a[k][k]; equal eigenvalues keep the order in which the
+// iteration leaves them.
+//
+// 3x3 matrices are nine doubles row-major (element (r, c) at 3r + c), 2x2 matrices four doubles row-major.
+//
+// Choices made here:
+// - When no eigenvectors are wanted, v is never touched and may be null.
+#ifndef QVMATH_EIGEN_H
+#define QVMATH_EIGEN_H
+
+#include <qvmath/export.h>
+
+/// Eigenvalues (and, when wantVectors is non-zero, eigenvectors as rows of v) of the symmetric n x n
+/// matrix in a (upper triangle read). Returns 0, or -1 without touching either array when n > 4. Orders 0
+/// and 1 return 0 after the optional identity set-up of v.
+QVMATH_EXPORT int qv_calc_Eigenvals(double (*a)[4], double (*v)[4], int n, int wantVectors);
+/// The same operation and results as qv_calc_Eigenvals.
+QVMATH_EXPORT int eigen(double (*a)[4], double (*v)[4], int n, int wantVectors);
+
+/// out = a * b for 3x3 matrices; out must be neither input.
+QVMATH_EXPORT void multiplyMatrices3X3(const double* a, const double* b, double* out);
+/// out = m * x for a 3x3 matrix and a 3-vector; out must not be x.
+QVMATH_EXPORT void multiplyMatrixAndVector3X3(const double* m, const double* x, double* out);
+/// The 2x2 matrix left when row `row` and column `col` (each 0..2) are removed, row-major in out.
+QVMATH_EXPORT void getMinorMatrix3X3(const double* m, int row, int col, double* out);
+/// Determinant of a 2x2 matrix: m00*m11 - m01*m10.
+QVMATH_EXPORT double computeDeterminant2X2(const double* m);
+/// Determinant of a 3x3 matrix by the rule of Sarrus.
+QVMATH_EXPORT double computeDeterminant3X3(const double* m);
+/// Inverse of a 3x3 matrix by the adjugate formula. When |det| < 1e-10 nothing is written and out keeps
+/// its contents: test the determinant first or pre-fill out when the difference matters.
+QVMATH_EXPORT void invertMatrix3X3(const double* m, double* out);
+
+#endif  // QVMATH_EIGEN_H
