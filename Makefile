@@ -1,0 +1,36 @@
+# Thin wrapper over CMake. `make demo` and `make test` work on a fresh machine: both install what is missing.
+JOBS ?= $(shell nproc)
+QVMATH_WERROR ?= OFF
+BUILD ?= build
+
+.PHONY: all deps demo test release asan bench docs clean format
+
+all: release
+
+deps:
+	@scripts/install-deps.sh
+
+release: deps
+	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+demo: release
+	$(BUILD)/release/examples/qvmath-demo
+
+test: release
+	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMATH_SANITIZE=ON \
+	      -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	@scripts/install-deps.sh libbenchmark-dev
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQVMATH_BUILD_BENCH=ON -DQVMATH_BUILD_TESTS=OFF > /dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS)
+
+format:
+	clang-format -i $$(git ls-files '*.h' '*.cpp')
+
+clean:
+	rm -rf $(BUILD)

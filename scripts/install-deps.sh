@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the build lacks of the tools and libraries it needs (Debian packages). Quiet when everything
+# is present; runs apt-get update only when something must be installed. Extra packages may be named as
+# arguments (the benchmarks and docs use this).
+set -euo pipefail
+
+packages=(g++ cmake make pkg-config libgtest-dev libcminpack-dev "$@")
+missing=()
+for pkg in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages: ${missing[*]}" >&2
+  echo "install-deps: run as root, or install them with: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Compares the names the shared library exports with the documented list. Instantiations of the standard
+# library that the compiler emits as weak symbols are not ours and are left out.
+set -euo pipefail
+lib=$1
+expected=$2
+actual=$(mktemp)
+trap 'rm -f "$actual"' EXIT
+nm -D --defined-only -C "$lib" | awk '$2 ~ /^[TWVDBRuiv]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
+  grep -Ev '^(_init|_fini|_edata|_end|__bss_start)$' |
+  awk '{ head = $0; sub(/\(.*/, "", head); if (head !~ /(^|[ <,])(std|__gnu_cxx|__cxxabiv1)::/) print }' |
+  LC_ALL=C sort -u > "$actual"
+if ! diff -u "$expected" "$actual"; then
+  echo "exported symbols differ from $expected (- documented, + exported)" >&2
+  exit 1
+fi
+echo "exported symbols match ($(wc -l < "$actual") names)"
