@@ -1,0 +1,104 @@
+// Curve fitting: weighted polynomial least squares through the normal equations (PolyFit) or through a
+// singular value decomposition (SVDPolyFit), and straight lines by least absolute deviation
+// (RobustLinearFit). Every fit hands its result out as a Polynomial (coefficient j multiplies x^j).
+//
+// Numbers are IEEE double throughout; the `long double` values of the interface carry double values.
+//
+// Choices made here:
+// - PolyFit refuses, with get_bFitOK() false, a negative order, no points, fewer points than coefficients,
+//   y or sig shorter than x, and (iterator forms) last < first - 1 (stored as no points); a refused fit
+//   leaves the polynomial at its zero coefficients and chi-square at its previous value.
+// - PolyFit also reports failure when the solved coefficients are not finite (NaN or infinite data).
+// - get_chisq() is 0 until a fit has succeeded once.
+// - SVDPolyFit accepts fewer points than coefficients (it then gives the minimum-norm solution) but refuses,
+//   like a failed decomposition, no points, a negative order and y or sig shorter than x.
+// - RobustLinearFit treats no point left (zeroBased false with one element) like empty input; with fewer
+//   than two distinct abscissae it returns the horizontal line through the median of y (slope 0).
+#ifndef QVMATH_FIT_H
+#define QVMATH_FIT_H
+
+#include <qvmath/export.h>
+#include <qvmath/polynomial.h>
+#include <qvmath/value_types.h>
+
+#include <vector>
+
+namespace qvmath {
+
+/// Weighted polynomial least squares: minimises sum(((y_i - P(x_i)) / sig_i)^2) over polynomials P of the
+/// requested order, by the normal equations of the power basis solved with Gauss-Jordan elimination (full
+/// pivoting). Keeps the fitted Polynomial, the chi-square and the coefficient covariance.
+///
+/// Constructors that take data fit at once; initialize() only stores the data and fit() must follow.
+class QVMATH_EXPORT PolyFit {
+ public:
+  /// Empty: no data, order -1, get_bFitOK() false, get_chisq() 0.
+  PolyFit();
+  /// Fit of order `order` to (x_i, y_i) with sig_i = 1.
+  PolyFit(const std::vector<double>& x, const std::vector<double>& y, int order);
+  /// Fit of order `order` to (x_i, y_i) with standard deviations sig_i (same units as y; must be nonzero).
+  PolyFit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sig,
+          int order);
+  /// Fit to points (x, y) = (element 0, element 1), sig_i = 1.
+  PolyFit(const std::vector<Tuple2<double>>& points, int order);
+  /// Fit to points (x, y, sig) = (element 0, 1, 2).
+  PolyFit(const std::vector<Tuple3<double>>& points, int order);
+  /// Fit to samples on the integer grid: x_i = first + i, y_i = values[i] for i = 0..last-first, sig_i = 1.
+  /// `values` addresses the sample of abscissa `first`; the caller guarantees last - first + 1 readable
+  /// values. last < first - 1 counts as no data (get_bFitOK() false).
+  PolyFit(std::vector<double>::const_iterator values, int first, int last, int order);
+  /// As the previous form with first = range.FirstInclusive(), last = range.LastInclusive().
+  PolyFit(std::vector<double>::const_iterator values, const Range<int>& range, int order);
+  /// Deep copy.
+  PolyFit(const PolyFit& other);
+  /// Deep copy.
+  PolyFit& operator=(const PolyFit& other);
+  ~PolyFit();
+
+  /// Stores the data (sig_i = 1) and resets: zero polynomial of the order, zero covariance, get_bFitOK()
+  /// false; chi-square is kept. No fit is made.
+  void initialize(const std::vector<double>& x, const std::vector<double>& y, int order);
+  /// As above with standard deviations sig (ndata is taken from x).
+  void initialize(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sig,
+                  int order);
+  /// As above from (x, y) points, sig_i = 1.
+  void initialize(const std::vector<Tuple2<double>>& points, int order);
+  /// As above from (x, y, sig) points.
+  void initialize(const std::vector<Tuple3<double>>& points, int order);
+  /// As above from integer-grid samples (see the matching constructor).
+  void initialize(std::vector<double>::const_iterator values, int first, int last, int order);
+
+  /// Fits the stored data; get_bFitOK() tells whether the normal equations were solved to finite
+  /// coefficients. Repeated calls give identical results.
+  void fit();
+  /// A copy of the fitted polynomial (order = requested order; all zeros before a successful fit).
+  Polynomial getPolyFitResult();
+  /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last fit; 0 before any successful fit.
+  long double get_chisq() const;
+  /// True after a fit whose normal equations were solved to finite coefficients.
+  bool get_bFitOK() const;
+  /// Covariance of the coefficients, (order+1)^2 values row-major: element j*(order+1) + k belongs to
+  /// coefficients j and k. Meaningful only when get_bFitOK() is true.
+  std::vector<long double> get_covar();
+
+ private:
+  void lfit(double* const x, double* const y, double* const sig, int ndata, long double* const a, int ma,
+            long double* covar, long double& chisq);
+  int gaussj(long double* a, int n, long double* b, int m);
+  void covsrt(long double* covar, int ma, int mfit);
+  void store(int order);
+
+  Polynomial polynomial;
+  std::vector<double> x;
+  std::vector<double> y;
+  std::vector<double> sig;
+  std::vector<long double> covar;
+  bool bFitOK;
+  int ndata;
+  int ma;
+  double chisq;
+};
+
+}  // namespace qvmath
+
+#endif  // QVMATH_FIT_H

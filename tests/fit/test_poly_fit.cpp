@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <qvmath/fit.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using qvmath::PolyFit;
+using qvmath::Polynomial;
+using qvmath::Range;
+using qvmath::Tuple2;
+using qvmath::Tuple3;
+
+namespace {
+
+std::vector<double> coefficients_of(PolyFit& fit) {
+  std::vector<double> c;
+  for (long double v : fit.getPolyFitResult().getCoefficients()) c.push_back(static_cast<double>(v));
+  return c;
+}
+
+void expect_near_rel(const std::vector<double>& got, const std::vector<double>& want, double rel,
+                     double abs_floor) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], rel * std::fabs(want[i]) + abs_floor) << "element " << i;
+}
+
+// Weighted sample data shared with the numpy reference below.
+const std::vector<double> kX = {0.0, 0.5, 1.3, 2.0, 2.7, 3.1, 4.4, 5.0};
+const std::vector<double> kY = {1.2, 0.7, -0.4, -1.1, -0.9, -0.2, 2.5, 4.9};
+const std::vector<double> kSig = {0.1, 0.2, 0.1, 0.5, 0.3, 0.1, 0.2, 0.4};
+
+}  // namespace
+
+TEST(PolyFit, ReproducesExactPolynomialData) {
+  struct Case {
+    std::vector<double> coefficients;  // ascending powers
+    std::vector<double> xs;
+    int order;
+  };
+  const Case cases[] = {
+      {{1.0, 2.0}, {0.0, 1.0, 2.0}, 1},
+      {{1.0, 2.0, 0.0}, {0.0, 1.0, 2.0}, 2},  // a line fitted with a quadratic: zero x^2 term
+      {{2.0, -1.0, 0.5, 0.25}, {-2.0, -1.0, 0.0, 1.0, 2.5, 3.0}, 3},
+      {{-4.0, 0.0, 0.0, 0.0, 1.0}, {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0}, 4},
+      {{7.5}, {3.0}, 0},  // one point, constant
+  };
+  for (const Case& c : cases) {
+    const Polynomial truth(std::vector<long double>(c.coefficients.begin(), c.coefficients.end()));
+    std::vector<double> ys;
+    for (double x : c.xs) ys.push_back(truth.polyval(x));
+    PolyFit fit(c.xs, ys, c.order);
+    ASSERT_TRUE(fit.get_bFitOK()) << "order " << c.order;
+    EXPECT_EQ(fit.getPolyFitResult().getOrder(), c.order);
+    expect_near_rel(coefficients_of(fit), c.coefficients, 1e-12, 1e-12);
+    EXPECT_LT(fit.get_chisq(), 1e-20);
+  }
+}
+
+TEST(PolyFit, WeightedFitEqualsNumpy) {
+  // numpy weights multiply the residuals, so w = 1/sig; cov='unscaled' is the inverse normal matrix.
+  // /usr/bin/python3 -c "import numpy as np; x=np.array([0,.5,1.3,2,2.7,3.1,4.4,5.]);
+  //   y=np.array([1.2,.7,-.4,-1.1,-.9,-.2,2.5,4.9]); s=np.array([.1,.2,.1,.5,.3,.1,.2,.4]);
+  //   p,C=np.polyfit(x,y,DEG,w=1/s,cov='unscaled'); print(p[::-1].tolist(),
+  //   np.sum(((y-np.polyval(p,x))/s)**2), C[::-1,::-1].flatten().tolist())"
+  struct Case {
+    int order;
+    std::vector<double> coefficients;
+    double chisq;
+    std::vector<double> covar;
+  };
+  const Case cases[] = {
+      {2,
+       {1.3245115112686412, -2.1681955469469685, 0.5519671578754032},
+       12.374548602313112,
+       {0.008472657923234766, -0.007117033810222319, 0.0012542142776467181, -0.007117033810222319,
+        0.012784156811799053, -0.002900134231264768, 0.0012542142776467184, -0.0029001342312647686,
+        0.00072932660415437}},
+      {3,
+       {1.2256458077176597, -1.555206609256164, 0.1715968958518945, 0.05690016885999424},
+       2.958724454695735,
+       {0.009510743085551948, -0.013553388360142481, 0.005248083850321195, -0.0005974490536695183,
+        -0.013553388360142473, 0.05269095964077555, -0.0276629971725777, 0.0037043145153406397,
+        0.005248083850321189, -0.027662997172577686, 0.0160951123244026, -0.0022985913712007785,
+        -0.0005974490536695172, 0.0037043145153406384, -0.0022985913712007785, 0.00034384979642117003}},
+  };
+  for (const Case& c : cases) {
+    PolyFit fit(kX, kY, kSig, c.order);
+    ASSERT_TRUE(fit.get_bFitOK());
+    expect_near_rel(coefficients_of(fit), c.coefficients, 1e-11, 0.0);
+    EXPECT_NEAR(static_cast<double>(fit.get_chisq()), c.chisq, 1e-11 * c.chisq);
+    std::vector<double> covar;
+    for (long double v : fit.get_covar()) covar.push_back(static_cast<double>(v));
+    expect_near_rel(covar, c.covar, 1e-10, 0.0);
+  }
+}
+
+TEST(PolyFit, UniformSigmaScalesChisqAndCovarianceOnly) {
+  std::vector<Tuple3<double>> unit, doubled;
+  for (std::size_t i = 0; i < kX.size(); ++i) {
+    unit.emplace_back(kX[i], kY[i], 1.0);
+    doubled.emplace_back(kX[i], kY[i], 2.0);
+  }
+  PolyFit a(unit, 2), b(doubled, 2);
+  ASSERT_TRUE(a.get_bFitOK() && b.get_bFitOK());
+  // Scaling every sigma by a power of two is exact in binary arithmetic.
+  EXPECT_EQ(coefficients_of(a), coefficients_of(b));
+  EXPECT_EQ(b.get_chisq(), a.get_chisq() / 4);
+  const std::vector<long double> ca = a.get_covar(), cb = b.get_covar();
+  ASSERT_EQ(ca.size(), 9u);
+  for (std::size_t i = 0; i < ca.size(); ++i) EXPECT_EQ(cb[i], ca[i] * 4);
+  // Tuple2 input means unit sigmas, as does the vector form without sig.
+  std::vector<Tuple2<double>> pairs;
+  for (std::size_t i = 0; i < kX.size(); ++i) pairs.emplace_back(kX[i], kY[i]);
+  PolyFit c(pairs, 2), d(kX, kY, 2);
+  EXPECT_EQ(coefficients_of(c), coefficients_of(a));
+  EXPECT_EQ(coefficients_of(d), coefficients_of(a));
+}
+
+TEST(PolyFit, GridFormsUseIntegerAbscissae) {
+  const std::vector<double> values = {4.0, 9.0, 11.0, 20.0};
+  PolyFit grid(values.cbegin(), 3, 5, 1);
+  PolyFit plain({3.0, 4.0, 5.0}, {4.0, 9.0, 11.0}, 1);
+  ASSERT_TRUE(grid.get_bFitOK());
+  EXPECT_EQ(coefficients_of(grid), coefficients_of(plain));
+  EXPECT_EQ(grid.get_chisq(), plain.get_chisq());
+
+  PolyFit ranged(values.cbegin(), Range<int>(0, 3, false, true), 1);  // x = 1, 2, 3
+  PolyFit plain2({1.0, 2.0, 3.0}, {4.0, 9.0, 11.0}, 1);
+  ASSERT_TRUE(ranged.get_bFitOK());
+  EXPECT_EQ(coefficients_of(ranged), coefficients_of(plain2));
+
+  PolyFit later;
+  later.initialize(values.cbegin() + 1, -1, 1, 2);  // 9, 11, 20 at x = -1, 0, 1: 11 + 5.5x + 3.5x^2
+  later.fit();
+  ASSERT_TRUE(later.get_bFitOK());
+  expect_near_rel(coefficients_of(later), {11.0, 5.5, 3.5}, 1e-14, 1e-14);
+}
+
+TEST(PolyFit, BadInputFailsWithoutCrash) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<double> x, y, sig;
+    int order;
+  };
+  const Case cases[] = {
+      {"no points", {}, {}, {}, 1},
+      {"no points, order 0", {}, {}, {}, 0},
+      {"fewer points than coefficients", {0.0, 1.0}, {0.0, 1.0}, {1.0, 1.0}, 2},
+      {"negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -1},
+      {"very negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -7},
+      {"all x zero", {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1},
+      {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0}, 1},
+      {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, nan, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"NaN abscissa", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"all NaN", {nan, nan, nan}, {nan, nan, nan}, {1.0, 1.0, 1.0}, 2},
+      {"infinite ordinate", {0.0, 1.0, 2.0}, {1.0, inf, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1},
+  };
+  for (const Case& c : cases) {
+    PolyFit fit(c.x, c.y, c.sig, c.order);
+    EXPECT_FALSE(fit.get_bFitOK()) << c.what;
+    EXPECT_EQ(fit.get_chisq(), 0.0L) << c.what;
+    const std::size_t ma = c.order >= 0 ? static_cast<std::size_t>(c.order) + 1 : 0;
+    EXPECT_EQ(fit.get_covar().size(), ma * ma) << c.what;
+    EXPECT_EQ(fit.getPolyFitResult().getOrder(), c.order >= 0 ? c.order : -1) << c.what;
+  }
+  const std::vector<double> values = {1.0, 2.0, 3.0};
+  for (int last : {-1, -2, -100}) {  // last < first - 1 with first = 1, and the empty run last = 0
+    PolyFit grid(values.cbegin(), 1, last, 1);
+    EXPECT_FALSE(grid.get_bFitOK()) << last;
+  }
+  PolyFit empty_run(values.cbegin(), 1, 0, 0);
+  EXPECT_FALSE(empty_run.get_bFitOK());
+  PolyFit empty_range(values.cbegin(), Range<int>(2, 2, false, false), 0);
+  EXPECT_FALSE(empty_range.get_bFitOK());
+}
+
+TEST(PolyFit, StateAcrossInitializeAndRepeatedFits) {
+  PolyFit fresh;
+  EXPECT_FALSE(fresh.get_bFitOK());
+  EXPECT_EQ(fresh.get_chisq(), 0.0L);
+  fresh.fit();
+  EXPECT_FALSE(fresh.get_bFitOK());
+
+  PolyFit fit(kX, kY, kSig, 2);
+  ASSERT_TRUE(fit.get_bFitOK());
+  const std::vector<double> c1 = coefficients_of(fit);
+  const long double chi1 = fit.get_chisq();
+  const std::vector<long double> cov1 = fit.get_covar();
+  fit.fit();
+  EXPECT_EQ(coefficients_of(fit), c1);
+  EXPECT_EQ(fit.get_chisq(), chi1);
+  EXPECT_EQ(fit.get_covar(), cov1);
+
+  // initialize resets everything but chi-square, which reports the previous fit until the next one.
+  fit.initialize(kX, kY, 3);
+  EXPECT_FALSE(fit.get_bFitOK());
+  EXPECT_EQ(coefficients_of(fit), std::vector<double>(4, 0.0));
+  EXPECT_EQ(fit.get_covar(), std::vector<long double>(16, 0.0L));
+  EXPECT_EQ(fit.get_chisq(), chi1);
+  // A refused fit keeps the previous chi-square as well.
+  fit.initialize(std::vector<double>{1.0}, std::vector<double>{1.0}, 3);
+  fit.fit();
+  EXPECT_FALSE(fit.get_bFitOK());
+  EXPECT_EQ(fit.get_chisq(), chi1);
+}
+
+TEST(PolyFit, CopiesAreDeep) {
+  auto original = std::make_unique<PolyFit>(kX, kY, kSig, 2);
+  const std::vector<double> want = coefficients_of(*original);
+  PolyFit copy(*original);
+  PolyFit assigned;
+  assigned = *original;
+  original->initialize(kX, kY, 4);  // replaces the original's polynomial storage
+  original.reset();
+  for (PolyFit* f : {&copy, &assigned}) {
+    EXPECT_TRUE(f->get_bFitOK());
+    EXPECT_EQ(coefficients_of(*f), want);
+    f->fit();  // the copy still owns its data
+    EXPECT_EQ(coefficients_of(*f), want);
+  }
+}
