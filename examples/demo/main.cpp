@@ -125,7 +125,6 @@ int main(int argc, char** argv) {
     std::string error;
     if (!demo::read_file(argv[1], from_file, error)) {
       std::fprintf(stderr, "qvmath-demo: %s\n", error.c_str());
-      std::printf("qvmath-demo: %s\n", error.c_str());
       return 1;
     }
     input = from_file;
