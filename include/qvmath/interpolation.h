@@ -1,0 +1,237 @@
+// Interpolation of 1D series and 3D tracks (x, y, z over a track parameter t).
+//
+// Two methods, each as a 1D class (interpolate/at/derivative) and an XYZ track class (setup,
+// interpolate/at returning x, y, z, t and interpolate2/at2 adding dx/dt, dy/dt, dz/dt):
+// - CubicSpline / XYZCubicSpline: natural cubic spline (second derivative 0 at both ends);
+// - LinearTrackInterpolation / XYZLinearTrackInterpolation: piecewise-linear interpolation.
+// Neither extrapolates: every value and derivative outside [first, last reference abscissa] is 0.
+// Derivatives are finite differences with the absolute step 1e-6 (see each class), so they carry the
+// usual finite-difference error (about 1e-9 relative for smooth data of unit scale).
+//
+// Choices made here:
+// - A set-up with exactly one reference point keeps that point (GetNumberOfRefPoints() = 1) but every
+//   query returns 0, as outside the range: an interpolant needs two points.
+// - Abscissae must be finite and strictly increasing. CubicSpline given anything else becomes empty
+//   (GetNumberOfRefPoints() = 0, queries 0); LinearTrackInterpolation::initialize refuses it and leaves
+//   the object unchanged, as it does for vectors of different lengths. No NaN or Inf is produced from
+//   duplicated, decreasing or non-finite abscissae.
+// - CubicSpline from a null array, a count <= 0, or (vector form) fewer ordinates than abscissae is empty.
+// - A NaN query lies outside every range and returns 0.
+// All classes have value semantics: copies own their data.
+#ifndef QVMATH_INTERPOLATION_H
+#define QVMATH_INTERPOLATION_H
+
+#include <qvmath/export.h>
+
+#include <vector>
+
+namespace qvmath {
+
+/// A point of a 3D track: coordinates x, y, z at the track parameter t.
+struct QVMATH_EXPORT SplinePt {
+  double x;
+  double y;
+  double z;
+  double t;
+  /// All fields 0.
+  SplinePt();
+  /// Fields in order x, y, z, t.
+  SplinePt(double x_, double y_, double z_, double t_);
+};
+
+/// A point of a 3D track with its derivatives dx/dt, dy/dt, dz/dt at the track parameter t.
+struct QVMATH_EXPORT SplinePt2 {
+  double x;
+  double y;
+  double z;
+  double dx;
+  double dy;
+  double dz;
+  double t;
+  /// All fields 0.
+  SplinePt2();
+  /// Fields in order x, y, z, dx, dy, dz, t.
+  SplinePt2(double x_, double y_, double z_, double dx_, double dy_, double dz_, double t_);
+};
+
+/// Natural cubic spline through reference points (x_i, y_i), i = 1..n, with x strictly increasing.
+/// Values inside [x_1, x_n] (both ends included) come from the cubic of the bracketing interval; outside
+/// that range, on an empty spline and on a one-point spline every query returns 0.
+class QVMATH_EXPORT CubicSpline {
+ public:
+  /// Empty spline (no reference points).
+  CubicSpline();
+  /// Same as initialize(x, y, n).
+  CubicSpline(double* const x, double* const y, int n);
+  /// Same as initialize(x, y).
+  CubicSpline(std::vector<double> x, std::vector<double> y);
+  CubicSpline(const CubicSpline& other) = default;
+  CubicSpline& operator=(const CubicSpline& other) = default;
+  ~CubicSpline() = default;
+
+  /// Replaces the content by the n points (x[i], y[i]), i = 0..n-1, and computes the natural spline.
+  /// n <= 0 or a null array gives an empty spline; non-finite or not strictly increasing abscissae
+  /// give an empty spline as well (GetNumberOfRefPoints() then reports 0).
+  void initialize(double* const x, double* const y, int n);
+  /// As above with n = x.size(); further elements of y are ignored. If y has fewer elements than x,
+  /// the spline becomes empty.
+  void initialize(std::vector<double> x, std::vector<double> y);
+
+  /// Spline value at x; 0 outside [x_1, x_n], for a NaN x and for fewer than two reference points.
+  double interpolate(double x) const;
+  /// Same as interpolate(x).
+  double at(double x) const;
+  /// First derivative at x by finite differences with step 1e-6: forward within 1e-6 of x_1, backward
+  /// within 1e-6 of x_n, central elsewhere (an evaluation beyond the range counts as 0); 0 outside
+  /// [x_1, x_n] and for fewer than two reference points.
+  double derivative(double x) const;
+
+  /// Reference abscissa i, 1 <= i <= n (indexed from 1); 0 for any other i.
+  double GetRefX(int i) const;
+  /// Reference ordinate i, 1 <= i <= n (indexed from 1); 0 for any other i.
+  double GetRefY(int i) const;
+  /// Number of reference points n (0 for an empty or rejected spline).
+  int GetNumberOfRefPoints() const;
+
+ private:
+  // Second derivatives D[1..n] of the spline through (X[i], Y[i]), arrays indexed from 1; s1 and sn are
+  // the end slopes, a value above 9.9e29 selecting the natural end.
+  void spline(double* const X, double* const Y, int n, double s1, double sn, double* const D) const;
+  // Spline value at x into *y (arrays indexed from 1, n >= 2).
+  void splint(double* const X, double* const Y, double* const D, int n, double x, double* y) const;
+  // True when the spline can be evaluated at x: two or more points and x_1 <= x <= x_n.
+  bool inRange(double x) const;
+  // Value at x when inRange(x), otherwise 0.
+  double evaluate(double x) const;
+  void clear();
+
+  std::vector<double> refX;   // n+1 elements, refX[1..n] are the abscissae (element 0 unused)
+  std::vector<double> refY;   // ordinates, same indexing
+  std::vector<double> refY2;  // second derivatives at the reference points, same indexing
+  int numRefPoints;
+};
+
+/// Three natural cubic splines x(t), y(t), z(t) over a common, strictly increasing track parameter t.
+class QVMATH_EXPORT XYZCubicSpline {
+ public:
+  /// Three empty splines.
+  XYZCubicSpline();
+  /// Same as setup(points).
+  explicit XYZCubicSpline(std::vector<SplinePt>& points);
+  XYZCubicSpline(const XYZCubicSpline& other) = default;
+  XYZCubicSpline& operator=(const XYZCubicSpline& other) = default;
+  ~XYZCubicSpline() = default;
+
+  /// Builds the splines of x, y and z over t from the points in vector order (only read). An empty
+  /// vector changes nothing; t that are not finite and strictly increasing leave all three splines empty.
+  void setup(std::vector<SplinePt>& points);
+  /// { x(t), y(t), z(t), t }; each coordinate 0 outside the range, t always the query.
+  SplinePt interpolate(double t) const;
+  /// Same as interpolate(t).
+  SplinePt at(double t) const;
+  /// interpolate(t) plus the spline derivatives dx/dt, dy/dt, dz/dt (0 outside the range).
+  SplinePt2 interpolate2(double t) const;
+  /// Same as interpolate2(t).
+  SplinePt2 at2(double t) const;
+
+ private:
+  CubicSpline splineX;
+  CubicSpline splineY;
+  CubicSpline splineZ;
+};
+
+/// Runs XYZCubicSpline over a fixed five-point planar track and discards the samples; prints nothing.
+QVMATH_EXPORT void spline_test();
+
+/// A point of a 3D track: coordinates x, y, z at the track parameter t.
+struct QVMATH_EXPORT LinearTrackInterpolationPt {
+  double x;
+  double y;
+  double z;
+  double t;
+  /// All fields 0.
+  LinearTrackInterpolationPt();
+  /// Fields in order x, y, z, t.
+  LinearTrackInterpolationPt(double x_, double y_, double z_, double t_);
+};
+
+/// A point of a 3D track with its derivatives dx/dt, dy/dt, dz/dt at the track parameter t.
+struct QVMATH_EXPORT LinearTrackInterpolationPt2 {
+  double x;
+  double y;
+  double z;
+  double dx;
+  double dy;
+  double dz;
+  double t;
+  /// All fields 0.
+  LinearTrackInterpolationPt2();
+  /// Fields in order x, y, z, dx, dy, dz, t.
+  LinearTrackInterpolationPt2(double x_, double y_, double z_, double dx_, double dy_, double dz_, double t_);
+};
+
+/// Piecewise-linear interpolation of reference points (x_i, y_i), i = 0..n-1, x strictly increasing.
+/// Queries outside [x_0, x_{n-1}] (both ends included), on an empty object and on a one-point object
+/// return 0. The segment is found by a linear scan: an interior reference abscissa x_k belongs to the
+/// segment [x_k, x_{k+1}].
+class QVMATH_EXPORT LinearTrackInterpolation {
+ public:
+  /// Empty (no reference points).
+  LinearTrackInterpolation();
+  /// Same as initialize(x, y).
+  LinearTrackInterpolation(std::vector<double> x, std::vector<double> y);
+  LinearTrackInterpolation(const LinearTrackInterpolation& other) = default;
+  LinearTrackInterpolation& operator=(const LinearTrackInterpolation& other) = default;
+  ~LinearTrackInterpolation() = default;
+
+  /// Takes x and y as the reference points (empty vectors included). Refused, leaving the object
+  /// unchanged and reporting nothing, when the lengths differ or x is not finite and strictly increasing.
+  void initialize(std::vector<double> x, std::vector<double> y);
+  /// Piecewise-linear value at x; 0 outside [x_0, x_{n-1}], for a NaN x and for fewer than two points.
+  double interpolate(double x) const;
+  /// Same as interpolate(x).
+  double at(double x) const;
+  /// Finite difference with step 1e-6: forward within 1e-6 of x_0, backward elsewhere in the range (so
+  /// at an interior reference abscissa, the slope of the segment to its left); 0 outside the range.
+  double derivative(double x) const;
+
+ private:
+  std::vector<double> refX;
+  std::vector<double> refY;
+};
+
+/// Three piecewise-linear interpolations x(t), y(t), z(t) over a common, strictly increasing t.
+class QVMATH_EXPORT XYZLinearTrackInterpolation {
+ public:
+  /// Three empty interpolations.
+  XYZLinearTrackInterpolation();
+  /// Same as setup(points).
+  explicit XYZLinearTrackInterpolation(std::vector<LinearTrackInterpolationPt>& points);
+  XYZLinearTrackInterpolation(const XYZLinearTrackInterpolation& other) = default;
+  XYZLinearTrackInterpolation& operator=(const XYZLinearTrackInterpolation& other) = default;
+  ~XYZLinearTrackInterpolation() = default;
+
+  /// Initialises x(t), y(t), z(t) from the points in vector order (only read). An empty vector changes
+  /// nothing; t that are not finite and strictly increasing are refused and change nothing either.
+  void setup(std::vector<LinearTrackInterpolationPt>& points);
+  /// { x(t), y(t), z(t), t }; each coordinate 0 outside the range, t always the query.
+  LinearTrackInterpolationPt interpolate(double t) const;
+  /// Same as interpolate(t).
+  LinearTrackInterpolationPt at(double t) const;
+  /// interpolate(t) plus the derivatives dx/dt, dy/dt, dz/dt (0 outside the range).
+  LinearTrackInterpolationPt2 interpolate2(double t) const;
+  /// Same as interpolate2(t).
+  LinearTrackInterpolationPt2 at2(double t) const;
+
+ private:
+  LinearTrackInterpolation interpX;
+  LinearTrackInterpolation interpY;
+  LinearTrackInterpolation interpZ;
+};
+
+/// Runs XYZLinearTrackInterpolation over a fixed five-point planar track and discards the samples.
+QVMATH_EXPORT void lti_test();
+
+}  // namespace qvmath
+
+#endif  // QVMATH_INTERPOLATION_H

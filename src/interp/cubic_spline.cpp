@@ -1,0 +1,225 @@
+#include <qvmath/interpolation.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "interp_detail.h"
+
+namespace qvmath {
+
+namespace {
+
+// Absolute step of the finite-difference derivative.
+constexpr double kDerivativeStep = 1e-6;
+// An interpolant needs two reference points; with fewer every query returns 0.
+constexpr int kMinUsablePoints = 2;
+
+}  // namespace
+
+namespace detail {
+
+void spline_second_derivatives(const double* X, const double* Y, int n, double s1, double sn, double* D) {
+  std::vector<double> W(static_cast<std::size_t>(n));
+  if (s1 > kNaturalEndThreshold) {
+    D[1] = 0.0;
+    W[1] = 0.0;
+  } else {
+    D[1] = -0.5;
+    W[1] = (3.0 / (X[2] - X[1])) * ((Y[2] - Y[1]) / (X[2] - X[1]) - s1);
+  }
+  for (int i = 2; i <= n - 1; ++i) {
+    const double r = (X[i] - X[i - 1]) / (X[i + 1] - X[i - 1]);
+    const double q = r * D[i - 1] + 2.0;
+    D[i] = (r - 1.0) / q;
+    W[i] = (Y[i + 1] - Y[i]) / (X[i + 1] - X[i]) - (Y[i] - Y[i - 1]) / (X[i] - X[i - 1]);
+    W[i] = (6.0 * W[i] / (X[i + 1] - X[i - 1]) - r * W[i - 1]) / q;
+  }
+  double e = 0.0;
+  double g = 0.0;
+  if (!(sn > kNaturalEndThreshold)) {
+    e = 0.5;
+    g = (3.0 / (X[n] - X[n - 1])) * (sn - (Y[n] - Y[n - 1]) / (X[n] - X[n - 1]));
+  }
+  D[n] = (g - e * W[n - 1]) / (e * D[n - 1] + 1.0);
+  for (int k = n - 1; k >= 1; --k) D[k] = D[k] * D[k + 1] + W[k];
+}
+
+double spline_value(const double* X, const double* Y, const double* D, int n, double x) {
+  int lo = 1;
+  int hi = n;
+  while (hi - lo > 1) {
+    const int k = (hi + lo) / 2;
+    if (x < X[k]) {
+      hi = k;
+    } else {
+      lo = k;
+    }
+  }
+  const double h = X[hi] - X[lo];
+  const double a = (X[hi] - x) / h;
+  const double b = (x - X[lo]) / h;
+  return a * Y[lo] + b * Y[hi] + ((a * a * a - a) * D[lo] + (b * b * b - b) * D[hi]) * (h * h) / 6.0;
+}
+
+}  // namespace detail
+
+SplinePt::SplinePt() : x(0.0), y(0.0), z(0.0), t(0.0) {}
+
+SplinePt::SplinePt(double x_, double y_, double z_, double t_) : x(x_), y(y_), z(z_), t(t_) {}
+
+SplinePt2::SplinePt2() : x(0.0), y(0.0), z(0.0), dx(0.0), dy(0.0), dz(0.0), t(0.0) {}
+
+SplinePt2::SplinePt2(double x_, double y_, double z_, double dx_, double dy_, double dz_, double t_)
+    : x(x_), y(y_), z(z_), dx(dx_), dy(dy_), dz(dz_), t(t_) {}
+
+CubicSpline::CubicSpline() : numRefPoints(0) {}
+
+CubicSpline::CubicSpline(double* const x, double* const y, int n) : numRefPoints(0) { initialize(x, y, n); }
+
+CubicSpline::CubicSpline(std::vector<double> x, std::vector<double> y) : numRefPoints(0) { initialize(x, y); }
+
+void CubicSpline::clear() {
+  refX.clear();
+  refY.clear();
+  refY2.clear();
+  numRefPoints = 0;
+}
+
+void CubicSpline::initialize(double* const x, double* const y, int n) {
+  if (n <= 0 || x == nullptr || y == nullptr ||
+      !detail::finite_strictly_increasing(x, static_cast<std::size_t>(n))) {
+    clear();
+    return;
+  }
+  const std::size_t size = static_cast<std::size_t>(n) + 1;
+  refX.assign(size, 0.0);
+  refY.assign(size, 0.0);
+  refY2.assign(size, 0.0);
+  numRefPoints = n;
+  for (int i = 1; i <= n; ++i) {
+    refX[static_cast<std::size_t>(i)] = x[i - 1];
+    refY[static_cast<std::size_t>(i)] = y[i - 1];
+  }
+  if (n >= kMinUsablePoints) {
+    spline(refX.data(), refY.data(), n, detail::kNaturalEnd, detail::kNaturalEnd, refY2.data());
+  }
+}
+
+void CubicSpline::initialize(std::vector<double> x, std::vector<double> y) {
+  if (y.size() < x.size() || x.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    clear();
+    return;
+  }
+  initialize(x.data(), y.data(), static_cast<int>(x.size()));
+}
+
+void CubicSpline::spline(double* const X, double* const Y, int n, double s1, double sn,
+                         double* const D) const {
+  detail::spline_second_derivatives(X, Y, n, s1, sn, D);
+}
+
+void CubicSpline::splint(double* const X, double* const Y, double* const D, int n, double x,
+                         double* y) const {
+  *y = detail::spline_value(X, Y, D, n, x);
+}
+
+bool CubicSpline::inRange(double x) const {
+  if (numRefPoints < kMinUsablePoints) return false;
+  return refX[1] <= x && x <= refX[static_cast<std::size_t>(numRefPoints)];
+}
+
+double CubicSpline::evaluate(double x) const {
+  if (!inRange(x)) return 0.0;
+  double value = 0.0;
+  // splint only reads the reference arrays; its pointer parameters are not const-qualified.
+  splint(const_cast<double*>(refX.data()), const_cast<double*>(refY.data()),
+         const_cast<double*>(refY2.data()), numRefPoints, x, &value);
+  return value;
+}
+
+double CubicSpline::interpolate(double x) const { return evaluate(x); }
+
+double CubicSpline::at(double x) const { return evaluate(x); }
+
+double CubicSpline::derivative(double x) const {
+  if (numRefPoints < kMinUsablePoints) return 0.0;
+  const double h = kDerivativeStep;
+  const double x1 = refX[1];
+  const double xn = refX[static_cast<std::size_t>(numRefPoints)];
+  if (x1 <= x && x < x1 + h) {
+    const double xp = x + h;
+    return (evaluate(xp) - evaluate(x)) / (xp - x);
+  }
+  if (xn - h < x && x <= xn) {
+    const double xm = x - h;
+    return (evaluate(x) - evaluate(xm)) / (x - xm);
+  }
+  if (x1 + h <= x && x <= xn - h) {
+    const double xp = x + h;
+    const double xm = x - h;
+    return (evaluate(xp) - evaluate(xm)) / (xp - xm);
+  }
+  return 0.0;
+}
+
+double CubicSpline::GetRefX(int i) const {
+  if (i < 1 || i > numRefPoints) return 0.0;
+  return refX[static_cast<std::size_t>(i)];
+}
+
+double CubicSpline::GetRefY(int i) const {
+  if (i < 1 || i > numRefPoints) return 0.0;
+  return refY[static_cast<std::size_t>(i)];
+}
+
+int CubicSpline::GetNumberOfRefPoints() const { return numRefPoints; }
+
+XYZCubicSpline::XYZCubicSpline() = default;
+
+XYZCubicSpline::XYZCubicSpline(std::vector<SplinePt>& points) { setup(points); }
+
+void XYZCubicSpline::setup(std::vector<SplinePt>& points) {
+  if (points.empty()) return;
+  const std::size_t n = points.size();
+  std::vector<double> xs(n), ys(n), zs(n), ts(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = points[i].x;
+    ys[i] = points[i].y;
+    zs[i] = points[i].z;
+    ts[i] = points[i].t;
+  }
+  const int count = n > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(n);
+  splineX.initialize(ts.data(), xs.data(), count);
+  splineY.initialize(ts.data(), ys.data(), count);
+  splineZ.initialize(ts.data(), zs.data(), count);
+}
+
+SplinePt XYZCubicSpline::interpolate(double t) const {
+  return SplinePt(splineX.interpolate(t), splineY.interpolate(t), splineZ.interpolate(t), t);
+}
+
+SplinePt XYZCubicSpline::at(double t) const { return interpolate(t); }
+
+SplinePt2 XYZCubicSpline::interpolate2(double t) const {
+  return SplinePt2(splineX.interpolate(t), splineY.interpolate(t), splineZ.interpolate(t),
+                   splineX.derivative(t), splineY.derivative(t), splineZ.derivative(t), t);
+}
+
+SplinePt2 XYZCubicSpline::at2(double t) const { return interpolate2(t); }
+
+void spline_test() {
+  std::vector<SplinePt> track = {SplinePt(0, 0, 0, 0), SplinePt(0, 1, 0, 1), SplinePt(1, 2, 0, 2),
+                                 SplinePt(2, 2, 0, 3), SplinePt(3, 2, 0, 4)};
+  XYZCubicSpline spline(track);
+  constexpr double kStep = 0.5;  // sampling step over the track parameter 0..4
+  constexpr int kSamples = 9;
+  std::vector<SplinePt> values;
+  values.push_back(spline.interpolate(0.25));
+  values.push_back(spline.interpolate(3.75));
+  for (int i = 0; i < kSamples; ++i) values.push_back(spline.interpolate(kStep * i));
+  std::vector<SplinePt2> values2;
+  for (int i = 0; i < kSamples; ++i) values2.push_back(spline.interpolate2(kStep * i));
+}
+
+}  // namespace qvmath
