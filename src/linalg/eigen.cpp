@@ -1,0 +1,157 @@
+// Symmetric eigen problems of order up to 4 by the cyclic threshold Jacobi method, and 3x3 helpers.
+#include <qvmath/eigen.h>
+
+#include <cmath>
+
+namespace {
+
+// Largest order the fixed 4x4 arrays hold.
+constexpr int kMaxOrder = 4;
+// The threshold falls by the factor n per outer pass until it is below this fraction of the initial
+// off-diagonal norm (divided by n): off-diagonal elements are then negligible against the eigenvalues.
+constexpr double kFinalThresholdFraction = 1e-12;
+// Below this absolute determinant a 3x3 matrix is treated as singular and not inverted.
+constexpr double kMinInvertibleDeterminant = 1e-10;
+
+// The stored element of the symmetric pair {i, j}: always the upper-triangle position.
+inline double& upper(double (*a)[4], int i, int j) { return i < j ? a[i][j] : a[j][i]; }
+
+// One Jacobi rotation that annihilates a[p][q] (p < q).
+void rotate(double (*a)[4], double (*v)[4], int n, bool want_vectors, int p, int q) {
+  const double apq = a[p][q];
+  const double app = a[p][p];
+  const double aqq = a[q][q];
+  const double h = (app - aqq) * 0.5;
+  const double r = std::hypot(apq, h);
+  const double sin2 = h < 0.0 ? apq / r : -apq / r;
+  const double s = sin2 / std::sqrt(2.0 * (1.0 + std::sqrt(1.0 - sin2 * sin2)));
+  const double c = std::sqrt(1.0 - s * s);
+  for (int l = 0; l < n; ++l) {
+    if (l == p || l == q) continue;
+    double& x = upper(a, l, p);
+    double& y = upper(a, l, q);
+    const double x0 = x;
+    const double y0 = y;
+    x = x0 * c - y0 * s;
+    y = y0 * c + x0 * s;
+  }
+  if (want_vectors) {
+    for (int l = 0; l < n; ++l) {
+      const double vp = v[p][l];
+      const double vq = v[q][l];
+      v[p][l] = c * vp - s * vq;
+      v[q][l] = s * vp + c * vq;
+    }
+  }
+  a[p][q] = (app - aqq) * c * s + (c * c - s * s) * apq;
+  a[p][p] = c * c * app + s * s * aqq - 2.0 * c * s * apq;
+  a[q][q] = s * s * app + c * c * aqq + 2.0 * c * s * apq;
+}
+
+// One sweep over all pairs at threshold t; true when at least one pair was rotated.
+bool sweep(double (*a)[4], double (*v)[4], int n, bool want_vectors, double t) {
+  bool rotated = false;
+  for (int p = 0; p < n - 1; ++p) {
+    for (int q = p + 1; q < n; ++q) {
+      if (std::fabs(a[p][q]) >= t) {
+        rotate(a, v, n, want_vectors, p, q);
+        rotated = true;
+      }
+    }
+  }
+  return rotated;
+}
+
+int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
+  if (n > kMaxOrder) return -1;
+  const bool want_vectors = wantVectors != 0;
+  if (want_vectors) {
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) v[i][j] = 0.0;
+      v[i][i] = 1.0;
+    }
+  }
+  if (n <= 1) return 0;
+
+  double off = 0.0;
+  for (int p = 0; p < n - 1; ++p)
+    for (int q = p + 1; q < n; ++q) off += a[p][q] * a[p][q];
+  if (off > 0.0) {
+    const double norm0 = std::sqrt(2.0 * off);
+    double t = norm0;
+    do {
+      t = t / n;
+      while (sweep(a, v, n, want_vectors, t)) {
+      }
+    } while (t > norm0 * kFinalThresholdFraction / n);
+  }
+
+  // Insertion sort of the eigenvalues into descending order, carrying the eigenvector rows along; equal
+  // values keep their order.
+  for (int k = 1; k < n; ++k) {
+    for (int i = k; i > 0 && a[i - 1][i - 1] < a[i][i]; --i) {
+      const double d = a[i - 1][i - 1];
+      a[i - 1][i - 1] = a[i][i];
+      a[i][i] = d;
+      if (want_vectors) {
+        for (int l = 0; l < n; ++l) {
+          const double e = v[i - 1][l];
+          v[i - 1][l] = v[i][l];
+          v[i][l] = e;
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int qv_calc_Eigenvals(double (*a)[4], double (*v)[4], int n, int wantVectors) {
+  return jacobi(a, v, n, wantVectors);
+}
+
+int eigen(double (*a)[4], double (*v)[4], int n, int wantVectors) { return jacobi(a, v, n, wantVectors); }
+
+void multiplyMatrices3X3(const double* a, const double* b, double* out) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      out[3 * r + c] = a[3 * r] * b[c] + a[3 * r + 1] * b[3 + c] + a[3 * r + 2] * b[6 + c];
+}
+
+void multiplyMatrixAndVector3X3(const double* m, const double* x, double* out) {
+  for (int r = 0; r < 3; ++r) out[r] = m[3 * r] * x[0] + m[3 * r + 1] * x[1] + m[3 * r + 2] * x[2];
+}
+
+void getMinorMatrix3X3(const double* m, int row, int col, double* out) {
+  int k = 0;
+  for (int r = 0; r < 3; ++r) {
+    if (r == row) continue;
+    for (int c = 0; c < 3; ++c) {
+      if (c == col) continue;
+      out[k++] = m[3 * r + c];
+    }
+  }
+}
+
+double computeDeterminant2X2(const double* m) { return m[0] * m[3] - m[1] * m[2]; }
+
+double computeDeterminant3X3(const double* m) {
+  return m[0] * m[4] * m[8] + m[1] * m[5] * m[6] + m[2] * m[3] * m[7] - m[2] * m[4] * m[6] -
+         m[1] * m[3] * m[8] - m[0] * m[5] * m[7];
+}
+
+void invertMatrix3X3(const double* m, double* out) {
+  const double d = computeDeterminant3X3(m);
+  if (std::fabs(d) < kMinInvertibleDeterminant) return;
+  const double inv_d = 1.0 / d;
+  double minor[4];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      getMinorMatrix3X3(m, c, r, minor);
+      const double e = minor[0] * minor[3] - minor[1] * minor[2];
+      const double value = inv_d * e;
+      out[3 * r + c] = (r + c) % 2 != 0 ? -value : value;
+    }
+  }
+}

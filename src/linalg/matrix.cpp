@@ -1,0 +1,293 @@
+// The C-style matrix and vector records: life cycle, element access, arithmetic, printing, and determinant
+// and inverse (cofactors for small orders, LU with partial pivoting above).
+#include <qvmath/matrix.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "linalg/matrix_detail.h"
+
+namespace qvmath::detail {
+
+void print_message(Message message) {
+  const char* text = "";
+  switch (message) {
+    case Message::kNotEnoughMemory:
+      text = "Not enough memory available ..\n";
+      break;
+    case Message::kNoMemoryAllocated:
+      text = "No memory allocated .. ";
+      break;
+    case Message::kLeastSquaresEntry:
+      text = "100__\n";
+      break;
+    case Message::kVectorDimension:
+      text = "error: Vector Dimension < n \n";
+      break;
+  }
+  std::fputs(text, stdout);
+}
+
+void fatal_allocation_failure() {
+  print_message(Message::kNotEnoughMemory);
+  std::exit(EXIT_FAILURE);
+}
+
+double* allocate_zeroed(std::size_t count) {
+  // A record with no elements still gets a valid pointer: malloc may return null for zero bytes, and that
+  // must not read as running out of memory.
+  void* p = std::calloc(count == 0 ? 1 : count, sizeof(double));
+  if (p == nullptr) fatal_allocation_failure();
+  return static_cast<double*>(p);
+}
+
+ScratchBuffer::ScratchBuffer(std::size_t count) : data_(allocate_zeroed(count)) {}
+ScratchBuffer::~ScratchBuffer() { std::free(data_); }
+
+}  // namespace qvmath::detail
+
+namespace {
+
+using qvmath::detail::Message;
+using qvmath::detail::ScratchBuffer;
+
+// Up to this order determinant and inverse follow the cofactor formulas term by term; above it the
+// factorial cost of cofactor expansion (about 10^9 products at order 12) gives way to LU decomposition,
+// whose results agree to rounding.
+constexpr int kMaxCofactorOrder = 3;
+
+inline double& at(matrix_* m, int r, int c) {
+  return m
+      ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
+}
+
+inline std::size_t element_count(const matrix_* m) {
+  if (m->rows <= 0 || m->cols <= 0) return 0;
+  return static_cast<std::size_t>(m->rows) * static_cast<std::size_t>(m->cols);
+}
+
+// Determinant of the 2x2 minor of a (order 3, stride cols) that leaves out row `skip_row` and column
+// `skip_col`; rows and columns keep their order.
+double minor2_det(matrix_* a, int skip_row, int skip_col) {
+  double m[2][2];
+  int rr = 0;
+  for (int r = 0; r < 3; ++r) {
+    if (r == skip_row) continue;
+    int cc = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (c == skip_col) continue;
+      m[rr][cc++] = at(a, r, c);
+    }
+    ++rr;
+  }
+  return m[0][0] * m[1][1] - m[1][0] * m[0][1];
+}
+
+// Cofactor determinant for orders 1..3: expansion along column 0 with signs (-1)^i.
+double cofactor_det(matrix_* a, int n) {
+  if (n == 1) return at(a, 0, 0);
+  if (n == 2) return at(a, 0, 0) * at(a, 1, 1) - at(a, 1, 0) * at(a, 0, 1);
+  double sum = 0.0;
+  for (int i = 0; i < 3; ++i) sum += at(a, i, 0) * std::pow(-1.0, i) * minor2_det(a, i, 0);
+  return sum;
+}
+
+// Determinant of the minor of order n-1 that leaves out row `skip_row` and column `skip_col` (n <= 3).
+double minor_det(matrix_* a, int n, int skip_row, int skip_col) {
+  if (n == 2) return at(a, 1 - skip_row, 1 - skip_col);
+  return minor2_det(a, skip_row, skip_col);
+}
+
+// LU decomposition with partial pivoting of the order-n matrix a into lu (n*n, row-major); perm[r] (n
+// values, whole numbers) is the original row now at position r. Returns the sign of the permutation, or 0
+// when a zero pivot column shows the matrix singular (the factorisation then continues so that solves
+// propagate non-finite values).
+int lu_decompose(matrix_* a, int n, double* lu, double* perm) {
+  const std::size_t nn = static_cast<std::size_t>(n);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) lu[r * nn + c] = at(a, r, c);
+  for (int i = 0; i < n; ++i) perm[i] = i;
+  int sign = 1;
+  for (int k = 0; k < n; ++k) {
+    int pivot = k;
+    double best = std::fabs(lu[k * nn + k]);
+    for (int r = k + 1; r < n; ++r) {
+      const double v = std::fabs(lu[r * nn + k]);
+      if (v > best) {
+        best = v;
+        pivot = r;
+      }
+    }
+    if (pivot != k) {
+      for (int c = 0; c < n; ++c) std::swap(lu[k * nn + c], lu[pivot * nn + c]);
+      std::swap(perm[k], perm[pivot]);
+      sign = -sign;
+    }
+    const double diag = lu[k * nn + k];
+    if (diag == 0.0) sign = 0;
+    for (int r = k + 1; r < n; ++r) {
+      const double f = lu[r * nn + k] / diag;
+      lu[r * nn + k] = f;
+      for (int c = k + 1; c < n; ++c) lu[r * nn + c] -= f * lu[k * nn + c];
+    }
+  }
+  return sign;
+}
+
+}  // namespace
+
+void init_matrix(matrix_* m, int rows, int cols) {
+  m->rows = rows;
+  m->cols = cols;
+  if (rows < 0 || cols < 0) qvmath::detail::fatal_allocation_failure();
+  m->data = qvmath::detail::allocate_zeroed(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+}
+
+void delete_matrix(matrix_* m) { std::free(m->data); }
+
+void init_vector(vector_* v, int n) {
+  v->dim = n;
+  if (n < 0) qvmath::detail::fatal_allocation_failure();
+  v->data = qvmath::detail::allocate_zeroed(static_cast<std::size_t>(n) + 1);
+}
+
+void delete_vector(vector_* v) {
+  if (v->data == nullptr) {
+    qvmath::detail::print_message(Message::kNoMemoryAllocated);
+    return;
+  }
+  std::free(v->data);
+}
+
+void matrix_insert_element(matrix_* m, double value, int row, int col) { at(m, row, col) = value; }
+
+double get_matrix_element(matrix_* m, int row, int col) { return at(m, row, col); }
+
+void vector_insert_element(vector_* v, double value, int i) { v->data[i] = value; }
+
+double get_vector_element(vector_* v, int i) { return v->data[i]; }
+
+void clear_matrix(matrix_* m) {
+  const std::size_t count = element_count(m);
+  for (std::size_t i = 0; i < count; ++i) m->data[i] = 0.0;
+}
+
+void I_matrix(matrix_* m, int n) {
+  for (int i = 0; i < n; ++i) at(m, i, i) = 1.0;
+}
+
+void matadd(matrix_* a, matrix_* b, matrix_* c) {
+  for (int i = 0; i < a->rows; ++i)
+    for (int j = 0; j < a->cols; ++j) at(c, i, j) = at(a, i, j) + at(b, i, j);
+}
+
+void scalar_mult(matrix_* a, double x, matrix_* b) {
+  for (int i = 0; i < a->rows; ++i)
+    for (int j = 0; j < a->cols; ++j) at(b, i, j) = x * at(a, i, j);
+}
+
+void transpose(matrix_* a, matrix_* b) {
+  for (int i = 0; i < a->cols; ++i)
+    for (int j = 0; j < a->rows; ++j) at(b, i, j) = at(a, j, i);
+}
+
+void multiply(matrix_* a, matrix_* b, matrix_* c) {
+  for (int i = 0; i < b->cols; ++i) {
+    for (int j = 0; j < a->rows; ++j) {
+      double sum = 0.0;
+      for (int k = 0; k < a->cols; ++k) sum += at(a, j, k) * at(b, k, i);
+      at(c, j, i) = sum;
+    }
+  }
+}
+
+void vector_multiply(matrix_* a, vector_* v, vector_* w) {
+  for (int i = 0; i < a->rows; ++i) {
+    double sum = 0.0;
+    for (int j = 0; j < v->dim; ++j) sum += at(a, i, j) * v->data[j];
+    w->data[i] = sum;
+  }
+}
+
+double triangle_matrix_det(matrix_* m) {
+  double det = 1.0;
+  for (int i = 0; i < m->cols; ++i) det *= at(m, i, i);
+  return det;
+}
+
+double matrix_det(matrix_* m) {
+  const int n = m->cols;
+  if (n <= 0) return 0.0;
+  if (n <= kMaxCofactorOrder) return cofactor_det(m, n);
+  const std::size_t nn = static_cast<std::size_t>(n);
+  ScratchBuffer lu(nn * nn);
+  ScratchBuffer perm(nn);
+  const int sign = lu_decompose(m, n, lu.data(), perm.data());
+  if (sign == 0) return 0.0;
+  double det = static_cast<double>(sign);
+  for (std::size_t k = 0; k < nn; ++k) det *= lu[k * nn + k];
+  return det;
+}
+
+void matrix_inverse(matrix_* a, matrix_* inv) {
+  const int n = a->cols;
+  if (n <= 0) return;
+  if (n == 1) {
+    at(inv, 0, 0) = 1.0 / at(a, 0, 0);
+    return;
+  }
+  if (n <= kMaxCofactorOrder) {
+    const double det = cofactor_det(a, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) at(inv, i, j) = std::pow(-1.0, i + j) * minor_det(a, n, j, i) / det;
+    return;
+  }
+  const std::size_t nn = static_cast<std::size_t>(n);
+  ScratchBuffer lu(nn * nn);
+  ScratchBuffer col(nn);
+  ScratchBuffer perm(nn);
+  lu_decompose(a, n, lu.data(), perm.data());
+  // Column j of the inverse solves L U x = P e_j.
+  for (int j = 0; j < n; ++j) {
+    for (int r = 0; r < n; ++r) {
+      double s = perm[r] == static_cast<double>(j) ? 1.0 : 0.0;
+      for (int k = 0; k < r; ++k) s -= lu[r * nn + k] * col[k];
+      col[r] = s;
+    }
+    for (int r = n - 1; r >= 0; --r) {
+      double s = col[r];
+      for (int k = r + 1; k < n; ++k) s -= lu[r * nn + k] * col[k];
+      col[r] = s / lu[r * nn + r];
+    }
+    for (int r = 0; r < n; ++r) at(inv, r, j) = col[r];
+  }
+}
+
+short matrix2double(matrix_* m, double* out) {
+  const std::size_t count = element_count(m);
+  for (std::size_t i = 0; i < count; ++i) out[i] = m->data[i];
+  return 0;
+}
+
+short double2matrix(matrix_* m, double* in, int rows, int cols) {
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c)
+      at(m, r, c) =
+          in[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)];
+  return 0;
+}
+
+void print_vector(vector_* v) {
+  for (int i = 0; i < v->dim; ++i) std::printf("%f \t", v->data[i]);
+  std::printf("\n\n");
+}
+
+void print_matrix(matrix_* m) {
+  for (int r = 0; r < m->rows; ++r) {
+    for (int c = 0; c < m->cols; ++c) std::printf("%f \t", at(m, r, c));
+    std::printf("\n");
+  }
+  std::printf("\n\n");
+}

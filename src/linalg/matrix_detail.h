@@ -1,0 +1,43 @@
+// Internal to the matrix layer: the one funnel for its fixed printed messages, the one fatal allocation
+// path, and a scratch buffer allocated through it.
+#ifndef QVMATH_SRC_LINALG_MATRIX_DETAIL_H
+#define QVMATH_SRC_LINALG_MATRIX_DETAIL_H
+
+#include <cstddef>
+
+namespace qvmath::detail {
+
+/// The fixed texts the linear-algebra layer prints on standard output.
+enum class Message {
+  kNotEnoughMemory,    ///< "Not enough memory available ..\n"
+  kNoMemoryAllocated,  ///< "No memory allocated .. "
+  kLeastSquaresEntry,  ///< "100__\n"
+  kVectorDimension,    ///< "error: Vector Dimension < n \n"
+};
+
+/// Prints one of the fixed texts, byte for byte, on standard output.
+void print_message(Message message);
+
+/// Prints "Not enough memory available ..\n" and ends the process with a failure status.
+[[noreturn]] void fatal_allocation_failure();
+
+/// count zeroed doubles from the C heap (at least one, so the pointer is never null); fatal on failure.
+double* allocate_zeroed(std::size_t count);
+
+/// Zeroed scratch doubles owned for one call, allocated through the fatal path.
+class ScratchBuffer {
+ public:
+  explicit ScratchBuffer(std::size_t count);
+  ~ScratchBuffer();
+  ScratchBuffer(const ScratchBuffer&) = delete;
+  ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+  double* data() { return data_; }
+  double& operator[](std::size_t i) { return data_[i]; }
+
+ private:
+  double* data_;
+};
+
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_SRC_LINALG_MATRIX_DETAIL_H
