@@ -1,0 +1,72 @@
+// Singular value decomposition A = U diag(w) V^T of a real m x n matrix by Householder bidiagonalisation and
+// implicit-shift QR on the bidiagonal form.
+//
+// Matrices are dense, row-major and 0-based: element (i, j) of an m x n matrix is at index i*n + j. On
+// return A is replaced by U (m x n, orthonormal columns where w is nonzero), w holds the n singular values
+// (>= 0, in the order the iteration leaves them: not sorted, small ones not truncated) and V is n x n, V
+// itself (not its transpose); column j of U and of V belong to w[j].
+//
+// Choices made here:
+// - calcSVD with a negative m or n returns -1 and touches nothing; m = 0 or n = 0 is a valid empty problem.
+// - SVD::setup with a negative size or fewer than m*n values stores the empty problem (m = n = 0), so
+//   decompose() then returns -1.
+#ifndef QVMATH_SVD_H
+#define QVMATH_SVD_H
+
+#include <qvmath/export.h>
+
+#include <vector>
+
+/// Decomposes the m x n matrix `a` in place: `a` becomes U, `w` (n values) the singular values, `v` (n x n)
+/// the matrix V; `rv1` is a workspace of n values. The caller guarantees the array sizes. Returns 0, or -1
+/// when a singular value does not converge within 30 QR sweeps (the arrays are then partly transformed and
+/// must not be used) or a size is negative.
+QVMATH_EXPORT int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1);
+
+namespace qvmath {
+
+class SVDPolyFit;
+
+/// Owns a copy of an m x n matrix and, after decompose(), its decomposition (same algorithm and digits as
+/// the free calcSVD). Results are read by SVDPolyFit.
+class QVMATH_EXPORT SVD {
+ public:
+  /// The empty problem: m = n = 0; decompose() returns -1.
+  SVD();
+  /// setup(a, m, n).
+  SVD(const std::vector<long double>& a, int m, int n);
+  /// Deep copy.
+  SVD(const SVD& other);
+  /// Deep copy.
+  SVD& operator=(const SVD& other);
+  ~SVD();
+
+  /// Stores m, n and a copy of the m x n matrix `a` (row-major), and sizes V (n x n) and w (n). A negative
+  /// size or fewer than m*n values store the empty problem instead.
+  void setup(const std::vector<long double>& a, int m, int n);
+  /// Decomposes the stored matrix in place (the matrix becomes U). Returns 0; -1 for no rows or no columns
+  /// (nothing touched) or when the iteration does not converge. A second call decomposes U, not A.
+  int decompose();
+  /// Number of rows.
+  int get_m() const;
+  /// Number of columns.
+  int get_n() const;
+
+ private:
+  friend class SVDPolyFit;
+  int calcSVD(int m, int n, long double* a, long double* w, long double* v, long double* rv1);
+  void refresh();
+
+  int m;
+  int n;
+  std::vector<long double> a;
+  std::vector<long double> v;
+  std::vector<long double> w;
+  long double* aPtr;
+  long double* vPtr;
+  long double* wPtr;
+};
+
+}  // namespace qvmath
+
+#endif  // QVMATH_SVD_H

@@ -1,0 +1,300 @@
+// Singular value decomposition: Householder reduction to bidiagonal form, accumulation of the left and right
+// transformations, then implicit-shift QR sweeps (Givens rotations) on the bidiagonal matrix.
+#include <qvmath/svd.h>
+#include <qvmath/value_types.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+// QR sweeps allowed per singular value before the decomposition is declared not convergent.
+constexpr int kMaxSweeps = 30;
+
+}  // namespace
+
+int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
+  using qvmath::fmax;
+  using qvmath::pythag;
+  using qvmath::sign;
+  if (m < 0 || n < 0) return -1;
+  const std::size_t cols = static_cast<std::size_t>(n);
+  auto A = [a, cols](int i, int j) -> double& { return a[static_cast<std::size_t>(i) * cols + j]; };
+  auto V = [v, cols](int i, int j) -> double& { return v[static_cast<std::size_t>(i) * cols + j]; };
+
+  // 1. Householder reduction to bidiagonal form: diagonal into w, superdiagonal into rv1.
+  double g = 0.0, scale = 0.0, anorm = 0.0;
+  double s = 0.0, f = 0.0, h = 0.0;
+  int l = 0;
+  for (int i = 0; i < n; ++i) {
+    l = i + 1;
+    rv1[i] = scale * g;
+    g = s = scale = 0.0;
+    if (i < m) {
+      for (int k = i; k < m; ++k) scale += std::fabs(A(k, i));
+      if (scale != 0.0) {
+        for (int k = i; k < m; ++k) {
+          A(k, i) /= scale;
+          s += A(k, i) * A(k, i);
+        }
+        f = A(i, i);
+        g = -sign(std::sqrt(s), f);
+        h = f * g - s;
+        A(i, i) = f - g;
+        for (int j = l; j < n; ++j) {
+          s = 0.0;
+          for (int k = i; k < m; ++k) s += A(k, i) * A(k, j);
+          f = s / h;
+          for (int k = i; k < m; ++k) A(k, j) += f * A(k, i);
+        }
+        for (int k = i; k < m; ++k) A(k, i) *= scale;
+      }
+    }
+    w[i] = scale * g;
+    g = s = scale = 0.0;
+    if (i < m && i != n - 1) {
+      for (int k = l; k < n; ++k) scale += std::fabs(A(i, k));
+      if (scale != 0.0) {
+        for (int k = l; k < n; ++k) {
+          A(i, k) /= scale;
+          s += A(i, k) * A(i, k);
+        }
+        f = A(i, l);
+        g = -sign(std::sqrt(s), f);
+        h = f * g - s;
+        A(i, l) = f - g;
+        for (int k = l; k < n; ++k) rv1[k] = A(i, k) / h;
+        for (int j = l; j < m; ++j) {
+          s = 0.0;
+          for (int k = l; k < n; ++k) s += A(j, k) * A(i, k);
+          for (int k = l; k < n; ++k) A(j, k) += s * rv1[k];
+        }
+        for (int k = l; k < n; ++k) A(i, k) *= scale;
+      }
+    }
+    anorm = fmax(anorm, std::fabs(w[i]) + std::fabs(rv1[i]));
+  }
+
+  // 2. Right-hand transformations into V.
+  for (int i = n - 1; i >= 0; --i) {
+    if (i < n - 1) {
+      if (g != 0.0) {
+        // Two divisions, in this order, guard against underflow.
+        for (int j = l; j < n; ++j) V(j, i) = (A(i, j) / A(i, l)) / g;
+        for (int j = l; j < n; ++j) {
+          s = 0.0;
+          for (int k = l; k < n; ++k) s += A(i, k) * V(k, j);
+          for (int k = l; k < n; ++k) V(k, j) += s * V(k, i);
+        }
+      }
+      for (int j = l; j < n; ++j) V(i, j) = V(j, i) = 0.0;
+    }
+    V(i, i) = 1.0;
+    g = rv1[i];
+    l = i;
+  }
+
+  // 3. Left-hand transformations into A, which becomes U.
+  for (int i = std::min(m, n) - 1; i >= 0; --i) {
+    l = i + 1;
+    g = w[i];
+    for (int j = l; j < n; ++j) A(i, j) = 0.0;
+    if (g != 0.0) {
+      g = 1.0 / g;
+      for (int j = l; j < n; ++j) {
+        s = 0.0;
+        for (int k = l; k < m; ++k) s += A(k, i) * A(k, j);
+        f = (s / A(i, i)) * g;
+        for (int k = i; k < m; ++k) A(k, j) += f * A(k, i);
+      }
+      for (int j = i; j < m; ++j) A(j, i) *= g;
+    } else {
+      for (int j = i; j < m; ++j) A(j, i) = 0.0;
+    }
+    A(i, i) += 1.0;
+  }
+
+  // 4. Diagonalisation of the bidiagonal form, one singular value at a time from the bottom.
+  for (int k = n - 1; k >= 0; --k) {
+    for (int its = 0;; ++its) {
+      // Split test. The comparisons are exact: a term is negligible when adding it to anorm changes nothing.
+      bool cancel = true;
+      int nm = 0;
+      for (l = k; l >= 0; --l) {
+        nm = l - 1;
+        if (std::fabs(rv1[l]) + anorm == anorm) {
+          cancel = false;
+          break;
+        }
+        // rv1[0] is always 0, so finite data stop above; non-finite data must not reach w[-1].
+        if (l == 0) {
+          cancel = false;
+          break;
+        }
+        if (std::fabs(w[nm]) + anorm == anorm) break;
+      }
+      if (cancel) {
+        double c = 0.0;
+        s = 1.0;
+        for (int i = l; i <= k; ++i) {
+          f = s * rv1[i];
+          rv1[i] = c * rv1[i];
+          if (std::fabs(f) + anorm == anorm) break;
+          g = w[i];
+          h = pythag(f, g);
+          w[i] = h;
+          h = 1.0 / h;
+          c = g * h;
+          s = -f * h;
+          for (int j = 0; j < m; ++j) {
+            const double y = A(j, nm);
+            const double z = A(j, i);
+            A(j, nm) = y * c + z * s;
+            A(j, i) = z * c - y * s;
+          }
+        }
+      }
+      double z = w[k];
+      if (l == k) {
+        if (z < 0.0) {
+          w[k] = -z;
+          for (int j = 0; j < n; ++j) V(j, k) = -V(j, k);
+        }
+        break;
+      }
+      if (its == kMaxSweeps) return -1;
+      // Shift from the bottom 2 x 2 minor.
+      double x = w[l];
+      nm = k - 1;
+      double y = w[nm];
+      g = rv1[nm];
+      h = rv1[k];
+      f = ((y - z) * (y + z) + (g - h) * (g + h)) / (2.0 * h * y);
+      g = pythag(f, 1.0);
+      f = ((x - z) * (x + z) + h * ((y / (f + sign(g, f))) - h)) / x;
+      // QR sweep by Givens rotations.
+      double c = 1.0;
+      s = 1.0;
+      for (int j = l; j <= nm; ++j) {
+        const int i = j + 1;
+        g = rv1[i];
+        y = w[i];
+        h = s * g;
+        g = c * g;
+        z = pythag(f, h);
+        rv1[j] = z;
+        c = f / z;
+        s = h / z;
+        f = x * c + g * s;
+        g = g * c - x * s;
+        h = y * s;
+        y = y * c;
+        for (int jj = 0; jj < n; ++jj) {
+          const double vx = V(jj, j);
+          const double vz = V(jj, i);
+          V(jj, j) = vx * c + vz * s;
+          V(jj, i) = vz * c - vx * s;
+        }
+        z = pythag(f, h);
+        w[j] = z;
+        if (z != 0.0) {
+          z = 1.0 / z;
+          c = f * z;
+          s = h * z;
+        }
+        f = c * g + s * y;
+        x = c * y - s * g;
+        for (int jj = 0; jj < m; ++jj) {
+          const double ay = A(jj, j);
+          const double az = A(jj, i);
+          A(jj, j) = ay * c + az * s;
+          A(jj, i) = az * c - ay * s;
+        }
+      }
+      rv1[l] = 0.0;
+      rv1[k] = f;
+      w[k] = x;
+    }
+  }
+  return 0;
+}
+
+namespace qvmath {
+
+SVD::SVD() : m(0), n(0), aPtr(nullptr), vPtr(nullptr), wPtr(nullptr) {}
+
+SVD::SVD(const std::vector<long double>& matrix, int rows, int cols) : SVD() { setup(matrix, rows, cols); }
+
+SVD::SVD(const SVD& other) : m(other.m), n(other.n), a(other.a), v(other.v), w(other.w) {
+  if (other.aPtr == nullptr) {
+    aPtr = vPtr = wPtr = nullptr;
+  } else {
+    refresh();
+  }
+}
+
+SVD& SVD::operator=(const SVD& other) {
+  if (this != &other) {
+    m = other.m;
+    n = other.n;
+    a = other.a;
+    v = other.v;
+    w = other.w;
+    if (other.aPtr == nullptr) {
+      aPtr = vPtr = wPtr = nullptr;
+    } else {
+      refresh();
+    }
+  }
+  return *this;
+}
+
+SVD::~SVD() = default;
+
+void SVD::refresh() {
+  aPtr = a.data();
+  vPtr = v.data();
+  wPtr = w.data();
+}
+
+void SVD::setup(const std::vector<long double>& matrix, int rows, int cols) {
+  const bool sizes_ok = rows >= 0 && cols >= 0 &&
+                        matrix.size() >= static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+  m = sizes_ok ? rows : 0;
+  n = sizes_ok ? cols : 0;
+  if (sizes_ok) {
+    a = matrix;
+  } else {
+    a.clear();
+  }
+  const std::size_t nn = static_cast<std::size_t>(n);
+  v.resize(nn * nn, 0.0L);
+  w.resize(nn, 0.0L);
+  refresh();
+}
+
+int SVD::decompose() {
+  if (m == 0 || n == 0) return -1;
+  std::vector<long double> rv1(static_cast<std::size_t>(n), 0.0L);
+  return calcSVD(m, n, aPtr, wPtr, vPtr, rv1.data());
+}
+
+int SVD::get_m() const { return m; }
+
+int SVD::get_n() const { return n; }
+
+int SVD::calcSVD(int rows, int cols, long double* am, long double* wv, long double* vm, long double* rv1) {
+  if (rows < 0 || cols < 0) return -1;
+  const std::size_t mm = static_cast<std::size_t>(rows), nn = static_cast<std::size_t>(cols);
+  // The arrays carry double values; the decomposition runs in double, digit for digit as the free function.
+  std::vector<double> ad(am, am + mm * nn), wd(wv, wv + nn), vd(vm, vm + nn * nn), rd(rv1, rv1 + nn);
+  const int result = ::calcSVD(rows, cols, ad.data(), wd.data(), vd.data(), rd.data());
+  std::copy(ad.begin(), ad.end(), am);
+  std::copy(wd.begin(), wd.end(), wv);
+  std::copy(vd.begin(), vd.end(), vm);
+  std::copy(rd.begin(), rd.end(), rv1);
+  return result;
+}
+
+}  // namespace qvmath
