@@ -19,6 +19,7 @@
 
 #include <qvmath/export.h>
 #include <qvmath/polynomial.h>
+#include <qvmath/svd.h>
 #include <qvmath/value_types.h>
 
 #include <vector>
@@ -93,6 +94,64 @@ class QVMATH_EXPORT PolyFit {
   std::vector<double> y;
   std::vector<double> sig;
   std::vector<long double> covar;
+  bool bFitOK;
+  int ndata;
+  int ma;
+  double chisq;
+};
+
+/// Weighted polynomial least squares through the singular value decomposition of the weighted design matrix
+/// (rows x_i^j / sig_i): minimises sum(((y_i - P(x_i)) / sig_i)^2). Singular values below 1e-100 times the
+/// largest are dropped, so rank-deficient data (fewer distinct points than coefficients) give the
+/// minimum-norm solution instead of a division by zero. No covariance output.
+///
+/// Constructors that take data fit at once; initialize() only stores the data and fit() must follow.
+class QVMATH_EXPORT SVDPolyFit {
+ public:
+  /// Empty: no data, get_bFitOK() false, get_chisq() 0.
+  SVDPolyFit();
+  /// Fit of order `order` to (x_i, y_i) with sig_i = 1.
+  SVDPolyFit(const std::vector<double>& x, const std::vector<double>& y, int order);
+  /// Fit of order `order` to (x_i, y_i) with standard deviations sig_i (nonzero, units of y).
+  SVDPolyFit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sig,
+             int order);
+  /// Deep copy.
+  SVDPolyFit(const SVDPolyFit& other);
+  /// Deep copy.
+  SVDPolyFit& operator=(const SVDPolyFit& other);
+  ~SVDPolyFit();
+
+  /// Stores the data with sig_i = 1; the polynomial becomes the zero polynomial of the order, get_bFitOK()
+  /// false, chi-square is kept. No fit is made.
+  void initialize(const std::vector<double>& x, const std::vector<double>& y, int order);
+  /// As above with standard deviations sig (ndata is taken from x).
+  void initialize(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sig,
+                  int order);
+
+  /// Fits the stored data. get_bFitOK() is false, and the polynomial and chi-square keep their previous
+  /// values, for no points, a negative order, y or sig shorter than x, or a decomposition that does not
+  /// converge; it is false as well when the coefficients come out non-finite (NaN or infinite data).
+  void fit();
+  /// A copy of the fitted polynomial (coefficient j multiplies x^j).
+  Polynomial getPolyFitResult();
+  /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last successful fit; 0 before any.
+  long double get_chisq() const;
+  /// True after a fit whose decomposition succeeded with finite coefficients.
+  bool get_bFitOK() const;
+
+ private:
+  void constructDesignMatrix();
+  void calculate_polynomial_coefficients();
+  void calculate_chisq();
+  void svdksb(long double* u, long double* const w, long double* v, int m, int n, long double* const b,
+              long double* const x);
+
+  SVD svd;
+  Polynomial polynomial;
+  std::vector<long double> design;
+  std::vector<double> x;
+  std::vector<double> y;
+  std::vector<double> sig;
   bool bFitOK;
   int ndata;
   int ma;

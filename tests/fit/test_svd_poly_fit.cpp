@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <qvmath/fit.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using qvmath::PolyFit;
+using qvmath::Polynomial;
+using qvmath::SVDPolyFit;
+
+namespace {
+
+template <typename Fit>
+std::vector<double> coefficients_of(Fit& fit) {
+  std::vector<double> c;
+  for (long double v : fit.getPolyFitResult().getCoefficients()) c.push_back(static_cast<double>(v));
+  return c;
+}
+
+void expect_near_rel(const std::vector<double>& got, const std::vector<double>& want, double rel,
+                     double abs_floor) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_NEAR(got[i], want[i], rel * std::fabs(want[i]) + abs_floor) << "element " << i;
+}
+
+const std::vector<double> kX = {0.0, 0.5, 1.3, 2.0, 2.7, 3.1, 4.4, 5.0};
+const std::vector<double> kY = {1.2, 0.7, -0.4, -1.1, -0.9, -0.2, 2.5, 4.9};
+const std::vector<double> kSig = {0.1, 0.2, 0.1, 0.5, 0.3, 0.1, 0.2, 0.4};
+
+}  // namespace
+
+TEST(SVDPolyFit, ReproducesExactPolynomialData) {
+  struct Case {
+    std::vector<double> coefficients;  // ascending powers
+    std::vector<double> xs;
+    int order;
+  };
+  const Case cases[] = {
+      {{1.0, 2.0}, {0.0, 1.0, 2.0}, 1},
+      {{1.0, 2.0, 0.0}, {0.0, 1.0, 2.0}, 2},
+      {{2.0, -1.0, 0.5, 0.25}, {-2.0, -1.0, 0.0, 1.0, 2.5, 3.0}, 3},
+      {{-4.0, 0.0, 0.0, 0.0, 1.0}, {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0}, 4},
+      {{7.5}, {3.0}, 0},
+  };
+  for (const Case& c : cases) {
+    const Polynomial truth(std::vector<long double>(c.coefficients.begin(), c.coefficients.end()));
+    std::vector<double> ys;
+    for (double x : c.xs) ys.push_back(truth.polyval(x));
+    SVDPolyFit fit(c.xs, ys, c.order);
+    ASSERT_TRUE(fit.get_bFitOK()) << "order " << c.order;
+    EXPECT_EQ(fit.getPolyFitResult().getOrder(), c.order);
+    expect_near_rel(coefficients_of(fit), c.coefficients, 1e-12, 1e-12);
+    EXPECT_LT(fit.get_chisq(), 1e-20);
+  }
+}
+
+TEST(SVDPolyFit, FewerPointsThanCoefficientsGiveTheMinimumNormFit) {
+  // c0 = 0 and c0 + c1 + c2 = 1: the shortest such (c0, c1, c2) is (0, 1/2, 1/2).
+  SVDPolyFit fit({0.0, 1.0}, {0.0, 1.0}, 2);
+  ASSERT_TRUE(fit.get_bFitOK());
+  expect_near_rel(coefficients_of(fit), {0.0, 0.5, 0.5}, 1e-15, 1e-15);
+  Polynomial p = fit.getPolyFitResult();
+  EXPECT_NEAR(p.polyval(0.0), 0.0, 1e-15);
+  EXPECT_NEAR(p.polyval(1.0), 1.0, 1e-15);
+  EXPECT_LT(fit.get_chisq(), 1e-28);
+  // One point, order 3: c = y * (1, x, x^2, x^3) / |(1, x, x^2, x^3)|^2.
+  SVDPolyFit one({2.0}, {3.0}, 3);
+  ASSERT_TRUE(one.get_bFitOK());
+  expect_near_rel(coefficients_of(one), {3.0 / 85, 6.0 / 85, 12.0 / 85, 24.0 / 85}, 1e-14, 0.0);
+}
+
+TEST(SVDPolyFit, WeightedFitEqualsNumpyAndPolyFit) {
+  // Same data and command as the PolyFit reference (numpy.polyfit with w = 1/sig).
+  struct Case {
+    int order;
+    std::vector<double> coefficients;
+    double chisq;
+  };
+  const Case cases[] = {
+      {2, {1.3245115112686412, -2.1681955469469685, 0.5519671578754032}, 12.374548602313112},
+      {3,
+       {1.2256458077176597, -1.555206609256164, 0.1715968958518945, 0.05690016885999424},
+       2.958724454695735},
+  };
+  for (const Case& c : cases) {
+    SVDPolyFit fit(kX, kY, kSig, c.order);
+    ASSERT_TRUE(fit.get_bFitOK());
+    expect_near_rel(coefficients_of(fit), c.coefficients, 1e-12, 0.0);
+    EXPECT_NEAR(static_cast<double>(fit.get_chisq()), c.chisq, 1e-12 * c.chisq);
+    PolyFit normal(kX, kY, kSig, c.order);
+    expect_near_rel(coefficients_of(fit), coefficients_of(normal), 1e-11, 0.0);
+  }
+}
+
+TEST(SVDPolyFit, UniformSigmaScalesChisqOnly) {
+  SVDPolyFit unit(kX, kY, std::vector<double>(kX.size(), 1.0), 3);
+  SVDPolyFit doubled(kX, kY, std::vector<double>(kX.size(), 2.0), 3);
+  SVDPolyFit implicit(kX, kY, 3);
+  ASSERT_TRUE(unit.get_bFitOK() && doubled.get_bFitOK() && implicit.get_bFitOK());
+  expect_near_rel(coefficients_of(doubled), coefficients_of(unit), 1e-15, 0.0);
+  EXPECT_NEAR(static_cast<double>(doubled.get_chisq()), static_cast<double>(unit.get_chisq()) / 4,
+              1e-15 * static_cast<double>(unit.get_chisq()));
+  EXPECT_EQ(coefficients_of(implicit), coefficients_of(unit));
+}
+
+TEST(SVDPolyFit, BadInputFailsAndKeepsThePreviousResult) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<double> x, y, sig;
+    int order;
+  };
+  const Case cases[] = {
+      {"no points", {}, {}, {}, 1},
+      {"negative order", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -1},
+      {"very negative order", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -9},
+      {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1},
+      {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {}, 1},
+      {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, nan, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"NaN abscissa", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"infinite abscissa", {0.0, inf, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1},
+  };
+  for (const Case& c : cases) {
+    SVDPolyFit fresh(c.x, c.y, c.sig, c.order);
+    EXPECT_FALSE(fresh.get_bFitOK()) << c.what;
+    EXPECT_EQ(fresh.get_chisq(), 0.0L) << c.what;
+    for (double v : coefficients_of(fresh)) EXPECT_EQ(v, 0.0) << c.what;
+    SVDPolyFit reused(kX, kY, 2);
+    const long double chi = reused.get_chisq();
+    reused.initialize(c.x, c.y, c.sig, c.order);
+    reused.fit();
+    EXPECT_FALSE(reused.get_bFitOK()) << c.what;
+    EXPECT_EQ(reused.get_chisq(), chi) << c.what;
+    for (double v : coefficients_of(reused)) EXPECT_EQ(v, 0.0) << c.what;
+  }
+  SVDPolyFit empty;
+  empty.fit();
+  EXPECT_FALSE(empty.get_bFitOK());
+  EXPECT_EQ(empty.get_chisq(), 0.0L);
+}
+
+TEST(SVDPolyFit, StateAcrossInitializeRepeatedFitsAndCopies) {
+  auto original = std::make_unique<SVDPolyFit>(kX, kY, kSig, 2);
+  ASSERT_TRUE(original->get_bFitOK());
+  const std::vector<double> c1 = coefficients_of(*original);
+  const long double chi1 = original->get_chisq();
+  original->fit();
+  EXPECT_EQ(coefficients_of(*original), c1);
+  EXPECT_EQ(original->get_chisq(), chi1);
+
+  SVDPolyFit copy(*original);
+  SVDPolyFit assigned;
+  assigned = *original;
+  original->initialize(kX, kY, 3);
+  EXPECT_FALSE(original->get_bFitOK());
+  EXPECT_EQ(coefficients_of(*original), std::vector<double>(4, 0.0));
+  EXPECT_EQ(original->get_chisq(), chi1);  // kept until the next fit
+  original.reset();
+  for (SVDPolyFit* f : {&copy, &assigned}) {
+    EXPECT_TRUE(f->get_bFitOK());
+    EXPECT_EQ(coefficients_of(*f), c1);
+    f->fit();
+    EXPECT_EQ(coefficients_of(*f), c1);
+    EXPECT_EQ(f->get_chisq(), chi1);
+  }
+}
