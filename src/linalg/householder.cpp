@@ -1,0 +1,206 @@
+// Householder least squares on the matrix records, and the fixed-model fits built on it.
+#include <qvmath/householder.h>
+
+#include <cmath>
+#include <cstddef>
+
+#include "linalg/householder_detail.h"
+#include "linalg/matrix_detail.h"
+
+namespace {
+
+using qvmath::detail::Message;
+using qvmath::detail::ScratchBuffer;
+
+// A column whose part independent of the earlier columns is below this fraction of its own norm counts as
+// dependent. Rounded data that are exactly dependent in theory leave a few units of 1e-16 there.
+constexpr double kRankTolerance = 1e-12;
+
+// The model types of leastSqrs and the number of unknowns each has.
+constexpr int kTypeLine = 2;
+constexpr int kTypePlane = 4;
+constexpr int kTypeQuadratic = 6;
+constexpr int kTypeSimilarity = 8;
+constexpr int kTypeCubic = 10;
+
+inline double& at(matrix_* m, int r, int c) {
+  return m
+      ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
+}
+
+// Writes value at (r, c) when c lies inside the matrix: a caller's n smaller than the model's truncates it.
+inline void put(matrix_* m, int r, int c, double value) {
+  if (c < m->cols) at(m, r, c) = value;
+}
+
+}  // namespace
+
+namespace qvmath::detail {
+
+std::vector<double> column_norms(matrix_* a) {
+  std::vector<double> norms(static_cast<std::size_t>(a->cols > 0 ? a->cols : 0), 0.0);
+  for (int c = 0; c < a->cols; ++c) {
+    double s = 0.0;
+    for (int r = 0; r < a->rows; ++r) s += at(a, r, c) * at(a, r, c);
+    norms[static_cast<std::size_t>(c)] = std::sqrt(s);
+  }
+  return norms;
+}
+
+bool rank_deficient(matrix_* r, const std::vector<double>& norms) {
+  for (int k = 0; k < r->cols; ++k) {
+    const double norm = norms[static_cast<std::size_t>(k)];
+    // Written so that a non-finite diagonal or norm also counts as deficient.
+    if (!(norm > 0.0 && std::isfinite(norm) && std::fabs(at(r, k, k)) > kRankTolerance * norm)) return true;
+  }
+  return false;
+}
+
+}  // namespace qvmath::detail
+
+void lsq_householder(matrix_* A, vector_* b) {
+  const int m = A->rows;
+  const int n = A->cols;
+  if (n <= 0) {
+    b->dim = 0;
+    return;
+  }
+  if (m < n) return;  // Underdetermined: there is no room in b for n values.
+
+  const std::size_t mm = static_cast<std::size_t>(m);
+  ScratchBuffer c(mm);  // Q^T b, built by applying the reflectors in turn
+  ScratchBuffer v(mm);  // the current reflector's vector
+  for (int i = 0; i < m; ++i) c[static_cast<std::size_t>(i)] = b->data[i];
+
+  for (int k = 0; k < n; ++k) {
+    const int len = m - k;
+    // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T.
+    double norm2 = 0.0;
+    for (int i = 0; i < len; ++i) {
+      const double e = at(A, k + i, k);
+      v[static_cast<std::size_t>(i)] = e;
+      norm2 += e * e;
+    }
+    const double sigma = v[0] < 0.0 ? -1.0 : 1.0;
+    v[0] = v[0] + sigma * std::sqrt(norm2);
+    double vtv = 0.0;
+    for (int i = 0; i < len; ++i) vtv += v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
+    const double f = -2.0 / vtv;
+    for (int j = k; j < n; ++j) {
+      double s = 0.0;
+      for (int i = 0; i < len; ++i) s += v[static_cast<std::size_t>(i)] * at(A, k + i, j);
+      const double t = f * s;
+      for (int i = 0; i < len; ++i) at(A, k + i, j) += t * v[static_cast<std::size_t>(i)];
+    }
+    double s = 0.0;
+    for (int i = 0; i < len; ++i) s += v[static_cast<std::size_t>(i)] * c[static_cast<std::size_t>(k + i)];
+    const double t = f * s;
+    for (int i = 0; i < len; ++i) c[static_cast<std::size_t>(k + i)] += t * v[static_cast<std::size_t>(i)];
+  }
+
+  // Back substitution on the upper triangle of R, the sums running from the last unknown down.
+  for (int w = n - 1; w >= 0; --w) {
+    double s = 0.0;
+    for (int i = n - 1; i > w; --i) s += at(A, w, i) * b->data[i];
+    b->data[w] = (c[static_cast<std::size_t>(w)] - s) / at(A, w, w);
+  }
+  b->dim = n;
+}
+
+short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, int n) {
+  qvmath::detail::print_message(Message::kLeastSquaresEntry);
+  if (m < n) {
+    qvmath::detail::print_message(Message::kVectorDimension);
+    return 1;
+  }
+  const bool needs_y = type != kTypeLine;
+  if (n <= 0 || x == nullptr || z == nullptr || out == nullptr || (needs_y && y == nullptr)) return 1;
+
+  matrix_ a;
+  vector_ rhs;
+  init_matrix(&a, m, n);
+  init_vector(&rhs, m);
+  const int half = m / 2;
+  for (int i = 0; i < m; ++i) {
+    rhs.data[i] = z[i];
+    switch (type) {
+      case kTypeLine:
+        put(&a, i, 0, 1.0);
+        put(&a, i, 1, x[i]);
+        break;
+      case kTypePlane:
+        put(&a, i, 0, 1.0);
+        put(&a, i, 1, x[i]);
+        put(&a, i, 2, y[i]);
+        break;
+      case kTypeQuadratic:
+      case kTypeCubic: {
+        const double xi = x[i];
+        const double yi = y[i];
+        put(&a, i, 0, 1.0);
+        put(&a, i, 1, xi);
+        put(&a, i, 2, yi);
+        put(&a, i, 3, xi * xi);
+        put(&a, i, 4, yi * yi);
+        put(&a, i, 5, xi * yi);
+        if (type == kTypeCubic) {
+          put(&a, i, 6, xi * xi * yi);
+          put(&a, i, 7, xi * yi * yi);
+          put(&a, i, 8, xi * xi * xi);
+          put(&a, i, 9, yi * yi * yi);
+        }
+        break;
+      }
+      case kTypeSimilarity:
+        if (i < half) {
+          put(&a, i, 0, x[i]);
+          put(&a, i, 1, -y[i]);
+          put(&a, i, 2, 1.0);
+          put(&a, i, 3, 0.0);
+        } else if (i < 2 * half) {
+          const int p = i - half;
+          put(&a, i, 0, y[p]);
+          put(&a, i, 1, x[p]);
+          put(&a, i, 2, 0.0);
+          put(&a, i, 3, 1.0);
+        }
+        break;
+      default:
+        break;  // Unknown model: the design matrix stays zero and is refused below.
+    }
+  }
+
+  const std::vector<double> norms = qvmath::detail::column_norms(&a);
+  bool ok = true;
+  if (m > n) {
+    lsq_householder(&a, &rhs);
+    ok = !qvmath::detail::rank_deficient(&a, norms);
+  } else {
+    // Square system: the exact inverse gives the solution; the factorisation on a copy judges the rank.
+    matrix_ r;
+    vector_ dummy;
+    matrix_ inv;
+    init_matrix(&r, m, n);
+    init_vector(&dummy, m);
+    init_matrix(&inv, n, n);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(m) * static_cast<std::size_t>(n); ++i)
+      r.data[i] = a.data[i];
+    lsq_householder(&r, &dummy);
+    ok = !qvmath::detail::rank_deficient(&r, norms);
+    matrix_inverse(&a, &inv);
+    vector_ solution;
+    init_vector(&solution, n);
+    vector_multiply(&inv, &rhs, &solution);
+    for (int i = 0; i < n; ++i) rhs.data[i] = solution.data[i];
+    delete_vector(&solution);
+    delete_matrix(&inv);
+    delete_vector(&dummy);
+    delete_matrix(&r);
+  }
+  for (int i = 0; ok && i < n; ++i) ok = std::isfinite(rhs.data[i]);
+  if (ok)
+    for (int i = 0; i < n; ++i) out[i] = rhs.data[i];
+  delete_vector(&rhs);
+  delete_matrix(&a);
+  return ok ? 0 : 1;
+}

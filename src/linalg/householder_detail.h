@@ -1,0 +1,23 @@
+// Internal: the test by which least-squares fits on the matrix records decide that a design matrix cannot
+// determine its model.
+#ifndef QVMATH_SRC_LINALG_HOUSEHOLDER_DETAIL_H
+#define QVMATH_SRC_LINALG_HOUSEHOLDER_DETAIL_H
+
+#include <qvmath/matrix.h>
+
+#include <vector>
+
+namespace qvmath::detail {
+
+/// Euclidean norm of each of the cols columns of a (over its rows).
+std::vector<double> column_norms(matrix_* a);
+
+/// Whether the triangular factor r (upper cols x cols triangle, as lsq_householder leaves it) shows a
+/// column of the original matrix, whose norms are given, dependent on the earlier ones: a zero or
+/// non-finite column, or a diagonal element of r within 1e-12 of that column's norm. Columns that nearly
+/// dependent carry no significant digits in the solution.
+bool rank_deficient(matrix_* r, const std::vector<double>& norms);
+
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_SRC_LINALG_HOUSEHOLDER_DETAIL_H

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+#include <qvmath/householder.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The deterministic sample used for the peer comparisons (exact in binary on both sides).
+struct Sample {
+  std::vector<double> x, y, e;
+  explicit Sample(int m) {
+    for (int i = 0; i < m; ++i) {
+      x.push_back(((i * 37) % 101) / 10.0 - 5);
+      y.push_back(((i * 53) % 97) / 9.0 - 5);
+      e.push_back(((i * 71) % 13 - 6) / 100.0);
+    }
+  }
+};
+
+// Straight transcription of Householder least squares with every reflector formed as an m x m matrix and
+// multiplied out: the reference the implicit implementation must equal up to rounding.
+std::vector<double> explicit_householder(std::vector<double> a, int m, int n, std::vector<double> b) {
+  using M = std::vector<double>;
+  auto mul = [m](const M& p, const M& q, int qcols) {
+    M r(static_cast<std::size_t>(m) * qcols, 0.0);
+    for (int i = 0; i < qcols; ++i)
+      for (int j = 0; j < m; ++j) {
+        double s = 0.0;
+        for (int k = 0; k < m; ++k) s += p[j * m + k] * q[k * qcols + i];
+        r[j * qcols + i] = s;
+      }
+    return r;
+  };
+  std::vector<M> hs;
+  M r = a;
+  for (int k = 0; k < n; ++k) {
+    const int len = m - k;
+    std::vector<double> v(len);
+    double norm2 = 0.0;
+    for (int i = 0; i < len; ++i) norm2 += std::pow(r[(k + i) * n + k], 2);
+    for (int i = 0; i < len; ++i) v[i] = r[(k + i) * n + k];
+    v[0] += (v[0] < 0 ? -1.0 : 1.0) * std::sqrt(norm2);
+    double vtv = 0.0;
+    for (double e : v) vtv += e * e;
+    M h(static_cast<std::size_t>(m) * m, 0.0);
+    for (int i = 0; i < k; ++i) h[i * m + i] = 1.0;
+    for (int i = 0; i < len; ++i)
+      for (int j = 0; j < len; ++j)
+        h[(k + i) * m + k + j] = (i == j ? 1.0 : 0.0) + (-2.0 / vtv) * v[i] * v[j];
+    hs.push_back(h);
+    r = mul(h, r, n);
+  }
+  M q = hs.back();
+  for (int k = n - 2; k >= 0; --k) q = mul(hs[k], q, m);
+  std::vector<double> c(m, 0.0);
+  for (int i = 0; i < m; ++i)
+    for (int j = 0; j < m; ++j) c[i] += q[j * m + i] * b[j];
+  std::vector<double> x(n);
+  for (int w = n - 1; w >= 0; --w) {
+    double s = 0.0;
+    for (int i = n - 1; i > w; --i) s += r[w * n + i] * x[i];
+    x[w] = (c[w] - s) / r[w * n + w];
+  }
+  return x;
+}
+
+std::vector<double> solve(const std::vector<double>& a, int m, int n, const std::vector<double>& b) {
+  matrix_ A;
+  vector_ v;
+  init_matrix(&A, m, n);
+  init_vector(&v, m);
+  for (int i = 0; i < m * n; ++i) A.data[i] = a[i];
+  for (int i = 0; i < m; ++i) v.data[i] = b[i];
+  lsq_householder(&A, &v);
+  EXPECT_EQ(v.dim, n);
+  std::vector<double> x(v.data, v.data + n);
+  delete_vector(&v);
+  delete_matrix(&A);
+  return x;
+}
+
+// leastSqrs with its output captured; out starts as a sentinel.
+short fit(Sample& s, std::vector<double>& z, int m, int type, int n, std::vector<double>& out,
+          std::string* printed = nullptr) {
+  out.assign(n > 0 ? n : 1, -12345.0);
+  testing::internal::CaptureStdout();
+  const short rc = leastSqrs(s.x.data(), s.y.data(), z.data(), out.data(), m, type, n);
+  const std::string text = testing::internal::GetCapturedStdout();
+  if (printed) *printed = text;
+  return rc;
+}
+
+}  // namespace
+
+TEST(HouseholderLeastSquares, ExactSystemsAreReproduced) {
+  // First column starting with 0.0.
+  EXPECT_EQ(solve({0, 1, 1, 1, 2, 1}, 3, 2, {1, 2, 3}).size(), 2u);
+  const std::vector<double> x = solve({0, 1, 1, 1, 2, 1}, 3, 2, {1, 2, 3});
+  EXPECT_NEAR(x[0], 1.0, 1e-15);
+  EXPECT_NEAR(x[1], 1.0, 1e-15);
+  // Square system: the reflectors alone solve it.
+  const std::vector<double> y = solve({2, 1, 1, 3}, 2, 2, {5, 10});
+  EXPECT_NEAR(y[0], 1.0, 1e-15);
+  EXPECT_NEAR(y[1], 3.0, 1e-15);
+}
+
+TEST(HouseholderLeastSquares, EqualsExplicitReflectorProductsUpToRounding) {
+  Sample s(12);
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const int m = 12;
+    std::vector<double> a(m * n), b(m);
+    for (int i = 0; i < m; ++i) {
+      for (int j = 0; j < n; ++j) a[i * n + j] = std::pow(s.x[i], j) + (j == 1 ? s.y[i] : 0.0);
+      b[i] = s.y[i] * 2 + s.e[i];
+    }
+    const std::vector<double> ref = explicit_householder(a, m, n, b);
+    const std::vector<double> got = solve(a, m, n, b);
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(got[j], ref[j], 1e-13 * (1 + std::fabs(ref[j])));
+  }
+}
+
+TEST(HouseholderLeastSquares, ZeroColumnGivesNonFiniteAndUnderdeterminedIsLeftAlone) {
+  const std::vector<double> x = solve({1, 0, 2, 0, 3, 0}, 3, 2, {1, 2, 3});
+  EXPECT_FALSE(std::isfinite(x[0]) && std::isfinite(x[1]));
+
+  matrix_ A;
+  vector_ b;
+  init_matrix(&A, 2, 3);
+  init_vector(&b, 2);
+  b.data[0] = 4;
+  b.data[1] = 5;
+  lsq_householder(&A, &b);
+  EXPECT_EQ(b.dim, 2);
+  EXPECT_EQ(b.data[0], 4.0);
+  EXPECT_EQ(b.data[1], 5.0);
+  delete_vector(&b);
+  delete_matrix(&A);
+}
+
+TEST(LeastSquaresModels, SmallExactCases) {
+  {  // Line z = 1 + 2x.
+    Sample s(0);
+    s.x = {0, 1, 2, 3};
+    s.y = {0, 0, 0, 0};
+    std::vector<double> z = {1, 3, 5, 7}, out;
+    std::string printed;
+    EXPECT_EQ(fit(s, z, 4, 2, 2, out, &printed), 0);
+    EXPECT_EQ(printed, "100__\n");
+    EXPECT_NEAR(out[0], 1.0, 1e-14);
+    EXPECT_NEAR(out[1], 2.0, 1e-14);
+  }
+  {  // Plane through three points (square system, exact inverse): z = 2 - x + 0.5 y.
+    Sample s(0);
+    s.x = {0, 4, 1};
+    s.y = {0, 1, 6};
+    std::vector<double> z(3), out;
+    for (int i = 0; i < 3; ++i) z[i] = 2 - s.x[i] + 0.5 * s.y[i];
+    EXPECT_EQ(fit(s, z, 3, 4, 3, out), 0);
+    EXPECT_NEAR(out[0], 2.0, 1e-14);
+    EXPECT_NEAR(out[1], -1.0, 1e-14);
+    EXPECT_NEAR(out[2], 0.5, 1e-14);
+  }
+  {  // Similarity: (0,0) -> (1,1), (1,0) -> (1,2) is a quarter turn and a shift.
+    Sample s(0);
+    s.x = {0, 1};
+    s.y = {0, 0};
+    std::vector<double> z = {1, 1, 1, 2}, out;
+    EXPECT_EQ(fit(s, z, 4, 8, 4, out), 0);
+    const double expected[] = {0, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], expected[i], 1e-14) << i;
+  }
+}
+
+// Coefficients from numpy.linalg.lstsq on the same sample (/usr/bin/python3):
+//   i=np.arange(m); x=((i*37)%101)/10.0-5; y=((i*53)%97)/9.0-5; e=((i*71)%13-6)/100.0
+//   z=1+0.5*x-0.25*y+0.125*x*y+0.01*x**3+e; np.linalg.lstsq(design(type,x,y), z, rcond=None)[0]
+// with design the model's columns; type 8: 25 points, X=0.8x-0.6y+3+e, Y=0.6x+0.8y-2-e.
+TEST(LeastSquaresModels, EveryModelMatchesNumpyLstsq) {
+  struct Case {
+    int type, m, n;
+    std::vector<double> coefficients;
+  };
+  const Case cases[] = {
+      {2, 30, 2, {1.1734619001580715, 0.49666028983731975}},
+      {4, 2000, 3, {1.0083196168218589, 0.6954813286342573, -0.25163843483244575}},
+      {6,
+       50,
+       6,
+       {1.0330013947820835, 0.6464740610759715, -0.22510628601602045, 0.005136516734146501,
+        -0.007461078902986806, 0.1199972634432028}},
+      {10,
+       60,
+       10,
+       {1.0240659762766111, 0.49854369313881675, -0.246796462498136, -0.00021280579459576066,
+        -0.0024072711367285615, 0.1252541748471454, -8.820151437854973e-05, -0.0001641164635553527,
+        0.0102653372359688, -9.257081341945694e-06}},
+      {8, 50, 4, {0.8020234874839495, 0.5990943366486802, 3.0002541708466377, -1.9991803310348297}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    Sample s(c.type == 8 ? c.m / 2 : c.m);
+    std::vector<double> z;
+    if (c.type == 8) {
+      for (int i = 0; i < c.m / 2; ++i) z.push_back(0.8 * s.x[i] - 0.6 * s.y[i] + 3 + s.e[i]);
+      for (int i = 0; i < c.m / 2; ++i) z.push_back(0.6 * s.x[i] + 0.8 * s.y[i] - 2 - s.e[i]);
+    } else {
+      for (int i = 0; i < c.m; ++i)
+        z.push_back(1 + 0.5 * s.x[i] - 0.25 * s.y[i] + 0.125 * s.x[i] * s.y[i] + 0.01 * std::pow(s.x[i], 3) +
+                    s.e[i]);
+    }
+    std::vector<double> out;
+    ASSERT_EQ(fit(s, z, c.m, c.type, c.n, out), 0);
+    for (int k = 0; k < c.n; ++k)
+      EXPECT_NEAR(out[k], c.coefficients[k], 1e-10 * std::fabs(c.coefficients[k])) << k;
+  }
+}
+
+TEST(LeastSquaresModels, ModelsTheDataCannotDetermineReturnOneAndLeaveOutAlone) {
+  Sample s(10);
+  std::vector<double> z(s.x), out;
+  std::string printed;
+  EXPECT_EQ(fit(s, z, 2, 4, 3, out, &printed), 1);  // too few equations
+  EXPECT_EQ(printed, "100__\nerror: Vector Dimension < n \n");
+  EXPECT_EQ(out[0], -12345.0);
+
+  struct Case {
+    const char* what;
+    int m, type, n;
+    std::vector<double> x, y;
+  };
+  const Case cases[] = {
+      {"collinear plane points", 5, 4, 3, {0, 1, 2, 3, 4}, {1, 3, 5, 7, 9}},
+      {"collinear square plane", 3, 4, 3, {0, 1, 2}, {0.1, 0.2, 0.3}},
+      {"one abscissa for a line", 4, 2, 2, {2, 2, 2, 2}, {0, 1, 2, 3}},
+      {"unknown model", 6, 5, 3, {0, 1, 2, 3, 4, 5}, {5, 1, 4, 2, 0, 3}},
+      {"more unknowns than the model", 6, 2, 3, {0, 1, 2, 3, 4, 5}, {0, 0, 0, 0, 0, 0}},
+      {"no unknowns", 6, 2, 0, {0, 1, 2, 3, 4, 5}, {0, 0, 0, 0, 0, 0}},
+      {"NaN coordinate", 5, 4, 3, {0, 1, std::nan(""), 3, 4}, {1, 0, 5, 2, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sample t(0);
+    t.x = c.x;
+    t.y = c.y;
+    std::vector<double> zz(c.x.size(), 1.0);
+    for (std::size_t i = 0; i < zz.size(); ++i) zz[i] = 1 + c.x[i];
+    EXPECT_EQ(fit(t, zz, c.m, c.type, c.n, out, &printed), 1);
+    EXPECT_EQ(printed, "100__\n");
+    for (double o : out) EXPECT_EQ(o, -12345.0);
+  }
+
+  double zz[3] = {1, 2, 3}, o[2] = {7, 7};
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(leastSqrs(nullptr, nullptr, zz, o, 3, 2, 2), 1);
+  EXPECT_EQ(leastSqrs(zz, nullptr, zz, o, 3, 4, 2), 1);  // the plane reads y
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(o[0], 7.0);
+}
