@@ -1,0 +1,136 @@
+// 3x3 filters of double grids stored row by row: binomial smoothing and a rank (median) filter.
+#include <qvmath/signal.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Binomial weights 1 2 1 / 2 4 2 / 1 2 1 sum to 16; 0.0625 = 1/16 is exact.
+constexpr double kBinomialNorm = 0.0625;
+
+// medfilt window sizes: 1 copies, 2 and 3 use the 3x3 window.
+constexpr int kMinRankSize = 1;
+constexpr int kMaxRankSize = 3;
+
+inline double binomial(double s0, double s1, double s2, double s3, double s4, double s5, double s6, double s7,
+                       double s8) {
+  return (1.0 * s0 + 2.0 * s1 + 1.0 * s2 + 2.0 * s3 + 4.0 * s4 + 2.0 * s5 + 1.0 * s6 + 2.0 * s7 + 1.0 * s8) *
+         kBinomialNorm;
+}
+
+// Compare-exchange: afterwards lo <= hi (NaN compares false and leaves the pair as it was).
+inline void cmpx(double& lo, double& hi) {
+  const double a = lo;
+  const double b = hi;
+  lo = b < a ? b : a;
+  hi = b < a ? a : b;
+}
+
+inline double min2(double a, double b) { return b < a ? b : a; }
+inline double max2(double a, double b) { return b < a ? a : b; }
+
+// Median of three values.
+inline double med3(double a, double b, double c) {
+  cmpx(a, b);                  // a <= b
+  return max2(a, min2(b, c));  // c below a gives a, above b gives b, between gives c
+}
+
+// A sorted column of three samples.
+struct Column {
+  double lo, mid, hi;
+};
+
+inline Column sorted_column(const double* top, std::int64_t w) {
+  Column c{top[0], top[w], top[2 * w]};
+  cmpx(c.lo, c.mid);
+  cmpx(c.mid, c.hi);
+  cmpx(c.lo, c.mid);
+  return c;
+}
+
+// Median of nine values given as three sorted columns: the largest of the minima, the median of the middles
+// and the smallest of the maxima bracket the median, which is the median of those three.
+inline double median9(const Column& a, const Column& b, const Column& c) {
+  const double lo = max2(max2(a.lo, b.lo), c.lo);
+  const double mid = med3(a.mid, b.mid, c.mid);
+  const double hi = min2(min2(a.hi, b.hi), c.hi);
+  return med3(lo, mid, hi);
+}
+
+// Third smallest of the 3x3 window whose top-left sample is at top.
+inline double third_smallest9(const double* top, std::int64_t w) {
+  double s0 = top[0], s1 = top[1], s2 = top[2];
+  cmpx(s0, s1);
+  cmpx(s1, s2);
+  cmpx(s0, s1);
+  const double rest[6] = {top[w], top[w + 1], top[w + 2], top[2 * w], top[2 * w + 1], top[2 * w + 2]};
+  for (double v : rest) {
+    s2 = min2(s2, v);
+    cmpx(s1, s2);
+    cmpx(s0, s1);
+  }
+  return s2;
+}
+
+}  // namespace
+
+int smooth_data(double* in, int width, int height, double* out) {
+  if (in == nullptr || out == nullptr || width <= 0 || height <= 1) return 0;
+  const std::int64_t w = width;
+  const std::int64_t total = w * height;
+  const std::int64_t end = total - w;  // the last row is not written
+  const auto s = [in, total](std::int64_t i) { return (i < 0 || i >= total) ? in[0] : in[i]; };
+  const auto edge = [&](std::int64_t p) {
+    out[p] = binomial(s(p - w - 1), s(p - w), s(p - w + 1), s(p - 1), s(p), s(p + 1), s(p + w - 1), s(p + w),
+                      s(p + w + 1));
+  };
+  // Samples whose nine neighbours all lie inside the grid need no index check.
+  const std::int64_t inner_begin = w + 1 < end ? w + 1 : end;
+  const std::int64_t inner_end = total - w - 1 < end ? total - w - 1 : end;
+  std::int64_t p = 0;
+  for (; p < inner_begin; ++p) edge(p);
+  for (; p < inner_end; ++p) {
+    const double* u = in + p - w;
+    const double* m = in + p;
+    const double* d = in + p + w;
+    out[p] = binomial(u[-1], u[0], u[1], m[-1], m[0], m[1], d[-1], d[0], d[1]);
+  }
+  for (; p < end; ++p) edge(p);
+  return 0;
+}
+
+int medfilt(double* in, int width, int height, int size, double* out) {
+  if (size < kMinRankSize || size > kMaxRankSize) return 1;
+  if (in == nullptr || out == nullptr) return 1;
+  if (width <= 0 || height <= 0) return 0;
+  const std::int64_t w = width;
+  const std::int64_t h = height;
+  if (size == 1 || w < 3 || h < 3) {  // nothing but border: a copy
+    std::memmove(out, in, static_cast<std::size_t>(w * h) * sizeof(double));
+    return 0;
+  }
+  std::memmove(out, in, static_cast<std::size_t>(w) * sizeof(double));  // first row
+  std::memmove(out + (h - 1) * w, in + (h - 1) * w,
+               static_cast<std::size_t>(w) * sizeof(double));  // last row
+  for (std::int64_t i = 1; i < h - 1; ++i) {
+    const double* top = in + (i - 1) * w;  // row above the output row
+    double* o = out + i * w;
+    o[0] = in[i * w];
+    o[w - 1] = in[i * w + w - 1];
+    if (size == 3) {
+      // Each sorted column serves the three windows that contain it.
+      Column a = sorted_column(top, w);
+      Column b = sorted_column(top + 1, w);
+      for (std::int64_t j = 1; j < w - 1; ++j) {
+        const Column c = sorted_column(top + j + 1, w);
+        o[j] = median9(a, b, c);
+        a = b;
+        b = c;
+      }
+    } else {
+      for (std::int64_t j = 1; j < w - 1; ++j) o[j] = third_smallest9(top + j - 1, w);
+    }
+  }
+  return 0;
+}
