@@ -3,10 +3,14 @@
 // Two methods, each as a 1D class (interpolate/at/derivative) and an XYZ track class (setup,
 // interpolate/at returning x, y, z, t and interpolate2/at2 adding dx/dt, dy/dt, dz/dt):
 // - CubicSpline / XYZCubicSpline: natural cubic spline (second derivative 0 at both ends);
-// - LinearTrackInterpolation / XYZLinearTrackInterpolation: piecewise-linear interpolation.
-// Neither extrapolates: every value and derivative outside [first, last reference abscissa] is 0.
-// Derivatives are finite differences with the absolute step 1e-6 (see each class), so they carry the
-// usual finite-difference error (about 1e-9 relative for smooth data of unit scale).
+// - LinearTrackInterpolation / XYZLinearTrackInterpolation: piecewise-linear interpolation;
+// - PTI / XYZPTI: one least-squares polynomial of a chosen order over all points (through every point
+//   when the order is the number of points minus one).
+// The spline and the linear interpolation never extrapolate: every value and derivative outside
+// [first, last reference abscissa] is 0. The polynomial is evaluated anywhere; only its derivative is 0
+// outside the range. Derivatives are finite differences with the absolute step 1e-6 (see each class), so
+// they carry the usual finite-difference error (about 1e-9 relative for smooth data of unit scale, and
+// about 1e-6 * |P''| for the forward difference of PTI).
 //
 // Choices made here:
 // - A set-up with exactly one reference point keeps that point (GetNumberOfRefPoints() = 1) but every
@@ -15,6 +19,9 @@
 //   (GetNumberOfRefPoints() = 0, queries 0); LinearTrackInterpolation::initialize refuses it and leaves
 //   the object unchanged, as it does for vectors of different lengths. No NaN or Inf is produced from
 //   duplicated, decreasing or non-finite abscissae.
+// - PTI accepts finite, non-decreasing abscissae (repeats allowed: it is a least-squares fit) and refuses
+//   anything else, and also a fit that fails (fewer points than coefficients, a singular system, NaN
+//   data, a negative order): a refused initialisation keeps the previous polynomial and reference data.
 // - CubicSpline from a null array, a count <= 0, or (vector form) fewer ordinates than abscissae is empty.
 // - A NaN query lies outside every range and returns 0.
 // All classes have value semantics: copies own their data.
@@ -22,6 +29,7 @@
 #define QVMATH_INTERPOLATION_H
 
 #include <qvmath/export.h>
+#include <qvmath/polynomial.h>
 
 #include <vector>
 
@@ -231,6 +239,97 @@ class QVMATH_EXPORT XYZLinearTrackInterpolation {
 
 /// Runs XYZLinearTrackInterpolation over a fixed five-point planar track and discards the samples.
 QVMATH_EXPORT void lti_test();
+
+/// A point of a 3D track: coordinates x, y, z at the track parameter t.
+struct QVMATH_EXPORT PTIPt {
+  double x;
+  double y;
+  double z;
+  double t;
+  /// All fields 0.
+  PTIPt();
+  /// Fields in order x, y, z, t.
+  PTIPt(double x_, double y_, double z_, double t_);
+};
+
+/// A point of a 3D track with its derivatives dx/dt, dy/dt, dz/dt at the track parameter t.
+struct QVMATH_EXPORT PTIPt2 {
+  double x;
+  double y;
+  double z;
+  double dx;
+  double dy;
+  double dz;
+  double t;
+  /// All fields 0.
+  PTIPt2();
+  /// Fields in order x, y, z, dx, dy, dz, t.
+  PTIPt2(double x_, double y_, double z_, double dx_, double dy_, double dz_, double t_);
+};
+
+/// Polynomial track interpolation: one polynomial of a chosen order fitted by unweighted least squares
+/// (PolyFit) to all reference points (x_i, y_i), i = 0..n-1, x ascending.
+class QVMATH_EXPORT PTI {
+ public:
+  /// No reference data; the empty polynomial (at() returns 0 everywhere).
+  PTI();
+  /// Same as initialize(x, y, order).
+  PTI(const std::vector<double>& x, const std::vector<double>& y, int order);
+  PTI(const PTI& other) = default;
+  PTI& operator=(const PTI& other) = default;
+  ~PTI() = default;
+
+  /// Fits a polynomial of the given order to (x_i, y_i) and keeps it with the reference data. Refused,
+  /// reporting nothing and keeping the previous polynomial and data, when the lengths differ, x is empty,
+  /// not finite or decreasing somewhere, or the fit fails (see the header comment).
+  void initialize(const std::vector<double>& x, const std::vector<double>& y, int order);
+  /// The polynomial at x, inside or outside the reference range (0 before the first accepted fit).
+  double at(double x) const;
+  /// Forward difference (P(x + 1e-6) - P(x)) / step for x_0 <= x <= x_{n-1}; 0 outside that range, for a
+  /// NaN x and without reference data.
+  double derivative(double x) const;
+  /// A copy of the fitted polynomial (coefficient i multiplies x^i; empty before the first accepted fit).
+  Polynomial getTrackPolynomial() const;
+
+ private:
+  int order;  // order of the last accepted fit, -1 after a refused one
+  std::vector<double> refX;
+  std::vector<double> refY;
+  Polynomial trackPolynomial;
+};
+
+/// Three polynomial track interpolations x(t), y(t), z(t) of one order over a common track parameter t.
+class QVMATH_EXPORT XYZPTI {
+ public:
+  /// Order 0 and three empty PTI.
+  XYZPTI();
+  /// Same as setup(points, order).
+  XYZPTI(const std::vector<PTIPt>& points, int order);
+  XYZPTI(const XYZPTI& other) = default;
+  XYZPTI& operator=(const XYZPTI& other) = default;
+  ~XYZPTI() = default;
+
+  /// Stores the order; then, unless points is empty, fits x(t), y(t) and z(t) from the points in vector
+  /// order by PTI::initialize (each component refused on its own terms, keeping its previous fit).
+  void setup(const std::vector<PTIPt>& points, int order);
+  /// { x(t), y(t), z(t), t } from the three polynomials, for any t.
+  PTIPt interpolate(double t) const;
+  /// Same as interpolate(t).
+  PTIPt at(double t) const;
+  /// interpolate(t) plus each component's PTI::derivative(t) (0 outside its reference range).
+  PTIPt2 interpolate2(double t) const;
+  /// Same as interpolate2(t).
+  PTIPt2 at2(double t) const;
+
+ private:
+  int order;  // order passed to the last setup
+  PTI ptiX;
+  PTI ptiY;
+  PTI ptiZ;
+};
+
+/// Runs XYZPTI of order 4 over a fixed five-point planar track and discards the samples; prints nothing.
+QVMATH_EXPORT void PTI_test();
 
 }  // namespace qvmath
 

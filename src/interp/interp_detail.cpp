@@ -13,5 +13,13 @@ bool finite_strictly_increasing(const double* x, std::size_t n) {
   return true;
 }
 
+bool finite_non_decreasing(const double* x, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i])) return false;
+    if (i > 0 && x[i] < x[i - 1]) return false;
+  }
+  return true;
+}
+
 }  // namespace detail
 }  // namespace qvmath

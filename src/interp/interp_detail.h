@@ -24,6 +24,9 @@ double spline_value(const double* X, const double* Y, const double* D, int n, do
 /// True when x[0..n-1] are all finite and strictly increasing (n = 0 gives true).
 bool finite_strictly_increasing(const double* x, std::size_t n);
 
+/// True when x[0..n-1] are all finite and none is smaller than its predecessor (n = 0 gives true).
+bool finite_non_decreasing(const double* x, std::size_t n);
+
 }  // namespace detail
 }  // namespace qvmath
 

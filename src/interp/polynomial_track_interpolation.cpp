@@ -1,0 +1,107 @@
+#include <qvmath/fit.h>
+#include <qvmath/interpolation.h>
+
+#include <vector>
+
+#include "interp_detail.h"
+
+namespace qvmath {
+
+namespace {
+
+// Absolute step of the forward-difference derivative.
+constexpr double kDerivativeStep = 1e-6;
+// Order recorded before the first initialisation and after a refused one.
+constexpr int kNoFitOrder = -1;
+
+}  // namespace
+
+PTIPt::PTIPt() : x(0.0), y(0.0), z(0.0), t(0.0) {}
+
+PTIPt::PTIPt(double x_, double y_, double z_, double t_) : x(x_), y(y_), z(z_), t(t_) {}
+
+PTIPt2::PTIPt2() : x(0.0), y(0.0), z(0.0), dx(0.0), dy(0.0), dz(0.0), t(0.0) {}
+
+PTIPt2::PTIPt2(double x_, double y_, double z_, double dx_, double dy_, double dz_, double t_)
+    : x(x_), y(y_), z(z_), dx(dx_), dy(dy_), dz(dz_), t(t_) {}
+
+PTI::PTI() : order(kNoFitOrder) {}
+
+PTI::PTI(const std::vector<double>& x, const std::vector<double>& y, int order_) : order(kNoFitOrder) {
+  initialize(x, y, order_);
+}
+
+void PTI::initialize(const std::vector<double>& x, const std::vector<double>& y, int order_) {
+  if (x.empty() || x.size() != y.size() || !detail::finite_non_decreasing(x.data(), x.size())) {
+    order = kNoFitOrder;
+    return;
+  }
+  PolyFit fit(x, y, order_);
+  if (!fit.get_bFitOK()) {
+    order = kNoFitOrder;
+    return;
+  }
+  refX = x;
+  refY = y;
+  order = order_;
+  trackPolynomial = fit.getPolyFitResult();
+}
+
+double PTI::at(double x) const { return trackPolynomial.polyval(x); }
+
+double PTI::derivative(double x) const {
+  if (refX.empty()) return 0.0;
+  if (!(refX.front() <= x && x <= refX.back())) return 0.0;
+  const double xp = x + kDerivativeStep;
+  return (trackPolynomial.polyval(xp) - trackPolynomial.polyval(x)) / (xp - x);
+}
+
+Polynomial PTI::getTrackPolynomial() const { return trackPolynomial; }
+
+XYZPTI::XYZPTI() : order(0) {}
+
+XYZPTI::XYZPTI(const std::vector<PTIPt>& points, int order_) : order(0) { setup(points, order_); }
+
+void XYZPTI::setup(const std::vector<PTIPt>& points, int order_) {
+  order = order_;
+  if (points.empty()) return;
+  const std::size_t n = points.size();
+  std::vector<double> xs(n), ys(n), zs(n), ts(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = points[i].x;
+    ys[i] = points[i].y;
+    zs[i] = points[i].z;
+    ts[i] = points[i].t;
+  }
+  ptiX.initialize(ts, xs, order_);
+  ptiY.initialize(ts, ys, order_);
+  ptiZ.initialize(ts, zs, order_);
+}
+
+PTIPt XYZPTI::interpolate(double t) const { return PTIPt(ptiX.at(t), ptiY.at(t), ptiZ.at(t), t); }
+
+PTIPt XYZPTI::at(double t) const { return interpolate(t); }
+
+PTIPt2 XYZPTI::interpolate2(double t) const {
+  return PTIPt2(ptiX.at(t), ptiY.at(t), ptiZ.at(t), ptiX.derivative(t), ptiY.derivative(t),
+                ptiZ.derivative(t), t);
+}
+
+PTIPt2 XYZPTI::at2(double t) const { return interpolate2(t); }
+
+void PTI_test() {
+  const std::vector<PTIPt> track = {PTIPt(0, 0, 0, 0), PTIPt(0, 1, 0, 1), PTIPt(1, 2, 0, 2),
+                                    PTIPt(2, 2, 0, 3), PTIPt(3, 2, 0, 4)};
+  constexpr int kOrder = 4;  // number of points minus one: the polynomials pass through every point
+  const XYZPTI pti(track, kOrder);
+  constexpr double kStep = 0.5;  // sampling step over the track parameter 0..4
+  constexpr int kSamples = 9;
+  std::vector<PTIPt> values;
+  values.push_back(pti.interpolate(0.25));
+  values.push_back(pti.interpolate(3.75));
+  for (int i = 0; i < kSamples; ++i) values.push_back(pti.interpolate(kStep * i));
+  std::vector<PTIPt2> values2;
+  for (int i = 0; i < kSamples; ++i) values2.push_back(pti.interpolate2(kStep * i));
+}
+
+}  // namespace qvmath
