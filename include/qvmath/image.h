@@ -1,0 +1,178 @@
+// Grey-value image routines on raw, caller-owned pixel buffers: pixel operations, local polynomial surface
+// fits with corner detection, and a saddle-point detector for checkerboard-like targets.
+//
+// Buffer layout (every routine): an image of width W and height H is W*H elements, one per pixel, rows stored
+// top to bottom with a line length of exactly W; pixel (x, y) (x the column, y the row) is element y*W + x.
+// Multi-channel images are planar: plane p of pixel (x, y) is element p*W*H + y*W + x. Byte images hold
+// grey values 0..255; floating-point images hold one double per pixel in the same layout.
+//
+// Window codes of the local surface fits: 10/11 single pixel (no fit), 40/41 2x2 window (bilinear basis),
+// 90/91 3x3 window and 250/251 5x5 window (orthonormal quadratic basis of six functions). A code ending in 0
+// takes the mean of planes 0, 1 and 2 of a 3-plane image, one ending in 1 the plane chosen by the caller.
+// The Hessian code of the 3x3 fits is 94, that of the 5x5 fits 254.
+//
+// Result codes: 0 when the routine ran (including "nothing found" and a window that does not fit inside the
+// image, which writes nothing), 1 when the arguments are refused (null buffer, non-positive size, rectangle
+// or record sizes that would reach outside a buffer, unknown code, non-finite input where stated); a refused
+// call writes nothing.
+//
+// Choices made here:
+// - Copy_IMGA_2_IMGB and transImgAtoImgAT process every row of the rectangle and accept a rectangle ending
+//   exactly on the right or bottom edge (x0 + w <= W, y0 + h <= H); transImgAtoImgAT refuses a model code
+//   other than 4, 6, 8 and 10 with 1 and writes nothing.
+// - cropIMG refuses (1) a rectangle that does not lie inside its source image.
+// - The 3x3 smoothing writes every row; a neighbour outside the image is the nearest edge pixel of the same
+//   row, column and plane. The source and destination must be different buffers (same buffer: refused).
+// - qv_corner_detection takes its grey-value range from the data; an input of zero range reports nothing
+//   (outputs unchanged) and a non-finite value in the scanned rows is refused with 1.
+// - qv_harris mode 0 keeps the four strongest saddle points, strongest first; with a capacity below 4 it
+//   fills only the capacity (count = capacity). Mode 1 stores entries at indices 1 .. capacity-1 and drops
+//   further qualifying positions, so count never exceeds the capacity.
+// - With window code 251 the saddle refinement evaluates the 5x5 coefficients with the 3x3 basis, as the
+//   corner refinement always does; this shrinks the refined offset (by about 0.58 on an axis-aligned
+//   checkerboard saddle), so window 91 is the one to use for sub-pixel positions.
+//
+// Measured accuracy of qv_harris (window 91, mode 0) on checkerboard saddles rendered by exact area sampling,
+// offsets up to a quarter pixel from the pixel centre: within 0.06 px on sharp saddles and within 0.03 px on
+// saddles blurred with a Gaussian of sigma 1 px.
+#ifndef QVMATH_IMAGE_H
+#define QVMATH_IMAGE_H
+
+#include <qvmath/export.h>
+#include <qvmath/matrix.h>
+
+// ---------------------------------------------------------------------------------------------------------
+// Pixel operations
+// ---------------------------------------------------------------------------------------------------------
+
+/// Copies the rectangle x0..x0+w-1, y0..y0+h-1 of all three planes of src (3-plane W x H) into the same
+/// position of dst (same size). Returns 0; 1 (nothing written) when a buffer is null, W or H is not positive,
+/// w or h is negative, or the rectangle does not lie inside the image (x0, y0 >= 0, x0 + w <= W, y0 + h <=
+/// H).
+QVMATH_EXPORT short Copy_IMGA_2_IMGB(unsigned char* src, unsigned char* dst, long W, long H, long x0, long y0,
+                                     long w, long h);
+
+/// out[i] = a[i] + b[i] - offset, clamped to 0..255, for the W*H pixels of one-plane images; out may be a or
+/// b. Returns 0; 1 (nothing written) for a null buffer or non-positive W or H.
+QVMATH_EXPORT short MLMP_addIMG(unsigned char* a, unsigned char* b, unsigned char* out, long W, long H,
+                                long offset);
+
+/// out[i] = a[i] - b[i] + offset, clamped to 0..255; otherwise as MLMP_addIMG.
+QVMATH_EXPORT short MLMP_subIMG(unsigned char* a, unsigned char* b, unsigned char* out, long W, long H,
+                                long offset);
+
+/// Cuts the rectangle x0..x0+w-1, y0..y0+h-1 out of the three planes of src (H rows of W bytes; note the
+/// order H, W) into dst, a 3-plane image of w x h. Returns 0; 1 (nothing written) for a null buffer, a
+/// non-positive W, H, w or h, or a rectangle not inside src.
+QVMATH_EXPORT short cropIMG(unsigned char* src, unsigned char* dst, long H, long W, long x0, long y0, long w,
+                            long h);
+
+/// 3x3 binomial smoothing (weights 1 2 1 / 2 4 2 / 1 2 1, sum / 16 rounded half up) of each of the three
+/// planes of src (W x H) into dst; a neighbour outside the image is the nearest edge pixel of the same plane.
+/// The fifth value has no effect. Returns 0; 1 (nothing written) for a null buffer, src == dst, or
+/// non-positive W or H.
+QVMATH_EXPORT short smooth_IMG(unsigned char* src, unsigned char* dst, long W, long H, long unused);
+
+/// The smoothing of smooth_IMG on a one-plane image of W x H. Returns 0; 1 as smooth_IMG.
+QVMATH_EXPORT int qv_smooth_data(unsigned char* src, unsigned char* dst, int W, int H);
+
+/// Nearest-neighbour resampling of the destination rectangle x0..x0+w-1, y0..y0+h-1 of a 4-plane W x H image:
+/// dst(x, y) = src(sx, sy) in all four planes, with sx = (int)(gx + 0.5), sy = (int)(gy + 0.5) and (gx, gy)
+/// the polynomial maps of (x, y) with coefficients cx, cy; a source position outside the image gives 0.
+/// Models: 4: c0 + c1 x + c2 y (3 coefficients); 6: + c3 x^2 + c4 y^2 + c5 xy (6); 8: c0 x - c1 y + c2 (3);
+/// 10: + c6 x^2 y + c7 x y^2 + c8 x^3 + c9 y^3 (10). Returns 0; 1 (nothing written) for a null buffer, an
+/// unknown model, non-positive W or H, negative w or h, or a rectangle not inside the image.
+QVMATH_EXPORT short transImgAtoImgAT(unsigned char* src, unsigned char* dst, int W, int H, int model,
+                                     double* cx, double* cy, int x0, int y0, int w, int h);
+
+// ---------------------------------------------------------------------------------------------------------
+// Local surface fits and corner detection
+// ---------------------------------------------------------------------------------------------------------
+
+/// Fills the basis matrix Bt (m rows x n columns: the transposed n x m matrix of the m basis functions over
+/// the n window pixels, pixels numbered row by row) for a window code; codes 10/11 give the 2x2 identity. Bt
+/// must be initialised with those sizes (10/11: 2x2, 40/41: 4x4, 90/91: 6x9, 250/251: 6x25). Returns 0; 1
+/// (nothing written) for a null record, an unknown code or a record of other sizes.
+QVMATH_EXPORT short recLocally_create_matrix(matrix_* Bt, int code);
+
+/// Fits the window of code `code` around the pixel nearest to p = {x, y} (d = (int)(x + 0.5),
+/// e = (int)(y + 0.5)) of the image img (W x H, planes planeSize bytes apart; `plane` selects the plane for
+/// codes ending in 1), leaving the window's grey values in win (n x 1) and the coefficients Bt*win in coef
+/// (m x 1), and writes the fitted grey value at p, rounded and clamped to 0..255, to *gv and the index of the
+/// last (bottom-right) window pixel read to *lastIdx. A window that does not keep clear of column 0, row 0
+/// and row H-1 (it may touch column W-1) writes nothing and returns 0. Returns 1 (nothing written) for a null
+/// pointer, an unknown code, a negative plane or plane size, or records of other sizes than Bt m x n,
+/// win n x 1, coef m x 1 (win and coef are not used for codes 10/11).
+QVMATH_EXPORT short recLocally_calc_GV(double* p, int code, matrix_* Bt, int W, int H, int planeSize,
+                                       unsigned char* img, unsigned char* gv, int* lastIdx, int plane,
+                                       matrix_* win, matrix_* coef);
+
+/// As recLocally_calc_GV for the codes 41, 91 and 251, writing the unrounded fitted value to *gv. Any other
+/// code is refused with 1.
+QVMATH_EXPORT int qv_recLocally_calc_GV(double* p, int code, matrix_* Bt, int W, int H, int planeSize,
+                                        unsigned char* img, double* gv, int* lastIdx, int plane, matrix_* win,
+                                        matrix_* coef);
+
+/// Principal curvatures of a 3x3 (Hessian code 94) or 5x5 (254) fit: eigenvalues of
+/// [[h_xx c3, h_xy c5], [h_xy c5, h_yy c4]]; *ev1 the larger, *ev2 the smaller; dir (2x2) receives the unit
+/// direction of ev2 in column 0 and that of ev1 in column 1. Returns 0; 1 (nothing written) for a null
+/// pointer, an unknown Hessian code, a coefficient record of fewer than 6 elements or dir not 2x2.
+QVMATH_EXPORT short recLocally_calc_EV(int hcode, matrix_* coef, matrix_* dir, double* ev1, double* ev2);
+
+/// Extremum of the fitted surface (six coefficients, evaluated with the 3x3 basis) along each of the two
+/// directions in the columns of dir, by a parabola through the samples at -1, 0, +1 along the direction:
+/// (*ax, *ay) the offset along column 0, (*bx, *by) along column 1 (zero when the parabola is flat); the
+/// stationary point of the fit is their sum. Returns 0; 1 (nothing written) for a null pointer, dir not 2x2
+/// or fewer than 6 coefficients.
+QVMATH_EXPORT int qv_calc_min_along_PCs(matrix_* dir, matrix_* coef, double* ax, double* ay, double* bx,
+                                        double* by);
+
+/// Scans a W x H image of doubles (scaled to bytes over its range in rows 0..H-2) with 3x3 fits and reports
+/// in (*outX, *outY) the integer pixel whose fit, refined to its stationary point (offsets below 1.5 px),
+/// has the largest absolute value: the strongest bright extremum. Outputs are unchanged when no pixel
+/// qualifies (images narrower than 4 or lower than 5 pixels, zero range). The last pointer is not used.
+/// Returns 0; 1 (nothing written) for a null image or output, non-positive W or H, or a non-finite value.
+QVMATH_EXPORT int qv_corner_detection(double* img, int W, int H, double* outX, double* outY, int* unused);
+
+// ---------------------------------------------------------------------------------------------------------
+// Saddle-point detector
+// ---------------------------------------------------------------------------------------------------------
+
+/// Results of qv_harris; caller-owned, arrays allocated by qv_harris_init and released by qv_harris_del.
+struct harris_ {
+  double* candX;      ///< column of each entry
+  double* candY;      ///< row of each entry
+  double* candValue;  ///< mode 0: score |ev1*ev2|; mode 1: curvature of smaller magnitude, with its sign
+  double* aux1;       ///< allocated and released, never written by the detector
+  double* aux2;       ///< allocated and released, never written by the detector
+  double* aux3;       ///< allocated and released, never written by the detector
+  int count;          ///< number of entries (mode 0: 4; mode 1: entries + 1, see qv_harris)
+  double threshold;   ///< mode 1: threshold on the magnitude of the dominant curvature; set by the caller
+  int reserved;       ///< not touched by the routines
+  int windowCode;     ///< 91 (3x3) or 251 (5x5)
+  int hessianCode;    ///< 94 for 91, 254 for 251
+  double* candDirX;   ///< mode 0: x component of the entry's principal direction
+  double* candDirY;   ///< mode 0: y component of the entry's principal direction
+};
+
+/// Sets windowCode = code and count = 0, allocates the eight arrays of capacity N (uninitialised) and sets up
+/// the detector's module-level working set for the code (replacing any earlier one). Codes other than 91
+/// and 251 leave every array null and no working set, so qv_harris then refuses the record; N < 0 counts
+/// as 0. Not thread-safe: one detector set-up at a time.
+QVMATH_EXPORT void qv_harris_init(int N, harris_* h, int code);
+
+/// Releases the eight arrays of h and the module-level working set; no field of h is reset.
+QVMATH_EXPORT void qv_harris_del(harris_* h);
+
+/// Scans a one-plane W x H byte image with the local fits of h->windowCode. Mode 0: the four strongest
+/// saddle points (both principal curvatures above 5 in magnitude and of opposite sign; score |ev1*ev2|),
+/// strongest first, refined to sub-pixel position, in entries 0..3 with their principal direction (the
+/// direction of the larger curvature); count = 4, unused entries keep the initial values (-1, -1, score k,
+/// direction -1, -1) in their initial order. Mode 1: every pixel whose dominant curvature exceeds
+/// h->threshold in magnitude, in entries 1, 2, ... (index 0 not written) with candValue the curvature of
+/// smaller magnitude; count = entries + 1. Another mode collects nothing (count = 1). Returns 0; 1 (nothing
+/// written) for a null image or record, non-positive W or H, or a record not set up by qv_harris_init (or
+/// whose working set was replaced by a set-up for another code or released).
+QVMATH_EXPORT int qv_harris(unsigned char* img, int W, int H, harris_* h, int mode);
+
+#endif  // QVMATH_IMAGE_H

@@ -1,0 +1,185 @@
+// Saddle-point detector: principal curvatures of local quadratic fits at every pixel. Mode 0 keeps the four
+// strongest saddles (curvatures of opposite sign, both large), refined to their stationary point; mode 1
+// lists every pixel whose dominant curvature exceeds a threshold.
+//
+// The working records live at module level between qv_harris_init and qv_harris_del; one set-up at a time.
+#include <qvmath/image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "image/local_fit.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+
+// Both principal curvatures of a saddle must exceed this magnitude (grey values per pixel squared in the
+// units of the fit's Hessian factors): weaker ones are noise or a plain edge.
+constexpr double kMinSaddleCurvature = 5.0;
+// A refinement step longer than this leaves the fitted window; the integer position is kept instead.
+constexpr double kMaxStep = 1.5;
+// Mode 0 keeps this many candidates.
+constexpr int kCandidates = 4;
+
+struct Candidate {
+  double x;
+  double y;
+  double score;
+  double dir_x;
+  double dir_y;
+};
+
+// Ordering of the candidate list: a before b when a's score is strictly greater.
+bool qv_harris_score_greater(const Candidate& a, const Candidate& b) { return a.score > b.score; }
+
+// The module-level working set and the capacity of each record set up by qv_harris_init.
+struct WorkingSet {
+  int code = 0;
+  int hessian = 0;
+  std::unique_ptr<qvmath::detail::FitRecords> records;
+  std::map<const harris_*, int> capacities;
+};
+
+WorkingSet& working_set() {
+  static WorkingSet set;
+  return set;
+}
+
+void release_arrays(harris_* h) {
+  delete[] h->candX;
+  delete[] h->candY;
+  delete[] h->candValue;
+  delete[] h->aux1;
+  delete[] h->aux2;
+  delete[] h->aux3;
+  delete[] h->candDirX;
+  delete[] h->candDirY;
+}
+
+}  // namespace
+
+void qv_harris_init(int N, harris_* h, int code) {
+  if (h == nullptr) return;
+  h->windowCode = code;
+  h->count = 0;
+  WorkingSet& ws = working_set();
+  const bool known = code == 91 || code == 251;
+  const int n = known ? std::max(0, N) : 0;
+  h->candX = known ? new double[n] : nullptr;
+  h->candY = known ? new double[n] : nullptr;
+  h->candValue = known ? new double[n] : nullptr;
+  h->aux1 = known ? new double[n] : nullptr;
+  h->aux2 = known ? new double[n] : nullptr;
+  h->aux3 = known ? new double[n] : nullptr;
+  h->candDirX = known ? new double[n] : nullptr;
+  h->candDirY = known ? new double[n] : nullptr;
+  if (!known) {
+    ws.capacities.erase(h);
+    return;
+  }
+  const qvmath::detail::WindowSpec& spec = *qvmath::detail::window_spec(code);
+  h->hessianCode = spec.hessian;
+  ws.records.reset();
+  ws.records = std::make_unique<qvmath::detail::FitRecords>(spec);
+  ws.code = code;
+  ws.hessian = spec.hessian;
+  ws.capacities[h] = n;
+}
+
+void qv_harris_del(harris_* h) {
+  if (h == nullptr) return;
+  WorkingSet& ws = working_set();
+  release_arrays(h);
+  ws.capacities.erase(h);
+  ws.records.reset();
+  ws.code = 0;
+  ws.hessian = 0;
+}
+
+int qv_harris(unsigned char* img, int W, int H, harris_* h, int mode) {
+  if (img == nullptr || h == nullptr || W <= 0 || H <= 0) return kRefused;
+  WorkingSet& ws = working_set();
+  const auto registered = ws.capacities.find(h);
+  if (registered == ws.capacities.end() || !ws.records || h->windowCode != ws.code ||
+      h->hessianCode != ws.hessian) {
+    return kRefused;
+  }
+  const int capacity = registered->second;
+  const qvmath::detail::WindowSpec& spec = *qvmath::detail::window_spec(ws.code);
+  qvmath::detail::FitRecords& rec = *ws.records;
+  const long plane = static_cast<long>(W) * H;
+
+  Candidate list[kCandidates];
+  for (int k = 0; k < kCandidates; ++k) list[k] = {-1.0, -1.0, static_cast<double>(k), -1.0, -1.0};
+  int accepted = 0;
+  h->count = 1;
+
+  for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < H - 1; ++y) {
+      const double p[2] = {static_cast<double>(x), static_cast<double>(y)};
+      double value = 0.0;
+      int last = 0;
+      if (!qvmath::detail::fit_window(spec, p, rec.basis(), W, H, plane, img, 0, rec.window(), rec.coef(),
+                                      &value, &last)) {
+        continue;
+      }
+      double ev1 = 0.0;
+      double ev2 = 0.0;
+      qvmath::detail::principal_curvatures(ws.hessian, rec.coef(), rec.dir(), &ev1, &ev2);
+      if (mode == 0) {
+        if (!(ev1 * ev2 < 0.0) || !(std::fabs(ev1) > kMinSaddleCurvature) ||
+            !(std::fabs(ev2) > kMinSaddleCurvature)) {
+          continue;
+        }
+        const double s = std::fabs(ev1 * ev2);
+        // Keep the four strongest: a new saddle enters while the list has room, or when it beats the
+        // weakest one kept (ties keep the earlier one).
+        if (accepted >= kCandidates && !(s > list[kCandidates - 1].score)) continue;
+        double ax = 0.0;
+        double ay = 0.0;
+        double bx = 0.0;
+        double by = 0.0;
+        qvmath::detail::extremum_along_directions(rec.dir(), rec.coef(), &ax, &ay, &bx, &by);
+        Candidate c{p[0], p[1], s, 0.0, 0.0};
+        if (std::fabs(ax) < kMaxStep && std::fabs(ay) < kMaxStep && std::fabs(bx) < kMaxStep &&
+            std::fabs(by) < kMaxStep) {
+          c.x = p[0] + ax + bx;
+          c.y = p[1] + ay + by;
+        }
+        const matrix_* dir = rec.dir();
+        const int col = ev1 > ev2 ? 1 : 0;
+        c.dir_x = dir->data[0 * dir->cols + col];
+        c.dir_y = dir->data[1 * dir->cols + col];
+        list[kCandidates - 1] = c;
+        std::stable_sort(list, list + kCandidates, qv_harris_score_greater);
+        ++accepted;
+      } else if (mode == 1) {
+        const bool first_small = std::fabs(ev1) <= std::fabs(ev2);
+        const double s_small = first_small ? ev1 : ev2;
+        const double s_big = first_small ? ev2 : ev1;
+        if (std::fabs(s_big) > h->threshold && h->count < capacity) {
+          h->candX[h->count] = x;
+          h->candY[h->count] = y;
+          h->candValue[h->count] = s_small;
+          ++h->count;
+        }
+      }
+    }
+  }
+  if (mode == 0) {
+    const int n = std::min(kCandidates, capacity);
+    for (int k = 0; k < n; ++k) {
+      h->candX[k] = list[k].x;
+      h->candY[k] = list[k].y;
+      h->candValue[k] = list[k].score;
+      h->candDirX[k] = list[k].dir_x;
+      h->candDirY[k] = list[k].dir_y;
+    }
+    h->count = n;
+  }
+  return kDone;
+}
