@@ -1,6 +1,6 @@
 // Interpolation of 1D series and 3D tracks (x, y, z over a track parameter t).
 //
-// Two methods, each as a 1D class (interpolate/at/derivative) and an XYZ track class (setup,
+// Three methods, each as a 1D class (interpolate/at/derivative) and an XYZ track class (setup,
 // interpolate/at returning x, y, z, t and interpolate2/at2 adding dx/dt, dy/dt, dz/dt):
 // - CubicSpline / XYZCubicSpline: natural cubic spline (second derivative 0 at both ends);
 // - LinearTrackInterpolation / XYZLinearTrackInterpolation: piecewise-linear interpolation;
@@ -10,12 +10,13 @@
 // [first, last reference abscissa] is 0. The polynomial is evaluated anywhere; only its derivative is 0
 // outside the range. Derivatives are finite differences with the absolute step 1e-6 (see each class), so
 // they carry the usual finite-difference error (about 1e-9 relative for smooth data of unit scale, and
-// about 1e-6 * |P''| for the forward difference of PTI).
+// about 5e-7 * |P''| for the forward difference of PTI).
 //
 // Choices made here:
 // - A set-up with exactly one reference point keeps that point (GetNumberOfRefPoints() = 1) but every
 //   query returns 0, as outside the range: an interpolant needs two points.
-// - Abscissae must be finite and strictly increasing. CubicSpline given anything else becomes empty
+// - Spline and linear abscissae must be finite and strictly increasing. CubicSpline given anything else
+// becomes empty
 //   (GetNumberOfRefPoints() = 0, queries 0); LinearTrackInterpolation::initialize refuses it and leaves
 //   the object unchanged, as it does for vectors of different lengths. No NaN or Inf is produced from
 //   duplicated, decreasing or non-finite abscissae.
@@ -107,11 +108,6 @@ class QVMATH_EXPORT CubicSpline {
   void spline(double* const X, double* const Y, int n, double s1, double sn, double* const D) const;
   // Spline value at x into *y (arrays indexed from 1, n >= 2).
   void splint(double* const X, double* const Y, double* const D, int n, double x, double* y) const;
-  // True when the spline can be evaluated at x: two or more points and x_1 <= x <= x_n.
-  bool inRange(double x) const;
-  // Value at x when inRange(x), otherwise 0.
-  double evaluate(double x) const;
-  void clear();
 
   std::vector<double> refX;   // n+1 elements, refX[1..n] are the abscissae (element 0 unused)
   std::vector<double> refY;   // ordinates, same indexing

@@ -79,17 +79,10 @@ CubicSpline::CubicSpline(double* const x, double* const y, int n) : numRefPoints
 
 CubicSpline::CubicSpline(std::vector<double> x, std::vector<double> y) : numRefPoints(0) { initialize(x, y); }
 
-void CubicSpline::clear() {
-  refX.clear();
-  refY.clear();
-  refY2.clear();
-  numRefPoints = 0;
-}
-
 void CubicSpline::initialize(double* const x, double* const y, int n) {
   if (n <= 0 || x == nullptr || y == nullptr ||
       !detail::finite_strictly_increasing(x, static_cast<std::size_t>(n))) {
-    clear();
+    *this = CubicSpline();
     return;
   }
   const std::size_t size = static_cast<std::size_t>(n) + 1;
@@ -108,7 +101,7 @@ void CubicSpline::initialize(double* const x, double* const y, int n) {
 
 void CubicSpline::initialize(std::vector<double> x, std::vector<double> y) {
   if (y.size() < x.size() || x.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-    clear();
+    *this = CubicSpline();
     return;
   }
   initialize(x.data(), y.data(), static_cast<int>(x.size()));
@@ -124,13 +117,9 @@ void CubicSpline::splint(double* const X, double* const Y, double* const D, int 
   *y = detail::spline_value(X, Y, D, n, x);
 }
 
-bool CubicSpline::inRange(double x) const {
-  if (numRefPoints < kMinUsablePoints) return false;
-  return refX[1] <= x && x <= refX[static_cast<std::size_t>(numRefPoints)];
-}
-
-double CubicSpline::evaluate(double x) const {
-  if (!inRange(x)) return 0.0;
+double CubicSpline::interpolate(double x) const {
+  if (numRefPoints < kMinUsablePoints) return 0.0;
+  if (!(refX[1] <= x && x <= refX[static_cast<std::size_t>(numRefPoints)])) return 0.0;
   double value = 0.0;
   // splint only reads the reference arrays; its pointer parameters are not const-qualified.
   splint(const_cast<double*>(refX.data()), const_cast<double*>(refY.data()),
@@ -138,9 +127,7 @@ double CubicSpline::evaluate(double x) const {
   return value;
 }
 
-double CubicSpline::interpolate(double x) const { return evaluate(x); }
-
-double CubicSpline::at(double x) const { return evaluate(x); }
+double CubicSpline::at(double x) const { return interpolate(x); }
 
 double CubicSpline::derivative(double x) const {
   if (numRefPoints < kMinUsablePoints) return 0.0;
@@ -149,16 +136,16 @@ double CubicSpline::derivative(double x) const {
   const double xn = refX[static_cast<std::size_t>(numRefPoints)];
   if (x1 <= x && x < x1 + h) {
     const double xp = x + h;
-    return (evaluate(xp) - evaluate(x)) / (xp - x);
+    return (interpolate(xp) - interpolate(x)) / (xp - x);
   }
   if (xn - h < x && x <= xn) {
     const double xm = x - h;
-    return (evaluate(x) - evaluate(xm)) / (x - xm);
+    return (interpolate(x) - interpolate(xm)) / (x - xm);
   }
   if (x1 + h <= x && x <= xn - h) {
     const double xp = x + h;
     const double xm = x - h;
-    return (evaluate(xp) - evaluate(xm)) / (xp - xm);
+    return (interpolate(xp) - interpolate(xm)) / (xp - xm);
   }
   return 0.0;
 }
