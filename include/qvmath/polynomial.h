@@ -70,6 +70,10 @@ class QVMATH_EXPORT Polynomial {
   /// companion matrix by Hessenberg QR; when that fails, Laguerre's method with deflation and polishing
   /// supplies them. ok is true on return, except for the empty polynomial (no roots, ok false). A nonzero
   /// constant has no roots and ok true.
+  /// A zero leading coefficient sends the search down the Laguerre path with the stored order: the true roots
+  /// come first, sorted, followed by one (NaN, NaN) per zero leading coefficient (no root exists there).
+  /// Laguerre roots are good to about 1e-13 relative; on badly scaled polynomials of high degree the
+  /// iteration can stall.
   std::vector<std::complex<long double>> Roots(bool& ok);
   /// The real parts, in the order of Roots, of the roots whose imaginary part is below 2^-52 in magnitude; a
   /// root of multiplicity k appears k times when it comes out real. Empty with ok false when Roots fails.

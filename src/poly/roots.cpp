@@ -1,0 +1,496 @@
+// Polynomial roots: eigenvalues of the balanced companion matrix by Francis double-shift QR, with
+// Laguerre's method (deflation, then polishing) as the fallback when the matrix path cannot be used.
+//
+// Everything is computed in double. The long double arguments of the Polynomial members carry double
+// values; they are converted on entry and the results are stored as doubles.
+#include <qvmath/polynomial.h>
+#include <qvmath/value_types.h>
+
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "poly/root_stages.h"
+
+namespace qvmath {
+namespace detail {
+
+namespace {
+
+// Balancing scales by this radix so that the scaling itself is exact.
+constexpr double kRadix = 2.0;
+constexpr double kRadixSquared = kRadix * kRadix;
+// A row/column pair is rescaled only when that lowers its norm sum below this fraction of the old one;
+// smaller gains are not worth another sweep.
+constexpr double kBalanceGain = 0.95;
+
+// QR iterations allowed for one eigenvalue or pair before the matrix path gives up.
+constexpr int kMaxQrIterations = 30;
+// Iteration counts at which an exceptional shift breaks a possible cycle of the standard shifts.
+constexpr int kExceptionalShiftA = 10;
+constexpr int kExceptionalShiftB = 20;
+// The exceptional shift: x = y = 0.75 s and w = -0.4375 s^2, s the size of the last two subdiagonals.
+constexpr double kExceptionalDiagonal = 0.75;
+constexpr double kExceptionalProduct = -0.4375;
+
+// Laguerre: iteration limit, a fractional step every kLaguerreCycle-th iteration to break limit cycles, and
+// the relative size of the rounding error of the polynomial value below which x counts as a root.
+constexpr int kLaguerreMaxIterations = 80;
+constexpr int kLaguerreCycle = 10;
+constexpr double kLaguerreTolerance = 1e-13;
+constexpr double kLaguerreFractions[kLaguerreMaxIterations / kLaguerreCycle + 1] = {
+    0.0, 0.5, 0.25, 0.75, 0.13, 0.38, 0.62, 0.88, 1.0};
+// A deflated polynomial that has become a nonzero constant (only when zero leading coefficients were
+// carried along) has no root: its slot is filled with this marker instead of a wandering iterate.
+const double kNoRoot = std::numeric_limits<double>::quiet_NaN();
+// A root found by Laguerre whose imaginary part is this small relative to its real part is taken as real
+// before deflating, so real polynomials deflate with real roots.
+constexpr double kRealSnap = 4e-12;
+
+// Element (i, j) of an (n+1) x (n+1) row-major matrix used with 1-based indices.
+inline double& at(double* a, int n, int i, int j) {
+  return a[static_cast<std::size_t>(i) * static_cast<std::size_t>(n + 1) + static_cast<std::size_t>(j)];
+}
+
+}  // namespace
+
+void balanc(double* a, int n) {
+  bool done = false;
+  while (!done) {
+    done = true;
+    for (int i = 1; i <= n; ++i) {
+      double c = 0.0;
+      double r = 0.0;
+      for (int j = 1; j <= n; ++j) {
+        if (j == i) continue;
+        c += std::fabs(at(a, n, j, i));
+        r += std::fabs(at(a, n, i, j));
+      }
+      // An infinite norm cannot be brought into balance (the scaling loop would never end): leave the pair.
+      if (c != 0.0 && r != 0.0 && std::isfinite(c) && std::isfinite(r)) {
+        const double s = c + r;
+        double f = 1.0;
+        while (c < r / kRadix) {
+          f *= kRadix;
+          c *= kRadixSquared;
+        }
+        while (c > r * kRadix) {
+          f /= kRadix;
+          c /= kRadixSquared;
+        }
+        if ((c + r) / f < kBalanceGain * s) {
+          done = false;
+          const double g = 1.0 / f;
+          for (int j = 1; j <= n; ++j) at(a, n, i, j) *= g;
+          for (int j = 1; j <= n; ++j) at(a, n, j, i) *= f;
+        }
+      }
+    }
+  }
+}
+
+bool hqr(double* a, int n, double* wr, double* wi) {
+  if (n < 1) return true;
+  double anorm = std::fabs(at(a, n, 1, 1));
+  for (int i = 2; i <= n; ++i)
+    for (int j = i - 1; j <= n; ++j) anorm += std::fabs(at(a, n, i, j));
+
+  int nn = n;
+  double t = 0.0;
+  double p = 0.0, q = 0.0, r = 0.0, s = 0.0, w = 0.0, x = 0.0, y = 0.0, z = 0.0;
+  while (nn >= 1) {
+    int its = 0;
+    int l = 1;
+    do {
+      for (l = nn; l >= 2; --l) {
+        s = std::fabs(at(a, n, l - 1, l - 1)) + std::fabs(at(a, n, l, l));
+        if (s == 0.0) s = anorm;
+        if (std::fabs(at(a, n, l, l - 1)) + s == s) break;
+      }
+      x = at(a, n, nn, nn);
+      if (l == nn) {
+        wr[nn] = x + t;
+        wi[nn] = 0.0;
+        --nn;
+      } else {
+        y = at(a, n, nn - 1, nn - 1);
+        w = at(a, n, nn, nn - 1) * at(a, n, nn - 1, nn);
+        if (l == nn - 1) {
+          p = 0.5 * (y - x);
+          q = p * p + w;
+          z = std::sqrt(std::fabs(q));
+          x += t;
+          if (q >= 0.0) {
+            z = p + sign(z, p);
+            wr[nn - 1] = wr[nn] = x + z;
+            if (z != 0.0) wr[nn] = x - w / z;
+            wi[nn - 1] = wi[nn] = 0.0;
+          } else {
+            wr[nn - 1] = wr[nn] = x + p;
+            wi[nn - 1] = -z;
+            wi[nn] = z;
+          }
+          nn -= 2;
+        } else {
+          if (its == kMaxQrIterations) return false;
+          if (its == kExceptionalShiftA || its == kExceptionalShiftB) {
+            t += x;
+            for (int i = 1; i <= nn; ++i) at(a, n, i, i) -= x;
+            s = std::fabs(at(a, n, nn, nn - 1)) + std::fabs(at(a, n, nn - 1, nn - 2));
+            y = x = kExceptionalDiagonal * s;
+            w = kExceptionalProduct * s * s;
+          }
+          ++its;
+          int m = nn - 2;
+          for (; m >= l; --m) {
+            z = at(a, n, m, m);
+            r = x - z;
+            s = y - z;
+            p = (r * s - w) / at(a, n, m + 1, m) + at(a, n, m, m + 1);
+            q = at(a, n, m + 1, m + 1) - z - r - s;
+            r = at(a, n, m + 2, m + 1);
+            s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+            p /= s;
+            q /= s;
+            r /= s;
+            if (m == l) break;
+            const double u = std::fabs(at(a, n, m, m - 1)) * (std::fabs(q) + std::fabs(r));
+            const double v = std::fabs(p) * (std::fabs(at(a, n, m - 1, m - 1)) + std::fabs(z) +
+                                             std::fabs(at(a, n, m + 1, m + 1)));
+            if (u + v == v) break;
+          }
+          for (int i = m + 2; i <= nn; ++i) {
+            at(a, n, i, i - 2) = 0.0;
+            if (i != m + 2) at(a, n, i, i - 3) = 0.0;
+          }
+          for (int k = m; k <= nn - 1; ++k) {
+            if (k != m) {
+              p = at(a, n, k, k - 1);
+              q = at(a, n, k + 1, k - 1);
+              r = 0.0;
+              if (k != nn - 1) r = at(a, n, k + 2, k - 1);
+              x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+              if (x != 0.0) {
+                p /= x;
+                q /= x;
+                r /= x;
+              }
+            }
+            s = sign(std::sqrt(p * p + q * q + r * r), p);
+            if (s != 0.0) {
+              if (k == m) {
+                if (l != m) at(a, n, k, k - 1) = -at(a, n, k, k - 1);
+              } else {
+                at(a, n, k, k - 1) = -s * x;
+              }
+              p += s;
+              x = p / s;
+              y = q / s;
+              z = r / s;
+              q /= p;
+              r /= p;
+              for (int j = k; j <= nn; ++j) {
+                p = at(a, n, k, j) + q * at(a, n, k + 1, j);
+                if (k != nn - 1) {
+                  p += r * at(a, n, k + 2, j);
+                  at(a, n, k + 2, j) -= p * z;
+                }
+                at(a, n, k + 1, j) -= p * y;
+                at(a, n, k, j) -= p * x;
+              }
+              const int last = nn < k + 3 ? nn : k + 3;
+              for (int i = l; i <= last; ++i) {
+                p = x * at(a, n, i, k) + y * at(a, n, i, k + 1);
+                if (k != nn - 1) {
+                  p += z * at(a, n, i, k + 2);
+                  at(a, n, i, k + 2) -= p * r;
+                }
+                at(a, n, i, k + 1) -= p * q;
+                at(a, n, i, k) -= p;
+              }
+            }
+          }
+        }
+      }
+    } while (l < nn - 1);
+  }
+  return true;
+}
+
+bool zrhqr(const double* c, int m, double* wr, double* wi) {
+  if (c == nullptr || m < 0) return false;
+  if (c[m] == 0.0) return false;
+  const std::size_t dim = static_cast<std::size_t>(m + 1);
+  std::vector<double> a(dim * dim, 0.0);
+  for (int j = 1; j <= m; ++j) {
+    at(a.data(), m, 1, j) = -c[m - j] / c[m];
+    if (j < m) at(a.data(), m, j + 1, j) = 1.0;
+  }
+  balanc(a.data(), m);
+  if (!hqr(a.data(), m, wr, wi)) return false;
+  for (int j = 2; j <= m; ++j) {
+    const double x = wr[j];
+    const double y = wi[j];
+    int i = j - 1;
+    for (; i >= 1; --i) {
+      if (wr[i] <= x) break;
+      wr[i + 1] = wr[i];
+      wi[i + 1] = wi[i];
+    }
+    wr[i + 1] = x;
+    wi[i + 1] = y;
+  }
+  return true;
+}
+
+bool laguer(const std::vector<std::complex<double>>& a, int m, std::complex<double>& x, int& its) {
+  using cd = std::complex<double>;
+  its = 0;
+  if (m < 0 || a.size() < static_cast<std::size_t>(m) + 1) return false;
+  const double dm = static_cast<double>(m);
+  for (int iter = 1; iter <= kLaguerreMaxIterations; ++iter) {
+    its = iter;
+    cd b = a[static_cast<std::size_t>(m)];
+    double err = std::abs(b);
+    cd d(0.0, 0.0);
+    cd f(0.0, 0.0);
+    const double abx = std::abs(x);
+    for (int j = m - 1; j >= 0; --j) {
+      f = x * f + d;
+      d = x * d + b;
+      b = x * b + a[static_cast<std::size_t>(j)];
+      err = std::abs(b) + abx * err;
+    }
+    err *= kLaguerreTolerance;
+    if (std::abs(b) <= err) return true;
+    const cd g = d / b;
+    const cd g2 = g * g;
+    const cd h = g2 - 2.0 * f / b;
+    const cd sq = std::sqrt((dm - 1.0) * (dm * h - g2));
+    cd gp = g + sq;
+    const cd gm = g - sq;
+    const double abp = std::abs(gp);
+    const double abm = std::abs(gm);
+    if (abp < abm) gp = gm;
+    const double big = abp > abm ? abp : abm;
+    const cd dx = big > 0.0 ? dm / gp
+                            : cd((1.0 + abx) * std::cos(static_cast<double>(iter)),
+                                 (1.0 + abx) * std::sin(static_cast<double>(iter)));
+    const cd x1 = x - dx;
+    if (x == x1) return true;
+    if (iter % kLaguerreCycle != 0)
+      x = x1;
+    else
+      x -= kLaguerreFractions[iter / kLaguerreCycle] * dx;
+  }
+  return false;
+}
+
+void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::complex<double>>& roots,
+            bool polish) {
+  using cd = std::complex<double>;
+  if (m < 1 || a.size() < static_cast<std::size_t>(m) + 1) return;
+  if (roots.size() < static_cast<std::size_t>(m) + 1) roots.resize(static_cast<std::size_t>(m) + 1);
+  std::vector<cd> ad(a.begin(), a.begin() + m + 1);
+  for (int j = m; j >= 1; --j) {
+    bool constant = true;
+    for (int k = 1; k <= j && constant; ++k) constant = ad[static_cast<std::size_t>(k)] == cd(0.0, 0.0);
+    if (constant && ad[0] != cd(0.0, 0.0)) {
+      // Deflating a constant leaves the zero polynomial, so no later stage has a root either.
+      for (int k = j; k >= 1; --k) roots[static_cast<std::size_t>(k)] = cd(kNoRoot, kNoRoot);
+      break;
+    }
+    cd x(0.0, 0.0);
+    int its = 0;
+    laguer(ad, j, x, its);
+    if (std::fabs(x.imag()) <= kRealSnap * std::fabs(x.real())) x = cd(x.real(), 0.0);
+    roots[static_cast<std::size_t>(j)] = x;
+    cd b = ad[static_cast<std::size_t>(j)];
+    for (int k = j - 1; k >= 0; --k) {
+      const cd c = ad[static_cast<std::size_t>(k)];
+      ad[static_cast<std::size_t>(k)] = b;
+      b = x * b + c;
+    }
+  }
+  if (polish) {
+    for (int j = 1; j <= m; ++j) {
+      if (std::isnan(roots[static_cast<std::size_t>(j)].real())) continue;
+      int its = 0;
+      laguer(a, m, roots[static_cast<std::size_t>(j)], its);
+    }
+  }
+  for (int j = 2; j <= m; ++j) {
+    const cd x = roots[static_cast<std::size_t>(j)];
+    int i = j - 1;
+    for (; i >= 1; --i) {
+      if (roots[static_cast<std::size_t>(i)].real() <= x.real()) break;
+      roots[static_cast<std::size_t>(i) + 1] = roots[static_cast<std::size_t>(i)];
+    }
+    roots[static_cast<std::size_t>(i) + 1] = x;
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+// Imaginary parts below 2^-52 in magnitude count as zero for RealRoots.
+constexpr double kRealRootImag = 2.220446049250313e-16;
+
+std::vector<double> to_double(const long double* v, std::size_t n) {
+  std::vector<double> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(v[i]);
+  return out;
+}
+
+std::vector<std::complex<double>> to_double(const std::vector<std::complex<long double>>& v) {
+  std::vector<std::complex<double>> out(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i)
+    out[i] = std::complex<double>(static_cast<double>(v[i].real()), static_cast<double>(v[i].imag()));
+  return out;
+}
+
+std::complex<long double> to_stored(const std::complex<double>& v) {
+  return std::complex<long double>(static_cast<long double>(v.real()), static_cast<long double>(v.imag()));
+}
+
+}  // namespace
+
+bool Polynomial::zrhqr(long double* c, int m, long double* wr, long double* wi) const {
+  if (c == nullptr || m < 0 || wr == nullptr || wi == nullptr) return false;
+  const std::size_t len = static_cast<std::size_t>(m) + 1;
+  const std::vector<double> cd = to_double(c, len);
+  std::vector<double> wrd = to_double(wr, len);
+  std::vector<double> wid = to_double(wi, len);
+  const bool ok = detail::zrhqr(cd.data(), m, wrd.data(), wid.data());
+  for (std::size_t i = 1; i < len; ++i) {
+    wr[i] = static_cast<long double>(wrd[i]);
+    wi[i] = static_cast<long double>(wid[i]);
+  }
+  return ok;
+}
+
+void Polynomial::balanc(long double* a, int n) const {
+  if (a == nullptr || n < 1) return;
+  const std::size_t dim = static_cast<std::size_t>(n) + 1;
+  std::vector<double> ad = to_double(a, dim * dim);
+  detail::balanc(ad.data(), n);
+  for (std::size_t i = 0; i < ad.size(); ++i) a[i] = static_cast<long double>(ad[i]);
+}
+
+bool Polynomial::hqr(long double* a, int n, long double* wr, long double* wi) const {
+  if (n < 1) return true;
+  if (a == nullptr || wr == nullptr || wi == nullptr) return false;
+  const std::size_t dim = static_cast<std::size_t>(n) + 1;
+  std::vector<double> ad = to_double(a, dim * dim);
+  std::vector<double> wrd = to_double(wr, dim);
+  std::vector<double> wid = to_double(wi, dim);
+  const bool ok = detail::hqr(ad.data(), n, wrd.data(), wid.data());
+  for (std::size_t i = 0; i < ad.size(); ++i) a[i] = static_cast<long double>(ad[i]);
+  for (std::size_t i = 1; i < dim; ++i) {
+    wr[i] = static_cast<long double>(wrd[i]);
+    wi[i] = static_cast<long double>(wid[i]);
+  }
+  return ok;
+}
+
+bool Polynomial::laguer(const std::vector<std::complex<long double>>& a, int m, std::complex<long double>& x,
+                        int& its) const {
+  std::complex<double> xd(static_cast<double>(x.real()), static_cast<double>(x.imag()));
+  const bool ok = detail::laguer(to_double(a), m, xd, its);
+  x = to_stored(xd);
+  return ok;
+}
+
+void Polynomial::zroots(const std::vector<std::complex<long double>>& a, int m,
+                        std::vector<std::complex<long double>>& roots, bool polish) const {
+  std::vector<std::complex<double>> rd = to_double(roots);
+  detail::zroots(to_double(a), m, rd, polish);
+  roots.resize(rd.size());
+  for (std::size_t i = 0; i < rd.size(); ++i) roots[i] = to_stored(rd[i]);
+}
+
+std::vector<std::complex<long double>> Polynomial::FindRootsLaguerrs(const std::vector<long double>& list) {
+  std::vector<std::complex<long double>> found;
+  if (list.empty()) return found;
+  const int m = static_cast<int>(list.size()) - 1;
+  std::vector<std::complex<long double>> a(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    a[i] = std::complex<long double>(static_cast<long double>(static_cast<double>(list[i])), 0.0L);
+  std::vector<std::complex<long double>> roots(static_cast<std::size_t>(m) + 1);
+  zroots(a, m, roots, true);
+  found.assign(roots.begin() + 1, roots.end());
+  return found;
+}
+
+std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
+  std::vector<std::complex<long double>> result;
+  if (order < 0) {
+    // The empty polynomial has no coefficients to work on.
+    ok = false;
+    return result;
+  }
+  const int m = order;
+  result.assign(static_cast<std::size_t>(m), std::complex<long double>(0.0L, 0.0L));
+  std::vector<long double> wr(static_cast<std::size_t>(m) + 1, 0.0L);
+  std::vector<long double> wi(static_cast<std::size_t>(m) + 1, 0.0L);
+  ok = zrhqr(coefficientsPtr, m, wr.data(), wi.data());
+  if (ok) {
+    for (int i = 0; i < m; ++i)
+      result[static_cast<std::size_t>(i)] =
+          std::complex<long double>(wr[static_cast<std::size_t>(i) + 1], wi[static_cast<std::size_t>(i) + 1]);
+  } else {
+    result = FindRootsLaguerrs(coefficients);
+    ok = true;
+  }
+  return result;
+}
+
+std::vector<long double> Polynomial::RealRoots(bool& ok) {
+  std::vector<long double> real;
+  const std::vector<std::complex<long double>> all = Roots(ok);
+  if (!ok) return real;
+  for (const auto& z : all)
+    if (std::fabs(static_cast<double>(z.imag())) < kRealRootImag) real.push_back(z.real());
+  return real;
+}
+
+int Polynomial::n_poly_extrema_in_region(int a, int b) {
+  bool ok = false;
+  const std::vector<long double> stationary = Derivative(1).RealRoots(ok);
+  if (!ok) return 0;
+  const double lo = static_cast<double>(a);
+  const double hi = static_cast<double>(b);
+  int count = 0;
+  for (long double x : stationary) {
+    const double v = static_cast<double>(x);
+    if (v >= lo && v < hi) ++count;
+  }
+  return count;
+}
+
+namespace {
+
+// The three fixed polynomials of the self-check, ascending powers: roots {1, 1.1, 2}, {-1, 100, 100}, {1, 2}.
+std::vector<Polynomial> self_check_polynomials() {
+  return {Polynomial(std::vector<long double>{-2.2, 5.3, -4.1, 1.0}),
+          Polynomial(std::vector<long double>{10000.0, 9800.0, -199.0, 1.0}),
+          Polynomial(std::vector<long double>{2.0, -3.0, 1.0})};
+}
+
+}  // namespace
+
+void test_RootFinding() { (void)test_RootFinding_Output(); }
+
+std::vector<std::vector<long double>> test_RootFinding_Output() {
+  std::vector<Polynomial> polys = self_check_polynomials();
+  std::vector<std::vector<long double>> real;
+  bool ok = false;
+  for (Polynomial& p : polys) real.push_back(p.RealRoots(ok));
+  for (Polynomial& p : polys) (void)p.Roots(ok);
+  return real;
+}
+
+}  // namespace qvmath
