@@ -29,6 +29,13 @@ bench: deps
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQVMATH_BUILD_BENCH=ON -DQVMATH_BUILD_TESTS=OFF > /dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
 
+docs: deps
+	@scripts/install-deps.sh doxygen
+	mkdir -p $(BUILD)/docs
+	QVMATH_DOCS_OUT=$(BUILD)/docs doxygen docs/Doxyfile
+	@if [ -s $(BUILD)/docs/warnings.log ]; then cat $(BUILD)/docs/warnings.log; exit 1; fi
+	@echo "API reference: $(BUILD)/docs/html/index.html"
+
 format:
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
 

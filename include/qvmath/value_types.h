@@ -156,6 +156,12 @@ class QVMATH_EXPORT Tuple3 : public Tuple2<T> {
 /// An interval of integers whose start (`first`) and end (`second`) may each be included or excluded.
 /// The number of integers, `length`, is computed at construction and kept as stored: moving a bound with
 /// setFirst/setLast/setElement does not recompute it. Provided for char, short and int.
+#if defined(__clang__)
+#pragma clang diagnostic push
+// For Range<int> the index-typed accessors below are the overrides of the virtual ones; for char and short
+// they are overloads beside them, so `override` cannot be written on them.
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
 template <typename T>
 class QVMATH_EXPORT Range : public Tuple2<T> {
  public:
@@ -219,6 +225,10 @@ class QVMATH_EXPORT Range : public Tuple2<T> {
     return static_cast<T>(v);
   }
 };
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // The library provides these instantiations; programs link them from the shared library.
 extern template class Tuple2<char>;

@@ -1,0 +1,46 @@
+// Shared helpers of the benchmarks: fixed-seed data, and the naming that bench/report pairs up.
+//
+// Every benchmark is named JOB/IMPL/SIZE. bench/report divides the time of JOB/qvmath/SIZE by that of each
+// JOB/<peer>/SIZE of the same run and prints the ratios (below 1 means qvmath is faster).
+#ifndef QVMATH_BENCH_COMMON_H
+#define QVMATH_BENCH_COMMON_H
+
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+/// Uniform values in [lo, hi) from a fixed seed, so every run and every implementation sees the same data.
+inline std::vector<double> uniform(std::size_t n, double lo = -1.0, double hi = 1.0, std::uint32_t seed = 12345) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> dist(lo, hi);
+  std::vector<double> v(n);
+  for (double& x : v) x = dist(gen);
+  return v;
+}
+
+inline std::vector<std::complex<double>> uniform_complex(std::size_t n, std::uint32_t seed = 12345) {
+  const std::vector<double> re = uniform(n, -1.0, 1.0, seed);
+  const std::vector<double> im = uniform(n, -1.0, 1.0, seed + 1);
+  std::vector<std::complex<double>> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = {re[i], im[i]};
+  return v;
+}
+
+/// Registers JOB/IMPL with the given sizes as arguments.
+template <typename Fn>
+benchmark::internal::Benchmark* add(const std::string& job, const std::string& impl, Fn&& fn,
+                                    const std::vector<std::int64_t>& sizes) {
+  benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark((job + "/" + impl).c_str(), fn);
+  for (std::int64_t s : sizes) b->Arg(s);
+  return b;
+}
+
+}  // namespace bench
+
+#endif  // QVMATH_BENCH_COMMON_H
