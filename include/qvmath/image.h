@@ -29,12 +29,13 @@
 //   fills only the capacity (count = capacity). Mode 1 stores entries at indices 1 .. capacity-1 and drops
 //   further qualifying positions, so count never exceeds the capacity.
 // - With window code 251 the saddle refinement evaluates the 5x5 coefficients with the 3x3 basis, as the
-//   corner refinement always does; this shrinks the refined offset (by about 0.58 on an axis-aligned
-//   checkerboard saddle), so window 91 is the one to use for sub-pixel positions.
+//   corner refinement always does; the refined position then moves from the pixel only about 0.4 of the way
+//   to the saddle, so window 91 is the one to use for sub-pixel positions.
 //
-// Measured accuracy of qv_harris (window 91, mode 0) on checkerboard saddles rendered by exact area sampling,
-// offsets up to a quarter pixel from the pixel centre: within 0.06 px on sharp saddles and within 0.03 px on
-// saddles blurred with a Gaussian of sigma 1 px.
+// Measured accuracy of qv_harris (window 91, mode 0) on axis-aligned checkerboard saddles rendered by exact
+// pixel-area sampling, offsets up to a quarter pixel from a pixel centre: within 0.083 px on sharp saddles,
+// 0.058 px blurred with a Gaussian of sigma 0.7 px and 0.032 px at sigma 1 px. Saddles rotated against the
+// pixel grid are located less well (up to 0.18 px at 22.5 degrees, sharp).
 #ifndef QVMATH_IMAGE_H
 #define QVMATH_IMAGE_H
 
