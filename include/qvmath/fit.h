@@ -158,6 +158,63 @@ class QVMATH_EXPORT SVDPolyFit {
   double chisq;
 };
 
+/// Straight line y = a + b x by least absolute deviation: minimises sum(|y_i - a - b x_i|), so single
+/// outliers have little influence. For a fixed slope the best intercept is the median of y_i - b x_i; the
+/// slope is the root of the slope function, bracketed from the ordinary least-squares line and bisected until
+/// the bracket is below 1% of the least-squares slope uncertainty.
+///
+/// Input that is refused (empty, x and y of different sizes, or zeroBased false with nothing after the
+/// placeholder) sets a, b, the deviation and the point count to 0 and keeps the stored points and the
+/// polynomial of the previous fit. There is no success flag.
+class QVMATH_EXPORT RobustLinearFit {
+ public:
+  /// No points; the polynomial is empty and the deviation 0.
+  RobustLinearFit();
+  /// initialize(x, y, zeroBased).
+  RobustLinearFit(const std::vector<double>& x, const std::vector<double>& y, bool zeroBased);
+  /// initialize(points, zeroBased).
+  RobustLinearFit(const std::vector<Tuple2<double>>& points, bool zeroBased);
+  /// Deep copy.
+  RobustLinearFit(const RobustLinearFit& other);
+  /// Deep copy.
+  RobustLinearFit& operator=(const RobustLinearFit& other);
+  ~RobustLinearFit();
+
+  /// Fits the points (x[i], y[i]). zeroBased true: every element is a point; false: element 0 is a
+  /// placeholder and elements 1..size-1 are the points. x and y must have the same, nonzero size.
+  void initialize(const std::vector<double>& x, const std::vector<double>& y, bool zeroBased);
+  /// As above with (x, y) = (element 0, element 1) of each point.
+  void initialize(const std::vector<Tuple2<double>>& points, bool zeroBased);
+
+  /// The line as a polynomial: coefficient 0 = a (intercept), coefficient 1 = b (slope).
+  Polynomial getPolynomial();
+  /// (a, b); empty before the first accepted fit.
+  std::vector<long double> getCoef();
+  /// Mean absolute deviation sum(|y_i - a - b x_i|) / n of the fit; 0 after refused input.
+  long double getAbsDeviation() const;
+  /// Mean of the absolute residuals strictly below `limit` (units of y). NaN when none is below the limit
+  /// (a limit of 0, or no points).
+  long double getAbsDeviationExclOutlier(double limit) const;
+
+ private:
+  void medfit(double* const x, double* const y, int n, long double& a, long double& b, long double& abdev);
+  long double rofunc(long double b);
+  double select(unsigned long k, unsigned long n, double* const arr);
+
+  int nWork;
+  double* xWork;
+  double* yWork;
+  double aWork;
+  double abdevWork;
+  int n;
+  std::vector<double> x;
+  std::vector<double> y;
+  double a;
+  double b;
+  Polynomial polynomial;
+  double absDeviation;
+};
+
 }  // namespace qvmath
 
 #endif  // QVMATH_FIT_H

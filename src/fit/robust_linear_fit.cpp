@@ -1,0 +1,233 @@
+// Straight-line fit by least absolute deviation: median intercept, slope by bracketing and bisection of the
+// slope function.
+#include <qvmath/fit.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+namespace qvmath {
+
+namespace {
+
+// A residual (relative to |y| where y is nonzero) at or below this counts as lying on the line, so rounding
+// noise of points on the line does not tip the slope function.
+constexpr double kOnLineResidual = 1e-7;
+// The first bracketing step is this many least-squares standard errors of the slope.
+constexpr double kBracketStep = 3.0;
+// Bisection stops once the bracket is narrower than this fraction of the least-squares slope error.
+constexpr double kBisectionTolerance = 0.01;
+
+double median_of_three(double p, double q, double r) {
+  if (q < p) std::swap(p, q);
+  if (r < q) q = r < p ? p : r;
+  return q;
+}
+
+}  // namespace
+
+RobustLinearFit::RobustLinearFit()
+    : nWork(0),
+      xWork(nullptr),
+      yWork(nullptr),
+      aWork(0.0),
+      abdevWork(0.0),
+      n(0),
+      a(0.0),
+      b(0.0),
+      absDeviation(0.0) {}
+
+RobustLinearFit::RobustLinearFit(const std::vector<double>& xs, const std::vector<double>& ys, bool zeroBased)
+    : RobustLinearFit() {
+  initialize(xs, ys, zeroBased);
+}
+
+RobustLinearFit::RobustLinearFit(const std::vector<Tuple2<double>>& points, bool zeroBased)
+    : RobustLinearFit() {
+  initialize(points, zeroBased);
+}
+
+RobustLinearFit::RobustLinearFit(const RobustLinearFit& other) = default;
+RobustLinearFit& RobustLinearFit::operator=(const RobustLinearFit& other) = default;
+RobustLinearFit::~RobustLinearFit() = default;
+
+void RobustLinearFit::initialize(const std::vector<double>& xs, const std::vector<double>& ys,
+                                 bool zeroBased) {
+  a = b = absDeviation = 0.0;
+  n = 0;
+  if (xs.empty() || xs.size() != ys.size()) return;
+  const std::size_t count = zeroBased ? xs.size() : xs.size() - 1;
+  if (count == 0) return;  // only the placeholder: no point to fit
+  if (zeroBased) {
+    x.assign(1, 0.0);
+    y.assign(1, 0.0);
+    x.insert(x.end(), xs.begin(), xs.end());
+    y.insert(y.end(), ys.begin(), ys.end());
+  } else {
+    x = xs;
+    y = ys;
+  }
+  n = static_cast<int>(count);
+  long double fa = 0.0L, fb = 0.0L, dev = 0.0L;
+  medfit(x.data(), y.data(), n, fa, fb, dev);
+  a = static_cast<double>(fa);
+  b = static_cast<double>(fb);
+  absDeviation = static_cast<double>(dev);
+  polynomial.setCoefficients({a, b});
+}
+
+void RobustLinearFit::initialize(const std::vector<Tuple2<double>>& points, bool zeroBased) {
+  // Element 0 of the split vectors is the placeholder when zeroBased is false, exactly as in the point
+  // vector.
+  std::vector<double> xs(points.size()), ys(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    xs[i] = points[i][0];
+    ys[i] = points[i][1];
+  }
+  initialize(xs, ys, zeroBased);
+}
+
+void RobustLinearFit::medfit(double* const xs, double* const ys, int count, long double& fa, long double& fb,
+                             long double& abdev) {
+  nWork = count;
+  xWork = xs;
+  yWork = ys;
+  bool distinct = false;
+  for (int j = 2; j <= count && !distinct; ++j) distinct = xs[j] != xs[1];
+  if (!distinct) {
+    // Every point has the same abscissa: the slope is undetermined, so take the horizontal line through the
+    // median of y, which minimises the absolute deviation among lines of slope 0.
+    rofunc(0.0L);
+    fa = aWork;
+    fb = 0.0L;
+    abdev = abdevWork / count;
+    xWork = yWork = nullptr;
+    return;
+  }
+
+  double sx = 0.0, sy = 0.0, sxy = 0.0, sxx = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    sx += xs[j];
+    sy += ys[j];
+    sxy += xs[j] * ys[j];
+    sxx += xs[j] * xs[j];
+  }
+  const double nd = count;
+  const double del = nd * sxx - sx * sx;
+  const double aa = (sxx * sy - sx * sxy) / del;
+  double bb = (nd * sxy - sx * sy) / del;
+  double chisq = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    const double r = ys[j] - (bb * xs[j] + aa);
+    chisq += r * r;
+  }
+
+  double b1 = bb;
+  double f1 = static_cast<double>(rofunc(b1));
+  const double sigb = std::sqrt(chisq / del);
+  double b2 = b1 + sign(kBracketStep * sigb, f1);
+  double f2 = static_cast<double>(rofunc(b2));
+  bool stepped = false;
+  while (f1 * f2 > 0.0) {
+    const double bnew = 2.0 * b2 - b1;
+    // The step has vanished against b2 (zero or non-finite slope error): no bracket can be found.
+    if (bnew == b2) break;
+    b1 = b2;
+    f1 = f2;
+    b2 = bnew;
+    f2 = static_cast<double>(rofunc(b2));
+    stepped = true;
+  }
+  if (stepped) bb = b2;
+
+  while (std::fabs(b2 - b1) > kBisectionTolerance * sigb) {
+    bb = (b1 + b2) * 0.5;
+    if (bb == b1 || bb == b2) break;
+    const double f = static_cast<double>(rofunc(bb));
+    if (f * f1 >= 0.0) {
+      f1 = f;
+      b1 = bb;
+    } else {
+      b2 = bb;
+    }
+  }
+  fa = aWork;
+  fb = bb;
+  abdev = abdevWork / count;
+  xWork = yWork = nullptr;
+}
+
+long double RobustLinearFit::rofunc(long double slope) {
+  const double bs = static_cast<double>(slope);
+  const std::size_t count = static_cast<std::size_t>(nWork);
+  std::vector<double> arr(count + 1);
+  for (std::size_t j = 1; j <= count; ++j) arr[j] = yWork[j] - bs * xWork[j];
+  if (count % 2 == 1) {
+    aWork = select((count + 1) / 2, count, arr.data());
+  } else {
+    const double upper = select(count / 2 + 1, count, arr.data());
+    aWork = 0.5 * (upper + select(count / 2, count, arr.data()));
+  }
+  abdevWork = 0.0;
+  double s = 0.0;
+  for (std::size_t j = 1; j <= count; ++j) {
+    double d = yWork[j] - (bs * xWork[j] + aWork);
+    abdevWork += std::fabs(d);
+    if (yWork[j] != 0.0) d /= std::fabs(yWork[j]);
+    if (std::fabs(d) > kOnLineResidual) s += d >= 0.0 ? xWork[j] : -xWork[j];
+  }
+  return s;
+}
+
+double RobustLinearFit::select(unsigned long k, unsigned long count, double* const arr) {
+  if (count == 0 || k < 1 || k > count) return std::numeric_limits<double>::quiet_NaN();
+  // Quickselect on arr[1..count] with a median-of-three pivot and a three-way partition. Elements that
+  // compare neither below nor above the pivot (equal ones, NaN) stay in the middle block, which always holds
+  // the pivot's own element, so every round shrinks the range and no index leaves [lo, hi].
+  unsigned long lo = 1, hi = count;
+  while (lo < hi) {
+    const double pivot = median_of_three(arr[lo], arr[lo + (hi - lo) / 2], arr[hi]);
+    unsigned long lt = lo, i = lo, gt = hi;
+    while (i <= gt) {
+      if (arr[i] < pivot) {
+        std::swap(arr[lt++], arr[i++]);
+      } else if (arr[i] > pivot) {
+        std::swap(arr[i], arr[gt--]);
+      } else {
+        ++i;
+      }
+    }
+    // Now arr[lo..lt-1] < pivot, arr[lt..gt] neither, arr[gt+1..hi] > pivot.
+    if (k < lt) {
+      hi = lt - 1;
+    } else if (k > gt) {
+      lo = gt + 1;
+    } else {
+      return arr[k];
+    }
+  }
+  return arr[k];
+}
+
+Polynomial RobustLinearFit::getPolynomial() { return polynomial; }
+
+std::vector<long double> RobustLinearFit::getCoef() { return polynomial.getCoefficients(); }
+
+long double RobustLinearFit::getAbsDeviation() const { return absDeviation; }
+
+long double RobustLinearFit::getAbsDeviationExclOutlier(double limit) const {
+  double sum = 0.0;
+  double kept = 0.0;
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+    const double d = std::fabs(y[i] - (b * x[i] + a));
+    if (d < limit) {
+      sum += d;
+      kept += 1.0;
+    }
+  }
+  return sum / kept;
+}
+
+}  // namespace qvmath
