@@ -387,4 +387,98 @@ class QVMATH_EXPORT QVFitPlane : public QVFit {
   double distToPlane(double x, double y, double z) const;
 };
 
+// ---------------------------------------------------------------------------------------------------------
+// Shape approximation
+// ---------------------------------------------------------------------------------------------------------
+// Planes, a best straight line, an ellipse and a triangle test from coordinate arrays. Planes are
+// {d, nx, ny, nz} and 2D lines {c, a, b} as above; a conic is six doubles {F, D, E, A, B, C}, the curve
+// F + D x + E y + A x^2 + B x y + C y^2 = 0.
+//
+// Choices made here:
+// - Given too few points for their model (a plane 3, a line 2, an ellipse 5), points that cannot define
+//   it (collinear, coincident, a zero coordinate range) or non-finite data, the fits leave every output
+//   untouched; appoxHesseNormPlane returns 1 instead. qv_approxHessePlane of points on one 3D line gives
+//   one of the planes that contain it.
+// - qv_approxEllipse works on its own copy: the caller's x and y are unchanged (w is set to 1.0), and its
+//   bounding box comes from the data, so any coordinate range normalises right.
+// - qv_approxAxis gives the centre as the mean point when the fitted line is (within about 1e-8) parallel
+//   to the x axis, where the intersection by Cramer's rule is 0/0 or loses its digits.
+// - checkTriangle is false for a width below 4 (the triangle's apex is then undefined) and for inputs whose
+//   triangle corners have no int value.
+
+/// A container of up to `capacity` samples for callers that collect ellipse points; no routine reads it.
+struct ellipse_ {
+  double* x;  ///< sample arrays, `capacity` doubles each (not zero-filled)
+  double* y;
+  double* z;
+  double* u;
+  double* v;
+  double* w;
+  int n;             ///< number of samples stored
+  double conic[6];   ///< fitted conic {F, D, E, A, B, C}; zeroed by ellipse_init
+  double normal[6];  ///< the conic in its normal position; not touched by ellipse_init
+  double cx;         ///< centre; this and the following are zeroed by ellipse_init
+  double cy;
+  double a;  ///< semi-axes
+  double b;
+  double angle;  ///< orientation of the axis a, radians
+};
+
+/// A container of up to `capacity` samples for callers that collect plane points; no routine reads it.
+struct plane_ {
+  double* x;  ///< sample arrays, `capacity` doubles each (not zero-filled)
+  double* y;
+  double* z;
+  double* u;
+  double* v;
+  double* w;
+  int n;            ///< number of samples stored
+  double plane[4];  ///< fitted plane {d, nx, ny, nz}; zeroed by plane_init
+};
+
+/// Count 0, six arrays of n doubles (array new), conic and cx..angle zeroed, normal untouched. A negative n
+/// or n >= 2^29 throws std::bad_alloc, as an allocation failure does.
+QVMATH_EXPORT void ellipse_init(ellipse_* e, int n);
+/// Count 0, six arrays of n doubles, plane zeroed; allocation as ellipse_init.
+QVMATH_EXPORT void plane_init(plane_* p, int n);
+/// Releases the six arrays; the fields are not reset.
+QVMATH_EXPORT void ellipse_del(ellipse_* e);
+/// Releases the six arrays; the fields are not reset.
+QVMATH_EXPORT void plane_del(plane_* p);
+
+/// Plane through n 3D points by the smallest principal component of their population covariance: the
+/// unit normal is the eigenvector of the smallest eigenvalue, d = -n.mean. plane untouched for n < 3, null
+/// arrays or non-finite data.
+QVMATH_EXPORT void qv_approxHessePlane(double* x, double* y, double* z, int n, double* plane);
+/// Least-squares plane z = p0 + p1 x + p2 y over n points, written as the unit-normal plane
+/// (p0, p1, p2, -1) / sqrt(p1^2 + p2^2 + 1). Returns 0; 1 with plane untouched for n < 3, null arrays,
+/// collinear (x, y) or non-finite data.
+QVMATH_EXPORT short appoxHesseNormPlane(double* z, int n, double* x, double* y, double* plane);
+/// Total-least-squares line through n 2D points: line = {c, nx, ny} with unit normal n, axis = the line
+/// through the mean along n (unit direction of the largest spread as its (a, b)), and the centre (cx, cy)
+/// where they cross (the mean point). `third` is not read. Outputs untouched for n < 2, coincident points,
+/// null arrays or non-finite data.
+QVMATH_EXPORT void qv_approxAxis(double* x, double* y, double* third, int n, double* line, double* axis,
+                                 double* cx, double* cy);
+/// Direct algebraic ellipse fit of n points taken as pixel indices (a pixel's centre lies 0.5 beyond its
+/// index), each axis normalised to [-1, 1] by the data's bounding box. Writes the centre (cx, cy) in input
+/// coordinates (so including the +0.5) and the semi-axes a (along the minor eigen direction of the
+/// quadratic form) and b in normalised units. w, when not null, is set to 1.0. Outputs untouched for n < 5,
+/// a zero coordinate range, null arrays, or data that give no real ellipse.
+QVMATH_EXPORT void qv_approxEllipse(double* x, double* y, double* w, int n, double* a, double* b, double* cx,
+                                    double* cy);
+/// Principal-axes form of a conic {F, D, E, A, B, C}: normal = {F, L'0, L'1, ls, 0, ll} with ls <= ll the
+/// eigenvalues of [[A, B/2], [B/2, C]] and L' = (D/2, E/2) in their eigenvector frame; the centre (cx, cy)
+/// in the input frame; the semi-axes a = sqrt(-k/ls) (along the eigenvector of ls) and b = sqrt(-k/ll),
+/// k = F - L'0^2/ls - L'1^2/ll. A conic that is not a real ellipse gives infinite or NaN values.
+QVMATH_EXPORT void ellipse_normalPos(double* conic, double* normal, double* cx, double* cy, double* a,
+                                     double* b);
+
+namespace qvmath {
+/// Whether grid point (px, py) lies in the triangle (0, f), (width, f), (e, t) with f = (int)(height *
+/// fraction), e = (int)(width / 2), q = (int)(width / 4), t = (int)(e (height - f) / q + f): points on the
+/// edges from (0, f) count as inside, points on the opposite edge do not. False for width < 4.
+QVMATH_EXPORT bool checkTriangle(int px, int py, int width, int height, double fraction);
+}  // namespace qvmath
+
 #endif  // QVMATH_GEOMETRY_H
