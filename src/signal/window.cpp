@@ -12,6 +12,15 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kFourPi = 12.566370614359172;
 constexpr double kSixPi = 18.84955592153876;
 
+// Coefficients of the shapes: Hamming 0.54 + 0.46 cos, the raised cosine 0.5 (1 + 0.5 cos), and the
+// cosine sums a0 - a1 cos(x) + a2 cos(2x) - a3 cos(3x) of Blackman, 4-term Blackman-Harris and
+// Blackman-Nuttall.
+constexpr double kHamming[2] = {0.54, 0.46};
+constexpr double kRaisedCosine[2] = {0.5, 0.5};
+constexpr double kBlackman[3] = {0.42, 0.5, 0.08};
+constexpr double kBlackmanHarris[4] = {0.35875, 0.48829, 0.14128, 0.01168};
+constexpr double kBlackmanNuttall[4] = {0.3635819, 0.4891775, 0.1365995, 0.0106411};
+
 // Length of the window built by test_window_functions.
 constexpr int kTestWindowLength = 256;
 
@@ -50,21 +59,24 @@ std::vector<double> SignalWindow::window_function(int n, Type type) {
     double v = 1.0;
     switch (t) {
       case Hamming:
-        v = 0.54 + 0.46 * std::cos(kTwoPi * k / dn);
+        v = kHamming[0] + kHamming[1] * std::cos(kTwoPi * k / dn);
         break;
       case RaisedCosine:
-        v = 0.5 * (1.0 + 0.5 * std::cos(kTwoPi * k / dn));
+        v = kRaisedCosine[0] * (1.0 + kRaisedCosine[1] * std::cos(kTwoPi * k / dn));
         break;
       case Blackman:
-        v = 0.42 - 0.5 * std::cos(kTwoPi * di / period) + 0.08 * std::cos(kFourPi * di / period);
+        v = kBlackman[0] - kBlackman[1] * std::cos(kTwoPi * di / period) +
+            kBlackman[2] * std::cos(kFourPi * di / period);
         break;
       case BlackmanHarris:
-        v = 0.35875 - 0.48829 * std::cos(kTwoPi * di / period) + 0.14128 * std::cos(kFourPi * di / period) -
-            0.01168 * std::cos(kSixPi * di / period);
+        v = kBlackmanHarris[0] - kBlackmanHarris[1] * std::cos(kTwoPi * di / period) +
+            kBlackmanHarris[2] * std::cos(kFourPi * di / period) -
+            kBlackmanHarris[3] * std::cos(kSixPi * di / period);
         break;
       default:  // BlackmanNuttall
-        v = 0.3635819 - 0.4891775 * std::cos(kTwoPi * di / period) +
-            0.1365995 * std::cos(kFourPi * di / period) - 0.0106411 * std::cos(kSixPi * di / period);
+        v = kBlackmanNuttall[0] - kBlackmanNuttall[1] * std::cos(kTwoPi * di / period) +
+            kBlackmanNuttall[2] * std::cos(kFourPi * di / period) -
+            kBlackmanNuttall[3] * std::cos(kSixPi * di / period);
         break;
     }
     w[static_cast<std::size_t>(i)] = v;
