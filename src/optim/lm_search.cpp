@@ -1,0 +1,346 @@
+// Levenberg-Marquardt search objects on MINPACK's lmdif and lmder.
+#include <minpack.h>
+#include <qvmath/optimisation.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "optim/minpack_adapter.h"
+
+namespace {
+
+// The fixed member arrays hold this many components, which bounds the number of variables.
+constexpr int kMaxVariables = 100;
+// Initial relative tolerance on the sum of squares: the double just above 1e-6, the value the search has
+// always started with.
+constexpr double kInitialFtol = 1.0000000000000002e-06;
+constexpr double kInitialXtol = 1e-7;
+constexpr double kInitialGtol = 0.0;
+// maxfev defaults to this many evaluations per variable.
+constexpr long long kEvaluationsPerVariable = 1000;
+// MINPACK raises a smaller difference step to machine precision, so this asks for the smallest one.
+constexpr double kInitialEpsfcn = 1e-16;
+constexpr double kInitialFactor = 100.0;
+constexpr int kInitialMode = 1;
+constexpr int kNoProgressCalls = 0;
+// A setter given this value selects its documented default.
+constexpr double kSelectDefault = -1.0;
+constexpr int kSelectDefaultCount = -1;
+// The tolerance ftol and xtol select for kSelectDefault.
+constexpr double kDefaultTolerance = 1e-5;
+constexpr int kUsable = 0;
+constexpr int kUnusable = -1;
+
+int default_maxfev(int n) {
+  const long long v = kEvaluationsPerVariable * n;
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// Settings, point, counters and work arrays of a new object; heap buffers are handled by the caller.
+template <class S>
+void init_members(S& s, int m, int n) {
+  s.n = n;
+  s.m = m;
+  std::fill(std::begin(s.x), std::end(s.x), 0.0);
+  s.fvec = nullptr;
+  s.ftol = kInitialFtol;
+  s.xtol = kInitialXtol;
+  s.gtol = kInitialGtol;
+  s.maxfev = default_maxfev(n);
+  s.epsfcn = kInitialEpsfcn;
+  std::fill(std::begin(s.diag), std::end(s.diag), 0.0);
+  s.mode = kInitialMode;
+  s.factor = kInitialFactor;
+  s.nprint = kNoProgressCalls;
+  s.info = 0;
+  s.nfev = 0;
+  s.fjac = nullptr;
+  s.ldfjac = m;
+  std::fill(std::begin(s.ipvt), std::end(s.ipvt), 0);
+  std::fill(std::begin(s.qtf), std::end(s.qtf), 0.0);
+  std::fill(std::begin(s.wa1), std::end(s.wa1), 0.0);
+  std::fill(std::begin(s.wa2), std::end(s.wa2), 0.0);
+  std::fill(std::begin(s.wa3), std::end(s.wa3), 0.0);
+  s.wa4 = nullptr;
+  s.njev = 0;
+}
+
+// Every member except the heap pointers.
+template <class S>
+void copy_plain_members(S& to, const S& from) {
+  to.n = from.n;
+  to.m = from.m;
+  std::copy(std::begin(from.x), std::end(from.x), std::begin(to.x));
+  to.ftol = from.ftol;
+  to.xtol = from.xtol;
+  to.gtol = from.gtol;
+  to.maxfev = from.maxfev;
+  to.epsfcn = from.epsfcn;
+  std::copy(std::begin(from.diag), std::end(from.diag), std::begin(to.diag));
+  to.mode = from.mode;
+  to.factor = from.factor;
+  to.nprint = from.nprint;
+  to.info = from.info;
+  to.nfev = from.nfev;
+  to.ldfjac = from.ldfjac;
+  std::copy(std::begin(from.ipvt), std::end(from.ipvt), std::begin(to.ipvt));
+  std::copy(std::begin(from.qtf), std::end(from.qtf), std::begin(to.qtf));
+  std::copy(std::begin(from.wa1), std::end(from.wa1), std::begin(to.wa1));
+  std::copy(std::begin(from.wa2), std::end(from.wa2), std::begin(to.wa2));
+  std::copy(std::begin(from.wa3), std::end(from.wa3), std::begin(to.wa3));
+  to.njev = from.njev;
+}
+
+// Allocates the zero-filled heap buffers of a new object; returns its status.
+template <class Buffer>
+int allocate_buffers(int m, int n, Buffer& fvec, Buffer& fjac, Buffer& wa4, std::size_t& fvec_count,
+                     std::size_t& fjac_count) {
+  fvec_count = 0;
+  fjac_count = 0;
+  if (m < 0 || n < 0 || n > kMaxVariables) return kUnusable;
+  bool ok = true;
+  const std::size_t rows = static_cast<std::size_t>(m);
+  const std::size_t cells = rows * static_cast<std::size_t>(n);
+  // The largest first, so that a request that cannot be met is not preceded by large ones that can.
+  fjac.reset(qvmath::detail::zeroed_doubles(cells, ok));
+  if (ok) fvec.reset(qvmath::detail::zeroed_doubles(rows, ok));
+  if (ok) wa4.reset(qvmath::detail::zeroed_doubles(rows, ok));
+  if (!ok) {
+    fvec.reset();
+    fjac.reset();
+    wa4.reset();
+    return kUnusable;
+  }
+  fvec_count = rows;
+  fjac_count = cells;
+  return kUsable;
+}
+
+// Whether a driver call with the object's current public sizes stays inside its buffers.
+template <class S>
+bool sizes_fit(const S& s, std::size_t fvec_count, std::size_t fjac_count) {
+  if (s.n < 0 || s.n > kMaxVariables || s.m < 0 || s.ldfjac < 0) return false;
+  if (static_cast<std::size_t>(s.m) > fvec_count) return false;
+  return static_cast<std::size_t>(s.ldfjac) * static_cast<std::size_t>(s.n) <= fjac_count;
+}
+
+template <class S>
+int set_start(S& s, int i, double v) {
+  if (i >= 0 && i < s.n && i < kMaxVariables) s.x[i] = v;
+  return 1;
+}
+
+template <class S>
+double get_min(const S& s, int i) {
+  if (i < 0 || i >= s.n || i >= kMaxVariables) return 0.0;
+  return s.x[i];
+}
+
+double tolerance_or_default(double v, double fallback) { return v == kSelectDefault ? fallback : v; }
+
+template <class S>
+int set_diag(S& s, const double* d) {
+  if (d == nullptr) return 0;
+  const int count = std::clamp(s.n, 0, kMaxVariables);
+  std::copy(d, d + count, s.diag);
+  return 1;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Forward-difference variant.
+
+SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(int rows, int cols)
+    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
+  init_members(*this, rows, cols);
+  status_ = allocate_buffers(rows, cols, fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_);
+  fvec = fvec_owner_.get();
+  fjac = fjac_owner_.get();
+  wa4 = wa4_owner_.get();
+}
+
+SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(const SearchLocalMinPointMinpack& other)
+    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
+  init_members(*this, 0, 0);
+  *this = other;
+}
+
+SearchLocalMinPointMinpack& SearchLocalMinPointMinpack::operator=(const SearchLocalMinPointMinpack& other) {
+  if (this == &other) return *this;
+  bool ok = true;
+  Buffer j(qvmath::detail::copied_doubles(other.fjac_owner_.get(), other.fjac_count_, ok));
+  Buffer f(ok ? qvmath::detail::copied_doubles(other.fvec_owner_.get(), other.fvec_count_, ok) : nullptr);
+  Buffer w(ok ? qvmath::detail::copied_doubles(other.wa4_owner_.get(), other.fvec_count_, ok) : nullptr);
+  copy_plain_members(*this, other);
+  if (ok) {
+    fvec_owner_ = std::move(f);
+    fjac_owner_ = std::move(j);
+    wa4_owner_ = std::move(w);
+    fvec_count_ = other.fvec_count_;
+    fjac_count_ = other.fjac_count_;
+    status_ = other.status_;
+  } else {
+    fvec_owner_.reset();
+    fjac_owner_.reset();
+    wa4_owner_.reset();
+    fvec_count_ = 0;
+    fjac_count_ = 0;
+    status_ = kUnusable;
+  }
+  fvec = fvec_owner_.get();
+  fjac = fjac_owner_.get();
+  wa4 = wa4_owner_.get();
+  return *this;
+}
+
+SearchLocalMinPointMinpack::~SearchLocalMinPointMinpack() = default;
+
+int SearchLocalMinPointMinpack::setStart(int i, double v) { return set_start(*this, i, v); }
+double SearchLocalMinPointMinpack::getMin(int i) { return get_min(*this, i); }
+
+int SearchLocalMinPointMinpack::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
+  info_out = info;
+  nfev_out = nfev;
+  return 1;
+}
+
+int SearchLocalMinPointMinpack::set_ftol(double v) {
+  ftol = tolerance_or_default(v, kDefaultTolerance);
+  return 1;
+}
+int SearchLocalMinPointMinpack::set_xtol(double v) {
+  xtol = tolerance_or_default(v, kDefaultTolerance);
+  return 1;
+}
+int SearchLocalMinPointMinpack::set_gtol(double v) {
+  gtol = tolerance_or_default(v, kInitialGtol);
+  return 1;
+}
+int SearchLocalMinPointMinpack::set_epsfcn(double v) {
+  epsfcn = tolerance_or_default(v, kInitialEpsfcn);
+  return 0;
+}
+double SearchLocalMinPointMinpack::get_epsfcn() { return epsfcn; }
+int SearchLocalMinPointMinpack::set_maxfev(int v) {
+  maxfev = v == kSelectDefaultCount ? default_maxfev(n) : v;
+  return 0;
+}
+int SearchLocalMinPointMinpack::get_maxfev() { return maxfev; }
+int SearchLocalMinPointMinpack::set_mode(int v) {
+  mode = v;
+  return 1;
+}
+int SearchLocalMinPointMinpack::set_diag(double* d) { return ::set_diag(*this, d); }
+void SearchLocalMinPointMinpack::setFactor(double f) { factor = f; }
+double SearchLocalMinPointMinpack::getFactor() { return factor; }
+
+int SearchLocalMinPointMinpack::search(Residual fcn, long driver_mode) {
+  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_)) return -1;
+  const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
+  const qvmath::detail::ResidualScope scope(fcn);
+  lmdif_(&qvmath::detail::lmdif_residual, &m, &n, x, fvec, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag,
+         &mode_arg, &factor, &nprint, &info, &nfev, fjac, &ldfjac, ipvt, qtf, wa1, wa2, wa3, wa4);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Variant with the caller's Jacobian.
+
+SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(int rows, int cols)
+    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
+  init_members(*this, rows, cols);
+  status_ = allocate_buffers(rows, cols, fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_);
+  fvec = fvec_owner_.get();
+  fjac = fjac_owner_.get();
+  wa4 = wa4_owner_.get();
+}
+
+SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(const SearchLocalMinPointMinpack_DER& other)
+    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
+  init_members(*this, 0, 0);
+  *this = other;
+}
+
+SearchLocalMinPointMinpack_DER& SearchLocalMinPointMinpack_DER::operator=(
+    const SearchLocalMinPointMinpack_DER& other) {
+  if (this == &other) return *this;
+  bool ok = true;
+  Buffer j(qvmath::detail::copied_doubles(other.fjac_owner_.get(), other.fjac_count_, ok));
+  Buffer f(ok ? qvmath::detail::copied_doubles(other.fvec_owner_.get(), other.fvec_count_, ok) : nullptr);
+  Buffer w(ok ? qvmath::detail::copied_doubles(other.wa4_owner_.get(), other.fvec_count_, ok) : nullptr);
+  copy_plain_members(*this, other);
+  if (ok) {
+    fvec_owner_ = std::move(f);
+    fjac_owner_ = std::move(j);
+    wa4_owner_ = std::move(w);
+    fvec_count_ = other.fvec_count_;
+    fjac_count_ = other.fjac_count_;
+    status_ = other.status_;
+  } else {
+    fvec_owner_.reset();
+    fjac_owner_.reset();
+    wa4_owner_.reset();
+    fvec_count_ = 0;
+    fjac_count_ = 0;
+    status_ = kUnusable;
+  }
+  fvec = fvec_owner_.get();
+  fjac = fjac_owner_.get();
+  wa4 = wa4_owner_.get();
+  return *this;
+}
+
+SearchLocalMinPointMinpack_DER::~SearchLocalMinPointMinpack_DER() = default;
+
+int SearchLocalMinPointMinpack_DER::setStart(int i, double v) { return set_start(*this, i, v); }
+double SearchLocalMinPointMinpack_DER::getMin(int i) { return get_min(*this, i); }
+
+int SearchLocalMinPointMinpack_DER::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
+  info_out = info;
+  nfev_out = nfev;
+  return 1;
+}
+
+int SearchLocalMinPointMinpack_DER::set_ftol(double v) {
+  ftol = tolerance_or_default(v, kDefaultTolerance);
+  return 1;
+}
+int SearchLocalMinPointMinpack_DER::set_xtol(double v) {
+  xtol = tolerance_or_default(v, kDefaultTolerance);
+  return 1;
+}
+int SearchLocalMinPointMinpack_DER::set_gtol(double v) {
+  gtol = tolerance_or_default(v, kInitialGtol);
+  return 1;
+}
+int SearchLocalMinPointMinpack_DER::set_epsfcn(double v) {
+  epsfcn = tolerance_or_default(v, kInitialEpsfcn);
+  return 0;
+}
+double SearchLocalMinPointMinpack_DER::get_epsfcn() { return epsfcn; }
+int SearchLocalMinPointMinpack_DER::set_maxfev(int v) {
+  maxfev = v == kSelectDefaultCount ? default_maxfev(n) : v;
+  return 0;
+}
+int SearchLocalMinPointMinpack_DER::get_maxfev() { return maxfev; }
+int SearchLocalMinPointMinpack_DER::set_mode(int v) {
+  mode = v;
+  return 1;
+}
+int SearchLocalMinPointMinpack_DER::set_diag(double* d) { return ::set_diag(*this, d); }
+void SearchLocalMinPointMinpack_DER::setFactor(double f) { factor = f; }
+double SearchLocalMinPointMinpack_DER::getFactor() { return factor; }
+
+int SearchLocalMinPointMinpack_DER::search(Residual fcn, long driver_mode) {
+  if (n > m) return -1;
+  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_)) return -1;
+  const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
+  const qvmath::detail::ResidualScope scope(fcn);
+  lmder_(&qvmath::detail::lmder_residual, &m, &n, x, fvec, fjac, &ldfjac, &ftol, &xtol, &gtol, &maxfev, diag,
+         &mode_arg, &factor, &nprint, &info, &nfev, &njev, ipvt, qtf, wa1, wa2, wa3, wa4);
+  return 1;
+}
