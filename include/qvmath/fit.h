@@ -10,6 +10,8 @@
 //   leaves the polynomial at its zero coefficients and chi-square at its previous value.
 // - PolyFit also reports failure when the solved coefficients are not finite (NaN or infinite data).
 // - get_chisq() is 0 until a fit has succeeded once.
+// - The covariance rearrangement for a partial fit (covsrt with mfit < ma; the fits always use mfit = ma)
+//   treats the last mfit coefficients as the fitted ones.
 // - SVDPolyFit accepts fewer points than coefficients (it then gives the minimum-norm solution) but refuses,
 //   like a failed decomposition, no points, a negative order and y or sig shorter than x.
 // - RobustLinearFit treats no point left (zeroBased false with one element) like empty input; with fewer
@@ -87,7 +89,6 @@ class QVMATH_EXPORT PolyFit {
             long double* covar, long double& chisq);
   int gaussj(long double* a, int n, long double* b, int m);
   void covsrt(long double* covar, int ma, int mfit);
-  void store(int order);
 
   Polynomial polynomial;
   std::vector<double> x;

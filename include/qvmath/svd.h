@@ -55,7 +55,6 @@ class QVMATH_EXPORT SVD {
  private:
   friend class SVDPolyFit;
   int calcSVD(int m, int n, long double* a, long double* w, long double* v, long double* rv1);
-  void refresh();
 
   int m;
   int n;

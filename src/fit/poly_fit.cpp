@@ -9,10 +9,8 @@
 
 namespace qvmath {
 
-namespace {
+namespace detail {
 
-// Gauss-Jordan elimination with full pivoting on double arrays: a (n x n, row-major) becomes its inverse,
-// b (n x m, row-major) the solution. 0 on success, -1 for a singular matrix.
 int gauss_jordan(double* a, int n, double* b, int m) {
   const std::size_t nn = static_cast<std::size_t>(n);
   const std::size_t mm = static_cast<std::size_t>(m);
@@ -70,6 +68,33 @@ int gauss_jordan(double* a, int n, double* b, int m) {
   return 0;
 }
 
+void covariance_sort(long double* cov, int m, int mfit) {
+  if (m <= 0 || mfit < 0 || mfit > m) return;
+  const std::size_t mm = static_cast<std::size_t>(m);
+  for (std::size_t i = static_cast<std::size_t>(mfit); i < mm; ++i)
+    for (std::size_t j = 0; j < i; ++j) cov[i * mm + j] = cov[j * mm + i] = 0.0L;
+  // k runs down from mfit - 1 in step with j; once it is exhausted the remaining rows stay where they are.
+  int k = mfit - 1;
+  for (int j = m - 1; j >= 0 && k >= 0; --j, --k) {
+    for (std::size_t i = 0; i < mm; ++i) std::swap(cov[i * mm + k], cov[i * mm + j]);
+    for (std::size_t i = 0; i < mm; ++i) std::swap(cov[k * mm + i], cov[j * mm + i]);
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+// Shared tail of every initialize: sizes and zeroes the result for the order and clears the success flag.
+void reset_for_order(int order, std::size_t points, Polynomial& polynomial, std::vector<long double>& covar,
+                     bool& ok, int& ndata, int& ma) {
+  ndata = static_cast<int>(points);
+  ma = order >= 0 ? order + 1 : 0;
+  covar.assign(static_cast<std::size_t>(ma) * static_cast<std::size_t>(ma), 0.0L);
+  ok = false;
+  polynomial.setOrder(order >= 0 ? order : -1);
+}
+
 }  // namespace
 
 PolyFit::PolyFit() : bFitOK(false), ndata(0), ma(0), chisq(0.0) {}
@@ -110,14 +135,6 @@ PolyFit::PolyFit(const PolyFit& other) = default;
 PolyFit& PolyFit::operator=(const PolyFit& other) = default;
 PolyFit::~PolyFit() = default;
 
-void PolyFit::store(int order) {
-  ndata = static_cast<int>(x.size());
-  ma = order >= 0 ? order + 1 : 0;
-  covar.assign(static_cast<std::size_t>(ma) * static_cast<std::size_t>(ma), 0.0L);
-  bFitOK = false;
-  polynomial.setOrder(order >= 0 ? order : -1);
-}
-
 void PolyFit::initialize(const std::vector<double>& xs, const std::vector<double>& ys, int order) {
   initialize(xs, ys, std::vector<double>(xs.size(), 1.0), order);
 }
@@ -127,7 +144,7 @@ void PolyFit::initialize(const std::vector<double>& xs, const std::vector<double
   x = xs;
   y = ys;
   sig = sigs;
-  store(order);
+  reset_for_order(order, x.size(), polynomial, covar, bFitOK, ndata, ma);
 }
 
 void PolyFit::initialize(const std::vector<Tuple2<double>>& points, int order) {
@@ -138,7 +155,7 @@ void PolyFit::initialize(const std::vector<Tuple2<double>>& points, int order) {
     x[i] = points[i][0];
     y[i] = points[i][1];
   }
-  store(order);
+  reset_for_order(order, x.size(), polynomial, covar, bFitOK, ndata, ma);
 }
 
 void PolyFit::initialize(const std::vector<Tuple3<double>>& points, int order) {
@@ -150,7 +167,7 @@ void PolyFit::initialize(const std::vector<Tuple3<double>>& points, int order) {
     y[i] = points[i][1];
     sig[i] = points[i][2];
   }
-  store(order);
+  reset_for_order(order, x.size(), polynomial, covar, bFitOK, ndata, ma);
 }
 
 void PolyFit::initialize(std::vector<double>::const_iterator values, int first, int last, int order) {
@@ -164,7 +181,7 @@ void PolyFit::initialize(std::vector<double>::const_iterator values, int first, 
     x[i] = static_cast<double>(static_cast<long long>(first) + static_cast<long long>(i));
     y[i] = values[static_cast<std::ptrdiff_t>(i)];
   }
-  store(order);
+  reset_for_order(order, x.size(), polynomial, covar, bFitOK, ndata, ma);
 }
 
 void PolyFit::fit() {
@@ -226,25 +243,13 @@ int PolyFit::gaussj(long double* a, int n, long double* b, int m) {
   // The arrays carry double values; the elimination runs in double.
   std::vector<double> ad(a, a + na);
   std::vector<double> bd(b, b + nb);
-  const int result = gauss_jordan(ad.data(), n, bd.data(), m > 0 ? m : 0);
+  const int result = detail::gauss_jordan(ad.data(), n, bd.data(), m > 0 ? m : 0);
   for (std::size_t i = 0; i < na; ++i) a[i] = ad[i];
   for (std::size_t i = 0; i < nb; ++i) b[i] = bd[i];
   return result;
 }
 
-void PolyFit::covsrt(long double* cov, int m, int mfit) {
-  // Only mfit in [0, m] names a set of fitted coefficients; anything else is left untouched.
-  if (m <= 0 || mfit < 0 || mfit > m) return;
-  const std::size_t mm = static_cast<std::size_t>(m);
-  for (std::size_t i = static_cast<std::size_t>(mfit); i < mm; ++i)
-    for (std::size_t j = 0; j < i; ++j) cov[i * mm + j] = cov[j * mm + i] = 0.0L;
-  // The fitted block is moved to the bottom-right; once k runs out, the remaining rows are already in place.
-  int k = mfit - 1;
-  for (int j = m - 1; j >= 0 && k >= 0; --j, --k) {
-    for (std::size_t i = 0; i < mm; ++i) std::swap(cov[i * mm + k], cov[i * mm + j]);
-    for (std::size_t i = 0; i < mm; ++i) std::swap(cov[k * mm + i], cov[j * mm + i]);
-  }
-}
+void PolyFit::covsrt(long double* cov, int m, int mfit) { detail::covariance_sort(cov, m, mfit); }
 
 Polynomial PolyFit::getPolyFitResult() { return polynomial; }
 

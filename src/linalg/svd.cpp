@@ -226,37 +226,39 @@ SVD::SVD() : m(0), n(0), aPtr(nullptr), vPtr(nullptr), wPtr(nullptr) {}
 
 SVD::SVD(const std::vector<long double>& matrix, int rows, int cols) : SVD() { setup(matrix, rows, cols); }
 
-SVD::SVD(const SVD& other) : m(other.m), n(other.n), a(other.a), v(other.v), w(other.w) {
-  if (other.aPtr == nullptr) {
-    aPtr = vPtr = wPtr = nullptr;
-  } else {
-    refresh();
+SVD::SVD(const SVD& other)
+    : m(other.m),
+      n(other.n),
+      a(other.a),
+      v(other.v),
+      w(other.w),
+      aPtr(nullptr),
+      vPtr(nullptr),
+      wPtr(nullptr) {
+  // Before its first setup an object has no pointers; afterwards they designate its own vectors.
+  if (other.aPtr != nullptr || other.vPtr != nullptr || other.wPtr != nullptr) {
+    aPtr = a.data();
+    vPtr = v.data();
+    wPtr = w.data();
   }
 }
 
 SVD& SVD::operator=(const SVD& other) {
   if (this != &other) {
+    const bool set_up = other.aPtr != nullptr || other.vPtr != nullptr || other.wPtr != nullptr;
     m = other.m;
     n = other.n;
     a = other.a;
     v = other.v;
     w = other.w;
-    if (other.aPtr == nullptr) {
-      aPtr = vPtr = wPtr = nullptr;
-    } else {
-      refresh();
-    }
+    aPtr = set_up ? a.data() : nullptr;
+    vPtr = set_up ? v.data() : nullptr;
+    wPtr = set_up ? w.data() : nullptr;
   }
   return *this;
 }
 
 SVD::~SVD() = default;
-
-void SVD::refresh() {
-  aPtr = a.data();
-  vPtr = v.data();
-  wPtr = w.data();
-}
 
 void SVD::setup(const std::vector<long double>& matrix, int rows, int cols) {
   const bool sizes_ok = rows >= 0 && cols >= 0 &&
@@ -271,7 +273,9 @@ void SVD::setup(const std::vector<long double>& matrix, int rows, int cols) {
   const std::size_t nn = static_cast<std::size_t>(n);
   v.resize(nn * nn, 0.0L);
   w.resize(nn, 0.0L);
-  refresh();
+  aPtr = a.data();
+  vPtr = v.data();
+  wPtr = w.data();
 }
 
 int SVD::decompose() {

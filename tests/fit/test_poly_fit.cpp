@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <qvmath/fit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "fit/fit_detail.h"
 
 using qvmath::PolyFit;
 using qvmath::Polynomial;
@@ -224,5 +227,71 @@ TEST(PolyFit, CopiesAreDeep) {
     EXPECT_EQ(coefficients_of(*f), want);
     f->fit();  // the copy still owns its data
     EXPECT_EQ(coefficients_of(*f), want);
+  }
+}
+
+TEST(PolyFitInternals, GaussJordanInvertsAndSolves) {
+  struct Case {
+    const char* what;
+    int n;
+    std::vector<double> a;
+  };
+  const Case cases[] = {
+      {"needs pivoting (zero diagonal)", 2, {0, 1, 1, 0}},
+      {"3x3", 3, {2, -1, 0, -1, 2, -1, 0, -1, 2}},
+      {"4x4 unsymmetric", 4, {4, 1, -2, 0.5, 3, -6, 1, 2, 0.25, 1, 7, -3, 1, 2, 3, 4}},
+      {"badly scaled", 3, {1e-8, 1, 0, 1, 1e8, 3, 0, 3, 1e-4}},
+  };
+  for (const Case& c : cases) {
+    const int n = c.n;
+    std::vector<double> inv = c.a;
+    std::vector<double> b(2 * n);
+    for (int i = 0; i < 2 * n; ++i) b[i] = 1.0 + i * 0.5;
+    std::vector<double> x = b;
+    ASSERT_EQ(qvmath::detail::gauss_jordan(inv.data(), n, x.data(), 2), 0) << c.what;
+    double scale = 0.0, inv_scale = 0.0, x_scale = 0.0;
+    for (double v : c.a) scale = std::max(scale, std::fabs(v));
+    for (double v : inv) inv_scale = std::max(inv_scale, std::fabs(v));
+    for (double v : x) x_scale = std::max(x_scale, std::fabs(v));
+    // Residuals scale with the size of the factors (the condition number for the inverse).
+    const double tol_inv = 1e-15 * n * scale * inv_scale, tol_x = 1e-15 * n * scale * x_scale;
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        double s = 0.0;
+        for (int k = 0; k < n; ++k) s += c.a[i * n + k] * inv[k * n + j];
+        EXPECT_NEAR(s, i == j ? 1.0 : 0.0, tol_inv) << c.what << " A*inv(A) " << i << j;
+      }
+      for (int r = 0; r < 2; ++r) {
+        double s = 0.0;
+        for (int k = 0; k < n; ++k) s += c.a[i * n + k] * x[k * 2 + r];
+        EXPECT_NEAR(s, b[i * 2 + r], tol_x) << c.what << " A*x " << i << r;
+      }
+    }
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::vector<double>> singular = {{1, 2, 2, 4}, {0, 0, 0, 1}, {nan, nan, nan, nan}};
+  for (std::vector<double> a : singular) {
+    std::vector<double> b = {1, 1};
+    EXPECT_EQ(qvmath::detail::gauss_jordan(a.data(), 2, b.data(), 1), -1);
+  }
+}
+
+TEST(PolyFitInternals, CovarianceSortSpreadsTheFittedBlockOverTheLastCoefficients) {
+  const std::vector<long double> m = {1, 2, 9, 2, 3, 9, 9, 9, 5};
+  struct Case {
+    int mfit;
+    std::vector<long double> want;
+  };
+  const Case cases[] = {
+      {3, m},                            // every coefficient fitted: unchanged
+      {2, {5, 0, 0, 0, 1, 2, 0, 2, 3}},  // the 2x2 block moves to coefficients 1 and 2
+      {0, {1, 0, 0, 0, 3, 0, 0, 0, 5}},  // nothing fitted: only the diagonal is left
+      {4, m},                            // out of range: untouched
+      {-1, m},
+  };
+  for (const Case& c : cases) {
+    std::vector<long double> got = m;
+    qvmath::detail::covariance_sort(got.data(), 3, c.mfit);
+    EXPECT_EQ(got, c.want) << "mfit " << c.mfit;
   }
 }
