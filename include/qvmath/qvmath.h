@@ -5,5 +5,15 @@
 #include <qvmath/version.h>
 #include <qvmath/value_types.h>
 #include <qvmath/polynomial.h>
+#include <qvmath/matrix.h>
+#include <qvmath/householder.h>
+#include <qvmath/svd.h>
+#include <qvmath/eigen.h>
+#include <qvmath/fit.h>
+#include <qvmath/interpolation.h>
+#include <qvmath/signal.h>
+#include <qvmath/geometry.h>
+#include <qvmath/optimisation.h>
+#include <qvmath/image.h>
 
 #endif  // QVMATH_QVMATH_H
