@@ -15,5 +15,6 @@
 #include <qvmath/geometry.h>
 #include <qvmath/optimisation.h>
 #include <qvmath/image.h>
+#include <qvmath/utilities.h>
 
 #endif  // QVMATH_QVMATH_H
