@@ -72,11 +72,12 @@ class QVMATH_EXPORT PolyFit {
   void initialize(std::vector<double>::const_iterator values, int first, int last, int order);
 
   /// Fits the stored data; get_bFitOK() tells whether the normal equations were solved to finite
-  /// coefficients. Repeated calls give identical results.
+  /// coefficients. After a singular system the coefficients and covariance carry no meaning. Repeated calls
+  /// give identical results.
   void fit();
   /// A copy of the fitted polynomial (order = requested order; all zeros before a successful fit).
   Polynomial getPolyFitResult();
-  /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last fit; 0 before any successful fit.
+  /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last successful fit; 0 before any.
   long double get_chisq() const;
   /// True after a fit whose normal equations were solved to finite coefficients.
   bool get_bFitOK() const;
