@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "linalg/householder_detail.h"
 
@@ -131,7 +130,8 @@ short appoxHesseNormPlane(double* z, int n, double* x, double* y, double* plane)
     matrix_insert_element(&a, y[i], i, 2);
     b.data[i] = z[i];
   }
-  const std::vector<double> norms = qvmath::detail::column_norms(&a);
+  double norms[3];
+  qvmath::detail::column_norms(&a, norms);
   lsq_householder(&a, &b);
   const bool determined = !qvmath::detail::rank_deficient(&a, norms);
   const double p0 = b.data[0], p1 = b.data[1], p2 = b.data[2];

@@ -37,19 +37,17 @@ inline void put(matrix_* m, int r, int c, double value) {
 
 namespace qvmath::detail {
 
-std::vector<double> column_norms(matrix_* a) {
-  std::vector<double> norms(static_cast<std::size_t>(a->cols > 0 ? a->cols : 0), 0.0);
+void column_norms(matrix_* a, double* norms) {
   for (int c = 0; c < a->cols; ++c) {
     double s = 0.0;
     for (int r = 0; r < a->rows; ++r) s += at(a, r, c) * at(a, r, c);
-    norms[static_cast<std::size_t>(c)] = std::sqrt(s);
+    norms[c] = std::sqrt(s);
   }
-  return norms;
 }
 
-bool rank_deficient(matrix_* r, const std::vector<double>& norms) {
+bool rank_deficient(matrix_* r, const double* norms) {
   for (int k = 0; k < r->cols; ++k) {
-    const double norm = norms[static_cast<std::size_t>(k)];
+    const double norm = norms[k];
     // Written so that a non-finite diagonal or norm also counts as deficient.
     if (!(norm > 0.0 && std::isfinite(norm) && std::fabs(at(r, k, k)) > kRankTolerance * norm)) return true;
   }
@@ -170,11 +168,12 @@ short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, i
     }
   }
 
-  const std::vector<double> norms = qvmath::detail::column_norms(&a);
+  ScratchBuffer norms(static_cast<std::size_t>(n));
+  qvmath::detail::column_norms(&a, norms.data());
   bool ok = true;
   if (m > n) {
     lsq_householder(&a, &rhs);
-    ok = !qvmath::detail::rank_deficient(&a, norms);
+    ok = !qvmath::detail::rank_deficient(&a, norms.data());
   } else {
     // Square system: the exact inverse gives the solution; the factorisation on a copy judges the rank.
     matrix_ r;
@@ -186,7 +185,7 @@ short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, i
     for (std::size_t i = 0; i < static_cast<std::size_t>(m) * static_cast<std::size_t>(n); ++i)
       r.data[i] = a.data[i];
     lsq_householder(&r, &dummy);
-    ok = !qvmath::detail::rank_deficient(&r, norms);
+    ok = !qvmath::detail::rank_deficient(&r, norms.data());
     matrix_inverse(&a, &inv);
     vector_ solution;
     init_vector(&solution, n);

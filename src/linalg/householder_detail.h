@@ -5,18 +5,16 @@
 
 #include <qvmath/matrix.h>
 
-#include <vector>
-
 namespace qvmath::detail {
 
-/// Euclidean norm of each of the cols columns of a (over its rows).
-std::vector<double> column_norms(matrix_* a);
+/// Writes the Euclidean norm of each of the cols columns of a (over its rows) into norms[0..cols-1].
+void column_norms(matrix_* a, double* norms);
 
 /// Whether the triangular factor r (upper cols x cols triangle, as lsq_householder leaves it) shows a
 /// column of the original matrix, whose norms are given, dependent on the earlier ones: a zero or
 /// non-finite column, or a diagonal element of r within 1e-12 of that column's norm. Columns that nearly
 /// dependent carry no significant digits in the solution.
-bool rank_deficient(matrix_* r, const std::vector<double>& norms);
+bool rank_deficient(matrix_* r, const double* norms);
 
 }  // namespace qvmath::detail
 
