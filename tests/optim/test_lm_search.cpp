@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "optim/minpack_adapter.h"
@@ -549,6 +550,46 @@ TEST(LmCopy, AssignmentReplacesBuffersOfAnotherSize) {
   SearchLocalMinPointMinpack bad(-1, 2);
   small = bad;
   EXPECT_EQ(small.search(decay_dif, 1), -1);
+}
+
+// ---- Threads -------------------------------------------------------------------------------------------
+
+// Residuals without the shared call log, safe to run on two threads at once.
+int quiet_exp(long*, long*, double* x, double* f, long*) {
+  exp_res(x, f);
+  return 0;
+}
+int quiet_rosen(long*, long*, double* x, double* f, long*) {
+  rosen_res(x, f);
+  return 0;
+}
+
+// The callback slot is per thread: concurrent searches on different objects each reach their own residual.
+TEST(LmThreads, ConcurrentSearchesKeepTheirOwnResiduals) {
+  constexpr int kRounds = 2000;
+  bool exp_ok = true, rosen_ok = true;
+  std::thread a([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      SearchLocalMinPointMinpack s(kExpPoints, 2);
+      s.setStart(0, 1.0);
+      s.setStart(1, 0.0);
+      s.search(quiet_exp, 1);
+      if (s.nfev != kProblems[1].nfev_dif || std::fabs(s.getMin(1) - 0.5) > 1e-12) exp_ok = false;
+    }
+  });
+  std::thread b([&] {
+    for (int r = 0; r < kRounds; ++r) {
+      SearchLocalMinPointMinpack s(2, 2);
+      s.setStart(0, -1.2);
+      s.setStart(1, 1.0);
+      s.search(quiet_rosen, 1);
+      if (s.nfev != kProblems[0].nfev_dif || s.getMin(0) != 1.0) rosen_ok = false;
+    }
+  });
+  a.join();
+  b.join();
+  EXPECT_TRUE(exp_ok);
+  EXPECT_TRUE(rosen_ok);
 }
 
 }  // namespace
