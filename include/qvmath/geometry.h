@@ -462,9 +462,10 @@ QVMATH_EXPORT void qv_approxAxis(double* x, double* y, double* third, int n, dou
                                  double* cx, double* cy);
 /// Direct algebraic ellipse fit of n points taken as pixel indices (a pixel's centre lies 0.5 beyond its
 /// index), each axis normalised to [-1, 1] by the data's bounding box. Writes the centre (cx, cy) in input
-/// coordinates (so including the +0.5) and the semi-axes a (along the minor eigen direction of the
-/// quadratic form) and b in normalised units. w, when not null, is set to 1.0. Outputs untouched for n < 5,
-/// a zero coordinate range, null arrays, or data that give no real ellipse.
+/// coordinates (so including the +0.5) and the semi-axes a and b in normalised units, a belonging to the
+/// smaller eigenvalue of the fitted conic's quadratic form (as in ellipse_normalPos: the longer axis when
+/// that form is positive definite). w, when not null, is set to 1.0. Outputs untouched for n < 5, a zero
+/// coordinate range, null arrays, or data that give no real ellipse.
 QVMATH_EXPORT void qv_approxEllipse(double* x, double* y, double* w, int n, double* a, double* b, double* cx,
                                     double* cy);
 /// Principal-axes form of a conic {F, D, E, A, B, C}: normal = {F, L'0, L'1, ls, 0, ll} with ls <= ll the
