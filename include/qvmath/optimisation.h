@@ -9,7 +9,8 @@
 // Choices made here:
 // - Residual functions receive m, n, iflag (and ldfjac) as `long` copies of MINPACK's values; the iflag the
 //   function leaves behind goes back to MINPACK (clamped to the int range), so a negative value still ends
-//   the search and becomes `info`. The function must treat x as read-only and must not throw.
+//   the search and becomes `info`. The function must treat x as read-only and must not throw. Distinct
+//   objects may search on different threads at once; a residual function may itself run a search.
 // - A search object is unusable when its buffers could not be allocated or its sizes are impossible
 //   (m < 0, n < 0, n > 100): search then returns -1 and calls nothing, info and nfev keep their values.
 // - Copies (construction and assignment) duplicate the heap buffers; a copy whose allocation fails is
