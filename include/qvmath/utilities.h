@@ -78,7 +78,6 @@ class QVMATH_EXPORT CommandLineParameters {
   static constexpr int kMaxArgs = 100;
 
   bool IsSwitch(const char* arg);
-  void rebase(const CommandLineParameters& other);
 
   const char* switchChars;
   char* args[kMaxArgs];

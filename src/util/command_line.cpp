@@ -40,6 +40,12 @@ int read_int(const char* text) {
   return static_cast<int>(v);
 }
 
+// Points args[0 .. size) at the same offsets of a copy (base) of another buffer (from) as from_args[0 ..
+// count); clears the rest.
+void rebase(char** args, int size, char* base, char* const* from_args, const char* from, int count) {
+  for (int k = 0; k < size; ++k) args[k] = k < count ? base + (from_args[k] - from) : nullptr;
+}
+
 }  // namespace
 
 CommandLineParameters::CommandLineParameters(const char* commandLine, const char* switchChars_)
@@ -68,7 +74,7 @@ CommandLineParameters::CommandLineParameters(const char* commandLine, const char
 
 CommandLineParameters::CommandLineParameters(const CommandLineParameters& other)
     : switchChars(other.switchChars), args(), argBuffer(other.argBuffer), argCount(other.argCount) {
-  rebase(other);
+  rebase(args, kMaxArgs, argBuffer.data(), other.args, other.argBuffer.data(), argCount);
 }
 
 CommandLineParameters& CommandLineParameters::operator=(const CommandLineParameters& other) {
@@ -76,19 +82,12 @@ CommandLineParameters& CommandLineParameters::operator=(const CommandLineParamet
     switchChars = other.switchChars;
     argBuffer = other.argBuffer;
     argCount = other.argCount;
-    rebase(other);
+    rebase(args, kMaxArgs, argBuffer.data(), other.args, other.argBuffer.data(), argCount);
   }
   return *this;
 }
 
 CommandLineParameters::~CommandLineParameters() = default;
-
-// Points this object's arguments at the same offsets of its own copy of other's buffer.
-void CommandLineParameters::rebase(const CommandLineParameters& other) {
-  for (int k = 0; k < kMaxArgs; ++k) {
-    args[k] = k < argCount ? argBuffer.data() + (other.args[k] - other.argBuffer.data()) : nullptr;
-  }
-}
 
 int CommandLineParameters::ParamCount() { return argCount; }
 
