@@ -592,4 +592,25 @@ TEST(LmThreads, ConcurrentSearchesKeepTheirOwnResiduals) {
   EXPECT_TRUE(rosen_ok);
 }
 
+// A residual function that runs a search of its own: the outer search must keep reaching its residual.
+double g_inner_b = 0.0;
+int outer_with_inner_search(long* m, long* n, double* x, double* f, long* iflag) {
+  SearchLocalMinPointMinpack_DER inner(kExpPoints, 2);
+  inner.setStart(0, 1.0);
+  inner.setStart(1, 0.0);
+  inner.search(exp_der, 1);
+  g_inner_b = inner.getMin(1);
+  return quiet_rosen(m, n, x, f, iflag);
+}
+
+TEST(LmThreads, SearchInsideAResidualFunction) {
+  SearchLocalMinPointMinpack s(2, 2);
+  s.setStart(0, -1.2);
+  s.setStart(1, 1.0);
+  s.search(outer_with_inner_search, 1);
+  EXPECT_EQ(s.nfev, kProblems[0].nfev_dif);
+  EXPECT_EQ(s.getMin(0), 1.0);
+  EXPECT_NEAR(g_inner_b, 0.5, 1e-12);
+}
+
 }  // namespace
