@@ -25,6 +25,7 @@ bool hqr(double* a, int n, double* wr, double* wi);
 
 /// All m roots of a[0] + ... + a[m] x^m into roots[1..m] (roots is grown to m+1 if shorter) by Laguerre's
 /// method with deflation, optionally polished on the undeflated polynomial, sorted by ascending real part.
+/// Zero leading coefficients leave a nonzero constant after deflation; its slots get (NaN, NaN), sorted last.
 void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::complex<double>>& roots,
             bool polish);
 
