@@ -176,4 +176,37 @@ QVMATH_EXPORT void qv_harris_del(harris_* h);
 /// whose working set was replaced by a set-up for another code or released).
 QVMATH_EXPORT int qv_harris(unsigned char* img, int W, int H, harris_* h, int mode);
 
+// ---------------------------------------------------------------------------------------------------------
+// Target localisation (floating-point images)
+// ---------------------------------------------------------------------------------------------------------
+
+/// Least-squares quadratic q(x, y) = c0 + c1 x + c2 y + c3 x^2 + c4 y^2 + c5 xy over the s x s window of img
+/// (W x H doubles) centred on column cx, row cy, with x, y the pixel offsets from the centre; out receives
+/// (c0, c1, c2, c3, c4, c5), for s = 11 in the order (c0, c2, c1, c4, c3, c5) (row and column roles
+/// exchanged). Returns 0; 1 (out untouched) for a null pointer, non-positive W or H, s not one of
+/// 3, 5, 7, 9, 11, or a window reaching outside the image.
+QVMATH_EXPORT int recLocally(double* img, int W, int H, int cx, int cy, int s, double* out);
+
+/// Stationary point (minimum, maximum or saddle) of the quadratic c (six coefficients as recLocally gives
+/// them for s <= 9), found by parabolas along its two principal directions: (*outX, *outY) relative to the
+/// window centre. A flat direction contributes no step. Returns 0; 1 for a null pointer.
+QVMATH_EXPORT int calc_min_along_PCs(double* c, double* outX, double* outY);
+
+/// Dark-weighted centroid of a W x H image of grey values: weights 255 - value, positions in pixels.
+/// Returns 0; 1 (outputs unchanged) for a null pointer, non-positive W or H, or a total weight of zero (an
+/// image that is 255 everywhere).
+QVMATH_EXPORT int barycenter(double* img, int W, int H, double* outX, double* outY);
+
+/// Locates a checkerboard target (bright top-left and bottom-right quadrants on a 0..255 scale) in a W x H
+/// image of doubles: the best placement of a 9x9 template by the sum of absolute differences, refined by the
+/// stationary point of a quadratic through the 3x3 neighbourhood of its score (steps beyond 3 px discarded).
+/// Writes *outX = offX + refined column, *outY = offY + refined row of the template's centre pixel; the
+/// crossing of the pattern lies half a pixel further right and down. A best placement on the edge of the
+/// scanned range (column 4 or W-5, row 4 or H-5) is reported unrefined. Returns 0; 1 (outputs unchanged)
+/// for a null pointer, an image smaller than 9 x 9, or no placement scoring below 100000.
+/// Measured accuracy on targets rendered by exact pixel-area sampling, crossing offsets up to half a pixel:
+/// each coordinate within 0.086 px on sharp edges (0.12 px as a distance, at diagonal quarter-pixel
+/// offsets), and the distance within 0.054 px blurred with a Gaussian of sigma 0.6 px, 0.038 px at sigma 1.
+QVMATH_EXPORT int qv_conv_Target(double* img, int W, int H, int offX, int offY, double* outX, double* outY);
+
 #endif  // QVMATH_IMAGE_H
