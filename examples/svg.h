@@ -179,6 +179,8 @@ class Plot {
   void note(double x, double y, const std::string& s, const std::string& color = kBlack) {
     canvas_.text(px(x), py(y), s, "start", 11, color);
   }
+  /// Puts the legend entries that follow into the top left corner instead of the top right.
+  void legend_top_left() { legend_left_ = true; }
   bool save(const std::string& path) const { return canvas_.save(path); }
 
  private:
@@ -201,7 +203,7 @@ class Plot {
 
   void legend(const std::string& label, const std::string& color, bool dot, bool dashed) {
     if (label.empty()) return;
-    const double x = w_ - kRight - 150, y = kTop + 16 + 18 * legend_count_++;
+    const double x = legend_left_ ? kLeft + 12 : w_ - kRight - 170, y = kTop + 16 + 18 * legend_count_++;
     if (dot) {
       canvas_.circle(x + 12, y - 4, 4, color, "white");
     } else {
@@ -213,6 +215,7 @@ class Plot {
   Canvas canvas_;
   double x0_, x1_, y0_, y1_, w_, h_;
   int legend_count_ = 0;
+  bool legend_left_ = false;
 };
 
 }  // namespace svg
