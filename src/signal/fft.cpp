@@ -2,15 +2,17 @@
 //
 // Invariants: the bit-reversal pass leaves the values in bit-reversed order; after the stage of half-span h
 // every block of 2h values holds its own 2h-point transform. Twiddles of a stage come from one sine pair
-// and the recurrence w <- w + (w * alpha + i w * beta); they are produced in runs of kTwiddleRun values so
-// that the butterflies can sweep the array block by block (good locality on long transforms). Every
-// butterfly still sees exactly the twiddle the recurrence gives it, so the results are those of the
-// twiddle-by-twiddle order.
+// and the recurrence w <- w + (w * alpha + i w * beta), starting from w = 1. For locality on long
+// transforms, the short stages run cache block by cache block with their twiddles kept in a small table,
+// and the long stages sweep the array with runs of kTwiddleRun twiddles. Butterflies of one stage are
+// independent and each still sees exactly the twiddle the recurrence gives it, so the results are those of
+// the plain twiddle-by-twiddle loop, bit for bit.
 #include <qvmath/signal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "signal/signal_detail.h"
 
@@ -28,6 +30,10 @@ constexpr std::size_t kMaxFFTLength = std::size_t(1) << 30;
 // sweeps all blocks of a stage.
 constexpr std::size_t kTwiddleRun = 64;
 
+// Complex values per cache block (16 KiB of data): every stage whose butterfly blocks fit in one cache block
+// is done block by block, so those stages cost one pass over memory together rather than one each.
+constexpr std::size_t kCacheBlock = 1024;
+
 // Smallest power of two not below v (v >= 1, v <= 2^62), in integer arithmetic.
 std::size_t pow2_not_below(std::size_t v) {
   std::size_t p = 1;
@@ -35,11 +41,10 @@ std::size_t pow2_not_below(std::size_t v) {
   return p;
 }
 
-// Transform of m complex values at a[0 .. 2m-1] (0-based), m a power of two.
-void radix2_in_place(double* a, std::size_t m, int sign) {
+// Puts the m complex values at a[0 .. 2m-1] into bit-reversed order; p and q are 1-based positions of the
+// real parts.
+void bit_reverse_plain(double* a, std::size_t m) {
   const std::size_t m2 = 2 * m;
-
-  // Bit reversal, with the 1-based positions p and q of the real parts.
   std::size_t q = 1;
   for (std::size_t p = 1; p < m2; p += 2) {
     if (q > p) {
@@ -53,44 +58,136 @@ void radix2_in_place(double* a, std::size_t m, int sign) {
     }
     q += c;
   }
+}
 
-  double run_re[kTwiddleRun];
-  double run_im[kTwiddleRun];
-  std::size_t span = 2;  // in doubles: the distance between the two inputs of a butterfly
-  while (m2 > span) {
-    const std::size_t step = 2 * span;
-    const double theta = kTwoPi / (static_cast<double>(sign) * static_cast<double>(span));
-    const double s = std::sin(0.5 * theta);
-    const double alpha = -2.0 * s * s;
-    const double beta = std::sin(theta);
-    double wr = 1.0;
-    double wi = 0.0;
-    const std::size_t half = span / 2;  // twiddles per stage
-    for (std::size_t t0 = 0; t0 < half; t0 += kTwiddleRun) {
-      const std::size_t len = std::min(kTwiddleRun, half - t0);
-      for (std::size_t j = 0; j < len; ++j) {
-        run_re[j] = wr;
-        run_im[j] = wi;
-        const double wr_old = wr;
-        wr = wr + (wr * alpha - wi * beta);
-        wi = wi + (wi * alpha + wr_old * beta);
-      }
-      for (std::size_t block = 0; block < m2; block += step) {
-        double* lo = a + block + 2 * t0;
-        double* hi = lo + span;
-        for (std::size_t j = 0; j < len; ++j) {
-          const double xr = hi[2 * j];
-          const double xi = hi[2 * j + 1];
-          const double tr = run_re[j] * xr - run_im[j] * xi;
-          const double ti = run_re[j] * xi + run_im[j] * xr;
-          hi[2 * j] = lo[2 * j] - tr;
-          hi[2 * j + 1] = lo[2 * j + 1] - ti;
-          lo[2 * j] += tr;
-          lo[2 * j + 1] += ti;
-        }
+// The lowest `bits` bits of v in reverse order.
+std::size_t reverse_bits(std::size_t v, unsigned bits) {
+  std::size_t r = 0;
+  for (unsigned i = 0; i < bits; ++i) {
+    r = (r << 1) | (v & 1);
+    v >>= 1;
+  }
+  return r;
+}
+
+// Bits of the tile edge of the blocked bit reversal: tiles of 16 x 16 complex values, 16 rows of 256 bytes,
+// so a tile and its partner (8 KiB) stay in L1 while they are exchanged.
+constexpr unsigned kTileBits = 4;
+
+// Transforms from 2^kMinBlockedReversalBits values on use the blocked reversal; below that the array is in
+// cache anyway.
+constexpr unsigned kMinBlockedReversalBits = 10;
+
+// The same permutation as bit_reverse_plain, done tile by tile. An index i of `bits` bits is split as
+// (h, mid, l) with h and l of kTileBits bits; its reverse is (rev l, rev mid, rev h), so the tile of all
+// (h, mid, l) for one mid is exchanged, transposed, with the tile of rev mid.
+void bit_reverse_blocked(double* a, unsigned bits) {
+  constexpr std::size_t kTile = std::size_t(1) << kTileBits;
+  const unsigned mid_bits = bits - 2 * kTileBits;
+  const unsigned high_shift = bits - kTileBits;
+  std::size_t rev_tile[kTile];
+  for (std::size_t v = 0; v < kTile; ++v) rev_tile[v] = reverse_bits(v, kTileBits);
+  const std::size_t mids = std::size_t(1) << mid_bits;
+  for (std::size_t mid = 0; mid < mids; ++mid) {
+    const std::size_t rmid = reverse_bits(mid, mid_bits);
+    if (rmid < mid) continue;  // exchanged together with its partner already
+    for (std::size_t h = 0; h < kTile; ++h) {
+      for (std::size_t l = 0; l < kTile; ++l) {
+        const std::size_t i = (h << high_shift) | (mid << kTileBits) | l;
+        const std::size_t j = (rev_tile[l] << high_shift) | (rmid << kTileBits) | rev_tile[h];
+        if (mid == rmid && j <= i) continue;  // within one tile each pair once
+        std::swap(a[2 * i], a[2 * j]);
+        std::swap(a[2 * i + 1], a[2 * j + 1]);
       }
     }
-    span = step;
+  }
+}
+
+void bit_reverse(double* a, std::size_t m) {
+  unsigned bits = 0;
+  while ((std::size_t(1) << bits) < m) ++bits;
+  if (bits >= kMinBlockedReversalBits) {
+    bit_reverse_blocked(a, bits);
+  } else {
+    bit_reverse_plain(a, m);
+  }
+}
+
+// One sine pair per stage: the recurrence constants for a butterfly distance of span doubles.
+struct StageRecurrence {
+  double alpha;
+  double beta;
+  StageRecurrence(std::size_t span, int sign) {
+    const double theta = kTwoPi / (static_cast<double>(sign) * static_cast<double>(span));
+    const double s = std::sin(0.5 * theta);
+    alpha = -2.0 * s * s;
+    beta = std::sin(theta);
+  }
+  // Writes the next len twiddles (interleaved re, im) from w onwards and advances w past them.
+  void fill(double* out, std::size_t len, double& wr, double& wi) const {
+    for (std::size_t j = 0; j < len; ++j) {
+      out[2 * j] = wr;
+      out[2 * j + 1] = wi;
+      const double wr_old = wr;
+      wr = wr + (wr * alpha - wi * beta);
+      wi = wi + (wi * alpha + wr_old * beta);
+    }
+  }
+};
+
+// len butterflies between lo[j] and hi[j] (complex, interleaved) with the twiddles w[j].
+inline void butterflies(double* lo, double* hi, const double* w, std::size_t len) {
+  for (std::size_t j = 0; j < len; ++j) {
+    const double xr = hi[2 * j];
+    const double xi = hi[2 * j + 1];
+    const double wr = w[2 * j];
+    const double wi = w[2 * j + 1];
+    const double tr = wr * xr - wi * xi;
+    const double ti = wr * xi + wi * xr;
+    hi[2 * j] = lo[2 * j] - tr;
+    hi[2 * j + 1] = lo[2 * j + 1] - ti;
+    lo[2 * j] += tr;
+    lo[2 * j + 1] += ti;
+  }
+}
+
+// Transform of m complex values at a[0 .. 2m-1] (0-based), m a power of two. span is the distance, in
+// doubles, between the two inputs of a butterfly.
+void radix2_in_place(double* a, std::size_t m, int sign) {
+  bit_reverse(a, m);
+  const std::size_t m2 = 2 * m;
+  const std::size_t block = std::min(m2, 2 * kCacheBlock);  // doubles
+
+  // Stages whose butterfly blocks (2 span doubles) fit in a cache block. Their twiddles are kept for all
+  // blocks: the stage of half-span h (h twiddles) at complex offset h - 1.
+  std::vector<double> table(block > 2 ? block - 2 : 0);
+  for (std::size_t span = 2; span < block; span *= 2) {
+    const std::size_t half = span / 2;
+    double wr = 1.0;
+    double wi = 0.0;
+    StageRecurrence(span, sign).fill(table.data() + 2 * (half - 1), half, wr, wi);
+  }
+  for (std::size_t b0 = 0; b0 < m2; b0 += block) {
+    for (std::size_t span = 2; span < block; span *= 2) {
+      const std::size_t half = span / 2;
+      const double* w = table.data() + 2 * (half - 1);
+      for (std::size_t p = b0; p < b0 + block; p += 2 * span) butterflies(a + p, a + p + span, w, half);
+    }
+  }
+
+  // The remaining stages sweep the array run of twiddles by run of twiddles.
+  double run[2 * kTwiddleRun];
+  for (std::size_t span = block; span < m2; span *= 2) {
+    const std::size_t step = 2 * span;
+    const StageRecurrence rec(span, sign);
+    double wr = 1.0;
+    double wi = 0.0;
+    const std::size_t half = span / 2;
+    for (std::size_t t0 = 0; t0 < half; t0 += kTwiddleRun) {
+      const std::size_t len = std::min(kTwiddleRun, half - t0);
+      rec.fill(run, len, wr, wi);
+      for (std::size_t p = 0; p < m2; p += step) butterflies(a + p + 2 * t0, a + p + 2 * t0 + span, run, len);
+    }
   }
 }
 
