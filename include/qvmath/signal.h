@@ -13,13 +13,14 @@
 //   rounded up to a power of two (factor 3 on 5 samples gives 32 bins; getOversamplingFactor() still
 //   returns 3). A factor <= 0 means no oversampling. A length above 2^30 values is refused: the result is
 //   then empty and getFFTLength() 0.
-// - SpectralAnalysis estimates on an empty spectrum return 0. The interpolated estimates fall back to the
+// - SpectralAnalysis leaves signals longer than 2^30 samples unanalysed (empty spectrum, signal length 0);
+//   its estimates on an empty spectrum return 0. The interpolated estimates fall back to the
 //   peak bin's own frequency when the peak has no neighbour on a side, a neighbour or the peak magnitude
 //   is not finite, or the three magnitudes lie on a line (no vertex).
 // - dft forms its phase index product in 64-bit arithmetic, so signals of any length are transformed.
-// - unwrap finds the number of turns to remove directly rather than by counting up, and leaves a sample
-//   unchanged when no whole number of turns brings it within pi of its predecessor (NaN or infinite
-//   phases, or jumps too large for double to resolve).
+// - unwrap removes any number of turns in one step, and leaves a sample unchanged when no whole number of
+//   turns brings it within pi of its predecessor: NaN or infinite phases, and jumps above 2^48 rad, where
+//   doubles are too coarse to tell neighbouring turn counts apart.
 // - sawtooth forms the sample index in 64-bit arithmetic; a NaN frequency, a non-finite start offset or
 //   one beyond 2^62 samples gives NaN samples.
 // - medfilt with size 2 uses the 3x3 window as size 3 does and writes its third smallest value. medfilt

@@ -65,14 +65,12 @@ TEST(Dft, EdgeCases) {
   EXPECT_EQ(empty.get_frequency_of_maximum_of_half_spectrum(), 0.0);
 
   // (1, 0, 0) extended to six samples: six bins 1 + 0i; bin 0 wins the tie.
-  for (int factor : {2}) {
-    qvmath::dft d({1, 0, 0}, factor);
-    const std::vector<cd> x = d.get_complex_spectrum();
-    ASSERT_EQ(x.size(), 6u);
-    for (const cd& v : x) EXPECT_LE(std::abs(v - cd(1.0, 0.0)), 1e-15);
-    EXPECT_EQ(d.get_magnitude_half_spectrum().size(), 3u);
-    EXPECT_EQ(d.get_frequency_of_maximum_of_half_spectrum(), 0.0);
-  }
+  qvmath::dft d({1, 0, 0}, 2);
+  const std::vector<cd> x = d.get_complex_spectrum();
+  ASSERT_EQ(x.size(), 6u);
+  for (const cd& v : x) EXPECT_LE(std::abs(v - cd(1.0, 0.0)), 1e-15);
+  EXPECT_EQ(d.get_magnitude_half_spectrum().size(), 3u);
+  EXPECT_EQ(d.get_frequency_of_maximum_of_half_spectrum(), 0.0);
   // Factors 0 and -2 act as 1.
   for (int factor : {0, -2, 1}) {
     qvmath::dft d({0, 1, 0, 0}, factor);
