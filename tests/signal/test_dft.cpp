@@ -73,11 +73,10 @@ TEST(Dft, EdgeCases) {
   EXPECT_EQ(d.get_frequency_of_maximum_of_half_spectrum(), 0.0);
   // Factors 0 and -2 act as 1.
   for (int factor : {0, -2, 1}) {
-    qvmath::dft d({0, 1, 0, 0}, factor);
-    const std::vector<cd> x = d.get_complex_spectrum();
+    const std::vector<cd> bins = qvmath::dft({0, 1, 0, 0}, factor).get_complex_spectrum();
     const std::vector<cd> expected = {{1, 0}, {0, -1}, {-1, 0}, {0, 1}};
-    ASSERT_EQ(x.size(), 4u) << factor;
-    for (std::size_t k = 0; k < 4; ++k) EXPECT_LE(std::abs(x[k] - expected[k]), 1e-15);
+    ASSERT_EQ(bins.size(), 4u) << factor;
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_LE(std::abs(bins[k] - expected[k]), 1e-15);
   }
   // An odd length has floor(N/2) bins in its half spectrum.
   EXPECT_EQ(qvmath::dft({1, 2, 3, 4, 5}, 1).get_magnitude_half_spectrum().size(), 2u);
