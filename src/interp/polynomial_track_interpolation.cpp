@@ -1,6 +1,7 @@
 #include <qvmath/fit.h>
 #include <qvmath/interpolation.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "interp_detail.h"
@@ -32,7 +33,10 @@ PTI::PTI(const std::vector<double>& x, const std::vector<double>& y, int order_)
 }
 
 void PTI::initialize(const std::vector<double>& x, const std::vector<double>& y, int order_) {
-  if (x.empty() || x.size() != y.size() || !detail::finite_non_decreasing(x.data(), x.size())) {
+  // Fewer points than coefficients is refused here, before the fit: the order + 1 coefficients of an
+  // order near INT_MAX cannot even be counted in int.
+  if (x.empty() || x.size() != y.size() || order_ < 0 || static_cast<std::size_t>(order_) >= x.size() ||
+      !detail::finite_non_decreasing(x.data(), x.size())) {
     order = kNoFitOrder;
     return;
   }

@@ -55,7 +55,8 @@ void Polynomial::assign(const std::vector<long double>& list) {
 
 void Polynomial::setOrder(int order_) {
   if (order_ < -1) order_ = -1;
-  coefficients.assign(static_cast<std::size_t>(order_ + 1), 0.0L);
+  // Counted in size_t: order_ + 1 in int would overflow for INT_MAX.
+  coefficients.assign(order_ < 0 ? std::size_t{0} : static_cast<std::size_t>(order_) + 1, 0.0L);
   order = order_;
   coefficientsPtr = coefficients.empty() ? nullptr : coefficients.data();
 }
