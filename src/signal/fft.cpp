@@ -4,9 +4,9 @@
 // every block of 2h values holds its own 2h-point transform. Twiddles of a stage come from one sine pair
 // and the recurrence w <- w + (w * alpha + i w * beta), starting from w = 1. For locality on long
 // transforms, the short stages run cache block by cache block with their twiddles kept in a small table,
-// and the long stages sweep the array with runs of kTwiddleRun twiddles. Butterflies of one stage are
-// independent and each still sees exactly the twiddle the recurrence gives it, so the results are those of
-// the plain twiddle-by-twiddle loop, bit for bit.
+// and the long stages sweep the array two stages per pass with runs of kTwiddleRun twiddles. Butterflies of
+// one stage are independent and each still sees exactly the twiddle the recurrence gives it, so the results
+// are those of the plain twiddle-by-twiddle loop, bit for bit.
 #include <qvmath/signal.h>
 
 #include <algorithm>
@@ -133,6 +133,14 @@ struct StageRecurrence {
       wi = wi + (wi * alpha + wr_old * beta);
     }
   }
+  // Advances w by n twiddles.
+  void skip(std::size_t n, double& wr, double& wi) const {
+    for (std::size_t j = 0; j < n; ++j) {
+      const double wr_old = wr;
+      wr = wr + (wr * alpha - wi * beta);
+      wi = wi + (wi * alpha + wr_old * beta);
+    }
+  }
 };
 
 // len butterflies between lo[j] and hi[j] (complex, interleaved) with the twiddles w[j].
@@ -175,9 +183,39 @@ void radix2_in_place(double* a, std::size_t m, int sign) {
     }
   }
 
-  // The remaining stages sweep the array run of twiddles by run of twiddles.
+  // The remaining stages sweep the array with runs of twiddles, two stages (span S and 2S) per pass: in
+  // each group of 4S doubles the two butterflies of stage S at offset t feed the two of stage 2S at t and
+  // t + S/2, which use twiddles t and t + S/2 of their stage (a second cursor started S/2 twiddles in).
+  double run_s[2 * kTwiddleRun];
+  double run_a[2 * kTwiddleRun];
+  double run_b[2 * kTwiddleRun];
+  std::size_t span = block;
+  for (; 4 * span <= m2; span *= 4) {
+    const std::size_t half = span / 2;
+    const StageRecurrence first(span, sign);
+    const StageRecurrence second(2 * span, sign);
+    double sr = 1.0, si = 0.0, ar = 1.0, ai = 0.0, br = 1.0, bi = 0.0;
+    second.skip(half, br, bi);
+    for (std::size_t t0 = 0; t0 < half; t0 += kTwiddleRun) {
+      const std::size_t len = std::min(kTwiddleRun, half - t0);
+      first.fill(run_s, len, sr, si);
+      second.fill(run_a, len, ar, ai);
+      second.fill(run_b, len, br, bi);
+      for (std::size_t p = 0; p < m2; p += 4 * span) {
+        double* x0 = a + p + 2 * t0;
+        double* x1 = x0 + span;
+        double* x2 = x1 + span;
+        double* x3 = x2 + span;
+        butterflies(x0, x1, run_s, len);
+        butterflies(x2, x3, run_s, len);
+        butterflies(x0, x2, run_a, len);
+        butterflies(x1, x3, run_b, len);
+      }
+    }
+  }
+  // A last single stage when the count of long stages is odd.
   double run[2 * kTwiddleRun];
-  for (std::size_t span = block; span < m2; span *= 2) {
+  for (; span < m2; span *= 2) {
     const std::size_t step = 2 * span;
     const StageRecurrence rec(span, sign);
     double wr = 1.0;

@@ -241,7 +241,7 @@ void plain_radix2(std::vector<double>& a, std::size_t m, int sign) {
 TEST(FFT, BlockwiseSweepGivesTheSameBitsAsTheTwiddleByTwiddleLoop) {
   std::mt19937 gen(7);
   std::uniform_real_distribution<double> u(-10.0, 10.0);
-  for (std::size_t n : {1u, 2u, 4u, 32u, 128u, 256u, 512u, 1024u, 2048u, 1u << 13, 1u << 16}) {
+  for (std::size_t n : {1u, 2u, 4u, 32u, 128u, 256u, 512u, 1024u, 2048u, 1u << 13, 1u << 16, 1u << 17}) {
     for (FFT::Direction dir : {FFT::Forward, FFT::Backward}) {
       std::vector<cd> x(n);
       std::vector<double> plain(2 * n + 1, 0.0);
