@@ -177,6 +177,62 @@ QVMATH_EXPORT void qv_harris_del(harris_* h);
 QVMATH_EXPORT int qv_harris(unsigned char* img, int W, int H, harris_* h, int mode);
 
 // ---------------------------------------------------------------------------------------------------------
+// Distance map and segmentation
+// ---------------------------------------------------------------------------------------------------------
+
+/// 5-7-11 chamfer distance map (5 per pixel step, 7 diagonal, 11 knight move) of the pixels of a 3-plane
+/// W x H image that are brighter than T in at least one plane, to the nearest other pixel. dist holds
+/// 3*W*H values; over rows 3 .. H-2 and columns 3 .. W-1 plane 0 receives the distance (0 for a pixel not
+/// brighter than T, at most 30000) and planes 1 and 2 are cleared. Entries outside that region are read as
+/// the caller prepared them (0 makes the border a zero-distance source) and never written. Returns 0; 1
+/// (nothing written) for a null buffer or non-positive W or H.
+QVMATH_EXPORT short distMap(unsigned char* img, long* dist, long T, long W, long H);
+
+/// Paints a seam into the marker plane (plane 2, entries 2*W*H .. 3*W*H-1) of a 3-plane label map: 2000
+/// samples from (x0, y0) up to (not including) (x1, y1), each shifted diagonally by -2 .. +2 pixels in turn,
+/// write 1 at the pixel (truncated coordinates) under them. Samples outside the image, and pixel (0, 0), are
+/// not painted. Returns 0; 1 for a null map or non-positive W or H.
+QVMATH_EXPORT short paintLine(long* map, long W, long H, double x0, double y0, double x1, double y1);
+
+/// Cuts two 3-plane W x H images along a signed map (W*H values): where |m| > 200, P and Q take srcP and
+/// srcQ; where 50 < |m| <= 200 they take planes 0 and 1 with plane 2 set to 255; elsewhere they are 0. The
+/// cut lines 50 < m < 62 and -62 < m < -50 are sampled: the first such column of the first row that has one,
+/// then of every 100th such row, is appended to (xs, ys) (negative side also marked (255, 0, 0) in Q). Row
+/// H-1 is not processed. *count ends as the index of the last point (-1: none); xs and ys need room for 2 *
+/// (1 + (H - 2) / 100) points. Returns 0; 1 (nothing written) for a null pointer or bad size.
+QVMATH_EXPORT short calc_dMap_cut(long* map, unsigned char* P, unsigned char* Q, unsigned char* srcP,
+                                  unsigned char* srcQ, long W, long H, long* count, double* xs, double* ys);
+
+/// Splits a W x H array of values at the middle of their range, h = (min + max) / 2: values above h go to the
+/// high set, the others (ties included) to the low set, each entry (x0 + column, y0 + row, value) appended at
+/// the set's count (both counts start at 0; each set needs room for W*H entries). Null pointers: nothing.
+QVMATH_EXPORT void twoNiveauSegm_simple(int* v, int W, int H, int x0, int y0, double* lowX, double* lowY,
+                                        double* lowV, int* lowN, double* highX, double* highY, double* highV,
+                                        int* highN);
+
+/// The same split for n points (x[k], y[k]) with values v[k].
+QVMATH_EXPORT void twoNiveauSegm_simple(int* x, int* y, int* v, int n, double* lowX, double* lowY,
+                                        double* lowV, int* lowN, double* highX, double* highY, double* highV,
+                                        int* highN);
+
+/// Minimum of a 3x3 or 5x5 fit (window code 90/91 or 250/251) along column 0 of dir (the direction of the
+/// smaller curvature): when the fit at +-u is above its centre value, (*ox, *oy) = the vertex of the parabola
+/// through the three samples, result 0. Otherwise, and for bad arguments, -1 with the outputs unchanged. The
+/// fourth value has no effect.
+QVMATH_EXPORT short stNB_Min_along_PC(matrix_* dir, matrix_* coef, int code, long unused, double* ox,
+                                      double* oy);
+
+/// Segmentation of a 3-plane W x H image by 3x3 or 5x5 fits (code 90, 91, 250, 251) at every pixel whose
+/// window fits: where the fitted grey value g > 5, dst takes src at the window's bottom-right pixel k; where
+/// g > 15, mode 1 with ev1 < a and ev2 > b marks the pixel k + rounded offset of the minimum along the
+/// smaller curvature (stNB_Min_along_PC) with the colour (c0, c1, c2) and appends the offset pair to pts (at
+/// most 50 pairs, 100 doubles); mode -1 with |ev1| < a and ev2 < b marks k itself. Returns 0; 1 (nothing
+/// written) for a null buffer, bad size or another code.
+QVMATH_EXPORT short segm_IMG_polyMethod(unsigned char* src, unsigned char* dst, long W, long H, long code,
+                                        double a, double b, double* pts, unsigned char c0, unsigned char c1,
+                                        unsigned char c2, long mode);
+
+// ---------------------------------------------------------------------------------------------------------
 // Target localisation (floating-point images)
 // ---------------------------------------------------------------------------------------------------------
 

@@ -1,0 +1,323 @@
+// Distance map, cut lines and segmentation: a 5-7-11 chamfer distance transform, painting of seam lines into
+// a marker plane, cutting two images along a signed map, a two-level split of grey values, and a
+// segmentation by the principal curvatures of local quadratic fits.
+#include <qvmath/image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "image/local_fit.h"
+
+namespace {
+
+constexpr short kDone = 0;
+constexpr short kRefused = 1;
+
+// Chamfer distances are in units of 5 per pixel step (7 diagonal, 11 knight move); this stands for a
+// distance not known yet.
+constexpr long kFar = 30000;
+constexpr long kStep = 5;
+// The 5x5 chamfer mask, centre at row 2, column 2.
+constexpr long kMask[5][5] = {
+    {kFar, 11, kFar, 11, kFar}, {11, 7, 5, 7, 11},          {kFar, 5, kFar, 5, kFar},
+    {11, 7, 5, 7, 11},          {kFar, 11, kFar, 11, kFar},
+};
+// The distance passes leave this many rows and columns at the top and left to the caller.
+constexpr long kDistMargin = 3;
+
+// paintLine samples the segment this many times, from the start up to (not including) the end.
+constexpr int kLineSamples = 2000;
+// Diagonal shifts of the samples: -2 .. +2, cycling.
+constexpr int kLineShifts = 5;
+
+// calc_dMap_cut: magnitudes above kCopyBand copy the sources, those above kMarkBand copy them with plane 2
+// set to 255; the cut lines are the bands kMarkBand < |m| < kLineBand, sampled every kLineEvery-th row.
+constexpr long kCopyBand = 200;
+constexpr long kMarkBand = 50;
+constexpr long kLineBand = 62;
+constexpr long kLineEvery = 100;
+
+// segm_IMG_polyMethod: grey values above kCopyGrey are copied, above kMarkGrey examined; the offset list
+// holds at most kMaxOffsets doubles.
+constexpr int kCopyGrey = 5;
+constexpr int kMarkGrey = 15;
+constexpr int kMaxOffsets = 100;
+
+constexpr unsigned char kFull = 255;
+
+bool is_quadratic_code(long code) { return code == 90 || code == 91 || code == 250 || code == 251; }
+
+}  // namespace
+
+short distMap(unsigned char* img, long* dist, long T, long W, long H) {
+  if (img == nullptr || dist == nullptr || W <= 0 || H <= 0) return kRefused;
+  const long P = W * H;
+  // Forward pass over rows 3 .. H-2, columns 3 .. W-1, with the upper half of the mask.
+  for (long r = kDistMargin; r <= H - 2; ++r) {
+    for (long c = kDistMargin; c < W; ++c) {
+      const long i = r * W + c;
+      dist[i] = 0;
+      dist[i + P] = 0;
+      dist[i + 2 * P] = 0;
+      if (!(img[i] > T || img[i + P] > T || img[i + 2 * P] > T)) continue;
+      long m = kFar;
+      for (long mr = 0; mr < 2; ++mr) {
+        const long rr = r - 2 + mr;
+        if (rr < 0) continue;
+        for (long mc = 0; mc < 5; ++mc) {
+          const long cc = c - 2 + mc;
+          if (cc < 0 || cc >= W) continue;
+          m = std::min(m, dist[rr * W + cc] + kMask[mr][mc]);
+        }
+      }
+      m = std::min(m, dist[i - 1] + kStep);
+      dist[i] = m;
+    }
+  }
+  // Backward pass over the same region, bottom right to top left, with the lower half of the mask.
+  for (long r = H - 2; r >= kDistMargin; --r) {
+    for (long c = W - 1; c >= kDistMargin; --c) {
+      const long i = r * W + c;
+      if (!(dist[i] > 0)) continue;
+      long m = dist[i];
+      for (long mr = 3; mr < 5; ++mr) {
+        const long rr = r - 2 + mr;
+        if (rr >= H) continue;
+        for (long mc = 0; mc < 5; ++mc) {
+          const long cc = c - 2 + mc;
+          if (cc < 0 || cc >= W) continue;
+          m = std::min(m, dist[rr * W + cc] + kMask[mr][mc]);
+        }
+      }
+      if (c + 1 < W) m = std::min(m, dist[i + 1] + kStep);
+      dist[i] = m;
+    }
+  }
+  return kDone;
+}
+
+short paintLine(long* map, long W, long H, double x0, double y0, double x1, double y1) {
+  if (map == nullptr || W <= 0 || H <= 0) return kRefused;
+  const long P = W * H;
+  for (int i = 0; i < kLineSamples; ++i) {
+    const double x = x0 + (x1 - x0) / 1000.0 * (i * 0.5);
+    const double y = y0 + (y1 - y0) / 1000.0 * (i * 0.5);
+    const int k = i % kLineShifts - 2;
+    const double fx = x + k;
+    const double fy = y + k;
+    // Truncation toward zero keeps (-1, 0) in column or row 0; anything else outside the image (NaN
+    // included) is skipped rather than painted into a neighbouring row.
+    if (!(fx > -1.0 && fx < W && fy > -1.0 && fy < H)) continue;
+    const long index = 2 * P + static_cast<long>(fy) * W + static_cast<long>(fx);
+    if (index > 2 * P && index < 3 * P) map[index] = 1;
+  }
+  return kDone;
+}
+
+short calc_dMap_cut(long* map, unsigned char* P, unsigned char* Q, unsigned char* srcP, unsigned char* srcQ,
+                    long W, long H, long* count, double* xs, double* ys) {
+  if (map == nullptr || P == nullptr || Q == nullptr || srcP == nullptr || srcQ == nullptr ||
+      count == nullptr || xs == nullptr || ys == nullptr || W <= 0 || H <= 0) {
+    return kRefused;
+  }
+  const long n = W * H;
+  *count = 0;
+  long c_pos = kLineEvery - 1;
+  long c_neg = kLineEvery - 1;
+  for (long i = 0; i < H - 1; ++i) {
+    bool f_pos = false;
+    bool f_neg = false;
+    for (long j = 0; j < W; ++j) {
+      const long k = i * W + j;
+      const long m = map[k];
+      const long a = m < 0 ? -m : m;
+      if (a > kCopyBand) {
+        for (long p = 0; p < 3; ++p) {
+          P[k + p * n] = srcP[k + p * n];
+          Q[k + p * n] = srcQ[k + p * n];
+        }
+      } else if (a > kMarkBand) {
+        for (long p = 0; p < 2; ++p) {
+          P[k + p * n] = srcP[k + p * n];
+          Q[k + p * n] = srcQ[k + p * n];
+        }
+        P[k + 2 * n] = kFull;
+        Q[k + 2 * n] = kFull;
+      } else {
+        for (long p = 0; p < 3; ++p) {
+          P[k + p * n] = 0;
+          Q[k + p * n] = 0;
+        }
+      }
+      if (m > kMarkBand && m < kLineBand && !f_pos) {
+        f_pos = true;
+        if (++c_pos == kLineEvery) {
+          c_pos = 0;
+          xs[*count] = static_cast<double>(j);
+          ys[*count] = static_cast<double>(i);
+          ++*count;
+        }
+      }
+      if (m < -kMarkBand && m > -kLineBand && !f_neg) {
+        f_neg = true;
+        if (++c_neg == kLineEvery) {
+          c_neg = 0;
+          xs[*count] = static_cast<double>(j);
+          ys[*count] = static_cast<double>(i);
+          ++*count;
+          Q[k] = kFull;
+          Q[k + n] = 0;
+          Q[k + 2 * n] = 0;
+        }
+      }
+    }
+  }
+  --*count;
+  return kDone;
+}
+
+void twoNiveauSegm_simple(int* v, int W, int H, int x0, int y0, double* lowX, double* lowY, double* lowV,
+                          int* lowN, double* highX, double* highY, double* highV, int* highN) {
+  if (v == nullptr || lowX == nullptr || lowY == nullptr || lowV == nullptr || lowN == nullptr ||
+      highX == nullptr || highY == nullptr || highV == nullptr || highN == nullptr) {
+    return;
+  }
+  *lowN = 0;
+  *highN = 0;
+  if (W <= 0 || H <= 0) return;
+  const long n = static_cast<long>(W) * H;
+  int lo = v[0];
+  int hi = v[0];
+  for (long i = 1; i < n; ++i) {
+    lo = std::min(lo, v[i]);
+    hi = std::max(hi, v[i]);
+  }
+  // The sum of two ints is exact in double.
+  const double h = (static_cast<double>(lo) + hi) * 0.5;
+  for (int i = 0; i < H; ++i) {
+    for (int j = 0; j < W; ++j) {
+      const int value = v[static_cast<long>(i) * W + j];
+      if (value > h) {
+        highX[*highN] = x0 + j;
+        highY[*highN] = y0 + i;
+        highV[*highN] = value;
+        ++*highN;
+      } else {
+        lowX[*lowN] = x0 + j;
+        lowY[*lowN] = y0 + i;
+        lowV[*lowN] = value;
+        ++*lowN;
+      }
+    }
+  }
+}
+
+void twoNiveauSegm_simple(int* x, int* y, int* v, int n, double* lowX, double* lowY, double* lowV, int* lowN,
+                          double* highX, double* highY, double* highV, int* highN) {
+  if (x == nullptr || y == nullptr || v == nullptr || lowX == nullptr || lowY == nullptr || lowV == nullptr ||
+      lowN == nullptr || highX == nullptr || highY == nullptr || highV == nullptr || highN == nullptr) {
+    return;
+  }
+  *lowN = 0;
+  *highN = 0;
+  if (n <= 0) return;
+  int lo = v[0];
+  int hi = v[0];
+  for (int k = 1; k < n; ++k) {
+    lo = std::min(lo, v[k]);
+    hi = std::max(hi, v[k]);
+  }
+  const double h = (static_cast<double>(lo) + hi) * 0.5;
+  for (int k = 0; k < n; ++k) {
+    if (v[k] > h) {
+      highX[*highN] = x[k];
+      highY[*highN] = y[k];
+      highV[*highN] = v[k];
+      ++*highN;
+    } else {
+      lowX[*lowN] = x[k];
+      lowY[*lowN] = y[k];
+      lowV[*lowN] = v[k];
+      ++*lowN;
+    }
+  }
+}
+
+short stNB_Min_along_PC(matrix_* dir, matrix_* coef, int code, long /*unused*/, double* ox, double* oy) {
+  constexpr short kNoMinimum = -1;
+  if (dir == nullptr || dir->data == nullptr || dir->rows != 2 || dir->cols != 2 || coef == nullptr ||
+      coef->data == nullptr || static_cast<long>(coef->rows) * coef->cols < 6 || ox == nullptr ||
+      oy == nullptr || !is_quadratic_code(code)) {
+    return kNoMinimum;
+  }
+  const double ux = dir->data[0];
+  const double uy = dir->data[2];
+  const double* c = coef->data;
+  const double fp = qvmath::detail::eval_fit(ux, uy, code, c);
+  const double f0 = qvmath::detail::eval_fit(0.0, 0.0, code, c);
+  const double fm = qvmath::detail::eval_fit(-ux, -uy, code, c);
+  if (!(fm > f0 && fp > f0)) return kNoMinimum;
+  const double den = fp * 0.5 - f0 + fm * 0.5;
+  const double t = -(fp * 0.5 - fm * 0.5) / (2.0 * den);
+  *ox = t * ux;
+  *oy = t * uy;
+  return kDone;
+}
+
+short segm_IMG_polyMethod(unsigned char* src, unsigned char* dst, long W, long H, long code, double a,
+                          double b, double* pts, unsigned char c0, unsigned char c1, unsigned char c2,
+                          long mode) {
+  if (src == nullptr || dst == nullptr || pts == nullptr || W <= 0 || H <= 0 || !is_quadratic_code(code)) {
+    return kRefused;
+  }
+  const long n = W * H;
+  const qvmath::detail::WindowSpec& spec = *qvmath::detail::window_spec(static_cast<int>(code));
+  qvmath::detail::FitRecords rec(spec);
+  int stored = 0;
+  for (long y = 0; y < H - 1; ++y) {
+    for (long x = 0; x < W; ++x) {
+      const double p[2] = {static_cast<double>(x), static_cast<double>(y)};
+      double value = 0.0;
+      int last = 0;
+      if (!qvmath::detail::fit_window(spec, p, rec.basis(), static_cast<int>(W), static_cast<int>(H), n, src,
+                                      0, rec.window(), rec.coef(), &value, &last)) {
+        continue;
+      }
+      const double rounded = value + 0.5;
+      const int g = rounded >= kFull + 1.0 ? kFull : !(rounded >= 0.0) ? 0 : static_cast<int>(rounded);
+      const long k = last;
+      double ev1 = 0.0;
+      double ev2 = 0.0;
+      qvmath::detail::principal_curvatures(spec.hessian, rec.coef(), rec.dir(), &ev1, &ev2);
+      if (g > kCopyGrey) {
+        for (long pl = 0; pl < 3; ++pl) dst[k + pl * n] = src[k + pl * n];
+      }
+      if (g <= kMarkGrey) continue;
+      if (mode == 1 && ev1 < a && ev2 > b) {
+        double ox = 0.0;
+        double oy = 0.0;
+        if (stNB_Min_along_PC(rec.dir(), rec.coef(), static_cast<int>(code), 0, &ox, &oy) != kDone) continue;
+        const double sx = ox + 0.5;
+        const double sy = oy + 0.5;
+        // Offsets beyond the image cannot address a pixel of it (tested before the conversion to long).
+        if (!(std::fabs(sx) < static_cast<double>(n) && std::fabs(sy) < static_cast<double>(H))) continue;
+        const long j = k + static_cast<long>(sx) + W * static_cast<long>(sy);
+        if (0 < j && j + 2 * n < 3 * n) {
+          dst[j] = c0;
+          dst[j + n] = c1;
+          dst[j + 2 * n] = c2;
+          if (stored < kMaxOffsets) {
+            pts[stored++] = ox;
+            pts[stored++] = oy;
+          }
+        }
+      } else if (mode == -1 && std::fabs(ev1) < a && ev2 < b) {
+        dst[k] = c0;
+        dst[k + n] = c1;
+        dst[k + 2 * n] = c2;
+      }
+    }
+  }
+  return kDone;
+}
