@@ -13,12 +13,13 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
-// Jumps beyond 2^48 rad are left alone by unwrap: there the spacing of doubles approaches pi, so no whole
-// number of turns can be told apart from its neighbours.
+// Jumps beyond 2^48 rad are left alone by unwrap: a double that large resolves only 1/16 rad, too coarse
+// to carry a phase, and towards 2^52 neighbouring turn counts can no longer be told apart.
 constexpr double kMaxUnwrapJump = 281474976710656.0;
 
-// unwrap starts looking two turns below the estimated count and tries this many counts upwards: the true
-// smallest count lies within [estimate, estimate + 1] in exact arithmetic.
+// unwrap starts looking one to two turns below the estimated count X = (|jump| - pi) / 2pi and tries this
+// many counts upwards: the smallest fitting count lies within [X, X + 1] in exact arithmetic, and rounding
+// below 2^48 rad moves it by far less than a turn.
 constexpr std::int64_t kTurnCandidates = 5;
 
 // Frequencies within this distance of 0 count as 0 for sawtooth (the period 1/f would be meaningless).
