@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -67,6 +68,39 @@ TEST(Unwrap, LargeJumpsAreRemovedInOneStep) {
     qvmath::unwrap(s);
     EXPECT_NEAR(s[1].second, 0.75, 8.0 * std::fabs(b) * 2.220446049250313e-16) << turns;
   }
+}
+
+TEST(Unwrap, OneStepRemovalEqualsCountingTurnsUpOneByOne) {
+  // The plain search for the smallest fitting count, run on jumps of up to 500 turns.
+  const auto counted = [](std::vector<Tuple2<double>>& v) {
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+      const double a = v[i].second;
+      const double b = v[i + 1].second;
+      if (std::fabs(b - a) <= kPi) continue;
+      for (int c = 1;; ++c) {
+        const double d = static_cast<double>(c) * 2.0 * kPi;
+        if (std::fabs((d + b) - a) <= kPi || std::fabs((b - d) - a) <= kPi) {
+          if (std::fabs((d + b) - a) < kPi) v[i + 1].second = b + d;
+          if (std::fabs((b - d) - a) < kPi) v[i + 1].second = b - d;
+          break;
+        }
+      }
+    }
+  };
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> step(-3.0, 3.0);
+  std::uniform_int_distribution<int> turns(-500, 500);
+  std::vector<double> phases(300);
+  double p = 0.0;
+  for (double& v : phases) {
+    p += step(gen);
+    v = p + 2.0 * kPi * turns(gen);
+  }
+  std::vector<Tuple2<double>> fast = series(phases);
+  std::vector<Tuple2<double>> slow = fast;
+  qvmath::unwrap(fast);
+  counted(slow);
+  for (std::size_t i = 0; i < fast.size(); ++i) EXPECT_EQ(fast[i].second, slow[i].second) << i;
 }
 
 TEST(Unwrap, NonFiniteSamplesAreLeftUnchangedAndTheRestIsStillProcessed) {
