@@ -28,8 +28,8 @@ int run(const demo::Input& input) {
     x.push_back(input.x[i]);
     y.push_back(input.y[i]);
   }
-  const qvmath::CubicSpline spline(x, y);
-  const qvmath::LinearTrackInterpolation linear(x, y);
+  qvmath::CubicSpline spline(x, y);
+  qvmath::LinearTrackInterpolation linear(x, y);
   if (spline.GetNumberOfRefPoints() < 2) {
     std::printf("the spline needs at least two points with distinct abscissae; %s has %zu point(s)%s\n",
                 input.source.c_str(), x.size(), x.size() >= 2 ? " with a repeated abscissa" : "");

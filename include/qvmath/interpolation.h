@@ -87,27 +87,27 @@ class QVMATH_EXPORT CubicSpline {
   void initialize(std::vector<double> x, std::vector<double> y);
 
   /// Spline value at x; 0 outside [x_1, x_n], for a NaN x and for fewer than two reference points.
-  double interpolate(double x) const;
+  double interpolate(double x);
   /// Same as interpolate(x).
-  double at(double x) const;
+  double at(double x);
   /// First derivative at x by finite differences with step 1e-6: forward within 1e-6 of x_1, backward
   /// within 1e-6 of x_n, central elsewhere (an evaluation beyond the range counts as 0); 0 outside
   /// [x_1, x_n] and for fewer than two reference points.
-  double derivative(double x) const;
+  double derivative(double x);
 
   /// Reference abscissa i, 1 <= i <= n (indexed from 1); 0 for any other i.
-  double GetRefX(int i) const;
+  double GetRefX(int i);
   /// Reference ordinate i, 1 <= i <= n (indexed from 1); 0 for any other i.
-  double GetRefY(int i) const;
+  double GetRefY(int i);
   /// Number of reference points n (0 for an empty or rejected spline).
-  int GetNumberOfRefPoints() const;
+  int GetNumberOfRefPoints();
 
  private:
   // Second derivatives D[1..n] of the spline through (X[i], Y[i]), arrays indexed from 1; s1 and sn are
   // the end slopes, a value above 9.9e29 selecting the natural end.
-  void spline(double* const X, double* const Y, int n, double s1, double sn, double* const D) const;
+  void spline(double* const X, double* const Y, int n, double s1, double sn, double* const D);
   // Spline value at x into *y (arrays indexed from 1, n >= 2).
-  void splint(double* const X, double* const Y, double* const D, int n, double x, double* y) const;
+  void splint(double* const X, double* const Y, double* const D, int n, double x, double* y);
 
   std::vector<double> refX;   // n+1 elements, refX[1..n] are the abscissae (element 0 unused)
   std::vector<double> refY;   // ordinates, same indexing
@@ -130,13 +130,13 @@ class QVMATH_EXPORT XYZCubicSpline {
   /// vector changes nothing; t that are not finite and strictly increasing leave all three splines empty.
   void setup(std::vector<SplinePt>& points);
   /// { x(t), y(t), z(t), t }; each coordinate 0 outside the range, t always the query.
-  SplinePt interpolate(double t) const;
+  SplinePt interpolate(double t);
   /// Same as interpolate(t).
-  SplinePt at(double t) const;
+  SplinePt at(double t);
   /// interpolate(t) plus the spline derivatives dx/dt, dy/dt, dz/dt (0 outside the range).
-  SplinePt2 interpolate2(double t) const;
+  SplinePt2 interpolate2(double t);
   /// Same as interpolate2(t).
-  SplinePt2 at2(double t) const;
+  SplinePt2 at2(double t);
 
  private:
   CubicSpline splineX;
@@ -192,12 +192,12 @@ class QVMATH_EXPORT LinearTrackInterpolation {
   /// unchanged and reporting nothing, when the lengths differ or x is not finite and strictly increasing.
   void initialize(std::vector<double> x, std::vector<double> y);
   /// Piecewise-linear value at x; 0 outside [x_0, x_{n-1}], for a NaN x and for fewer than two points.
-  double interpolate(double x) const;
+  double interpolate(double x);
   /// Same as interpolate(x).
-  double at(double x) const;
+  double at(double x);
   /// Finite difference with step 1e-6: forward within 1e-6 of x_0, backward elsewhere in the range (so
   /// at an interior reference abscissa, the slope of the segment to its left); 0 outside the range.
-  double derivative(double x) const;
+  double derivative(double x);
 
  private:
   std::vector<double> refX;
@@ -219,13 +219,13 @@ class QVMATH_EXPORT XYZLinearTrackInterpolation {
   /// nothing; t that are not finite and strictly increasing are refused and change nothing either.
   void setup(std::vector<LinearTrackInterpolationPt>& points);
   /// { x(t), y(t), z(t), t }; each coordinate 0 outside the range, t always the query.
-  LinearTrackInterpolationPt interpolate(double t) const;
+  LinearTrackInterpolationPt interpolate(double t);
   /// Same as interpolate(t).
-  LinearTrackInterpolationPt at(double t) const;
+  LinearTrackInterpolationPt at(double t);
   /// interpolate(t) plus the derivatives dx/dt, dy/dt, dz/dt (0 outside the range).
-  LinearTrackInterpolationPt2 interpolate2(double t) const;
+  LinearTrackInterpolationPt2 interpolate2(double t);
   /// Same as interpolate2(t).
-  LinearTrackInterpolationPt2 at2(double t) const;
+  LinearTrackInterpolationPt2 at2(double t);
 
  private:
   LinearTrackInterpolation interpX;
@@ -280,12 +280,12 @@ class QVMATH_EXPORT PTI {
   /// not finite or decreasing somewhere, or the fit fails (see the header comment).
   void initialize(const std::vector<double>& x, const std::vector<double>& y, int order);
   /// The polynomial at x, inside or outside the reference range (0 before the first accepted fit).
-  double at(double x) const;
+  double at(double x);
   /// Forward difference (P(x + 1e-6) - P(x)) / step for x_0 <= x <= x_{n-1}; 0 outside that range, for a
   /// NaN x and without reference data.
-  double derivative(double x) const;
+  double derivative(double x);
   /// A copy of the fitted polynomial (coefficient i multiplies x^i; empty before the first accepted fit).
-  Polynomial getTrackPolynomial() const;
+  Polynomial getTrackPolynomial();
 
  private:
   int order;  // order of the last accepted fit, -1 after a refused one
@@ -309,13 +309,13 @@ class QVMATH_EXPORT XYZPTI {
   /// order by PTI::initialize (each component refused on its own terms, keeping its previous fit).
   void setup(const std::vector<PTIPt>& points, int order);
   /// { x(t), y(t), z(t), t } from the three polynomials, for any t.
-  PTIPt interpolate(double t) const;
+  PTIPt interpolate(double t);
   /// Same as interpolate(t).
-  PTIPt at(double t) const;
+  PTIPt at(double t);
   /// interpolate(t) plus each component's PTI::derivative(t) (0 outside its reference range).
-  PTIPt2 interpolate2(double t) const;
+  PTIPt2 interpolate2(double t);
   /// Same as interpolate2(t).
-  PTIPt2 at2(double t) const;
+  PTIPt2 at2(double t);
 
  private:
   int order;  // order passed to the last setup

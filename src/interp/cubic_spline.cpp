@@ -107,29 +107,25 @@ void CubicSpline::initialize(std::vector<double> x, std::vector<double> y) {
   initialize(x.data(), y.data(), static_cast<int>(x.size()));
 }
 
-void CubicSpline::spline(double* const X, double* const Y, int n, double s1, double sn,
-                         double* const D) const {
+void CubicSpline::spline(double* const X, double* const Y, int n, double s1, double sn, double* const D) {
   detail::spline_second_derivatives(X, Y, n, s1, sn, D);
 }
 
-void CubicSpline::splint(double* const X, double* const Y, double* const D, int n, double x,
-                         double* y) const {
+void CubicSpline::splint(double* const X, double* const Y, double* const D, int n, double x, double* y) {
   *y = detail::spline_value(X, Y, D, n, x);
 }
 
-double CubicSpline::interpolate(double x) const {
+double CubicSpline::interpolate(double x) {
   if (numRefPoints < kMinUsablePoints) return 0.0;
   if (!(refX[1] <= x && x <= refX[static_cast<std::size_t>(numRefPoints)])) return 0.0;
   double value = 0.0;
-  // splint only reads the reference arrays; its pointer parameters are not const-qualified.
-  splint(const_cast<double*>(refX.data()), const_cast<double*>(refY.data()),
-         const_cast<double*>(refY2.data()), numRefPoints, x, &value);
+  splint(refX.data(), refY.data(), refY2.data(), numRefPoints, x, &value);
   return value;
 }
 
-double CubicSpline::at(double x) const { return interpolate(x); }
+double CubicSpline::at(double x) { return interpolate(x); }
 
-double CubicSpline::derivative(double x) const {
+double CubicSpline::derivative(double x) {
   if (numRefPoints < kMinUsablePoints) return 0.0;
   const double h = kDerivativeStep;
   const double x1 = refX[1];
@@ -150,17 +146,17 @@ double CubicSpline::derivative(double x) const {
   return 0.0;
 }
 
-double CubicSpline::GetRefX(int i) const {
+double CubicSpline::GetRefX(int i) {
   if (i < 1 || i > numRefPoints) return 0.0;
   return refX[static_cast<std::size_t>(i)];
 }
 
-double CubicSpline::GetRefY(int i) const {
+double CubicSpline::GetRefY(int i) {
   if (i < 1 || i > numRefPoints) return 0.0;
   return refY[static_cast<std::size_t>(i)];
 }
 
-int CubicSpline::GetNumberOfRefPoints() const { return numRefPoints; }
+int CubicSpline::GetNumberOfRefPoints() { return numRefPoints; }
 
 XYZCubicSpline::XYZCubicSpline() = default;
 
@@ -182,18 +178,18 @@ void XYZCubicSpline::setup(std::vector<SplinePt>& points) {
   splineZ.initialize(ts.data(), zs.data(), count);
 }
 
-SplinePt XYZCubicSpline::interpolate(double t) const {
+SplinePt XYZCubicSpline::interpolate(double t) {
   return SplinePt(splineX.interpolate(t), splineY.interpolate(t), splineZ.interpolate(t), t);
 }
 
-SplinePt XYZCubicSpline::at(double t) const { return interpolate(t); }
+SplinePt XYZCubicSpline::at(double t) { return interpolate(t); }
 
-SplinePt2 XYZCubicSpline::interpolate2(double t) const {
+SplinePt2 XYZCubicSpline::interpolate2(double t) {
   return SplinePt2(splineX.interpolate(t), splineY.interpolate(t), splineZ.interpolate(t),
                    splineX.derivative(t), splineY.derivative(t), splineZ.derivative(t), t);
 }
 
-SplinePt2 XYZCubicSpline::at2(double t) const { return interpolate2(t); }
+SplinePt2 XYZCubicSpline::at2(double t) { return interpolate2(t); }
 
 void spline_test() {
   std::vector<SplinePt> track = {SplinePt(0, 0, 0, 0), SplinePt(0, 1, 0, 1), SplinePt(1, 2, 0, 2),

@@ -41,7 +41,7 @@ void LinearTrackInterpolation::initialize(std::vector<double> x, std::vector<dou
   refY = std::move(y);
 }
 
-double LinearTrackInterpolation::interpolate(double x) const {
+double LinearTrackInterpolation::interpolate(double x) {
   const std::size_t n = refX.size();
   if (n < kMinUsablePoints) return 0.0;
   if (!(refX[0] <= x && x <= refX[n - 1])) return 0.0;
@@ -55,9 +55,9 @@ double LinearTrackInterpolation::interpolate(double x) const {
   return refY[i - 1] + (refY[i] - refY[i - 1]) / (refX[i] - refX[i - 1]) * (x - refX[i - 1]);
 }
 
-double LinearTrackInterpolation::at(double x) const { return interpolate(x); }
+double LinearTrackInterpolation::at(double x) { return interpolate(x); }
 
-double LinearTrackInterpolation::derivative(double x) const {
+double LinearTrackInterpolation::derivative(double x) {
   const std::size_t n = refX.size();
   if (n < kMinUsablePoints) return 0.0;
   const double h = kDerivativeStep;
@@ -95,19 +95,19 @@ void XYZLinearTrackInterpolation::setup(std::vector<LinearTrackInterpolationPt>&
   interpZ.initialize(ts, zs);
 }
 
-LinearTrackInterpolationPt XYZLinearTrackInterpolation::interpolate(double t) const {
+LinearTrackInterpolationPt XYZLinearTrackInterpolation::interpolate(double t) {
   return LinearTrackInterpolationPt(interpX.interpolate(t), interpY.interpolate(t), interpZ.interpolate(t),
                                     t);
 }
 
-LinearTrackInterpolationPt XYZLinearTrackInterpolation::at(double t) const { return interpolate(t); }
+LinearTrackInterpolationPt XYZLinearTrackInterpolation::at(double t) { return interpolate(t); }
 
-LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::interpolate2(double t) const {
+LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::interpolate2(double t) {
   return LinearTrackInterpolationPt2(interpX.interpolate(t), interpY.interpolate(t), interpZ.interpolate(t),
                                      interpX.derivative(t), interpY.derivative(t), interpZ.derivative(t), t);
 }
 
-LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::at2(double t) const { return interpolate2(t); }
+LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::at2(double t) { return interpolate2(t); }
 
 void lti_test() {
   std::vector<LinearTrackInterpolationPt> track = {

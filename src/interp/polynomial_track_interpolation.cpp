@@ -51,16 +51,16 @@ void PTI::initialize(const std::vector<double>& x, const std::vector<double>& y,
   trackPolynomial = fit.getPolyFitResult();
 }
 
-double PTI::at(double x) const { return trackPolynomial.polyval(x); }
+double PTI::at(double x) { return trackPolynomial.polyval(x); }
 
-double PTI::derivative(double x) const {
+double PTI::derivative(double x) {
   if (refX.empty()) return 0.0;
   if (!(refX.front() <= x && x <= refX.back())) return 0.0;
   const double xp = x + kDerivativeStep;
   return (trackPolynomial.polyval(xp) - trackPolynomial.polyval(x)) / (xp - x);
 }
 
-Polynomial PTI::getTrackPolynomial() const { return trackPolynomial; }
+Polynomial PTI::getTrackPolynomial() { return trackPolynomial; }
 
 XYZPTI::XYZPTI() : order(0) {}
 
@@ -82,22 +82,22 @@ void XYZPTI::setup(const std::vector<PTIPt>& points, int order_) {
   ptiZ.initialize(ts, zs, order_);
 }
 
-PTIPt XYZPTI::interpolate(double t) const { return PTIPt(ptiX.at(t), ptiY.at(t), ptiZ.at(t), t); }
+PTIPt XYZPTI::interpolate(double t) { return PTIPt(ptiX.at(t), ptiY.at(t), ptiZ.at(t), t); }
 
-PTIPt XYZPTI::at(double t) const { return interpolate(t); }
+PTIPt XYZPTI::at(double t) { return interpolate(t); }
 
-PTIPt2 XYZPTI::interpolate2(double t) const {
+PTIPt2 XYZPTI::interpolate2(double t) {
   return PTIPt2(ptiX.at(t), ptiY.at(t), ptiZ.at(t), ptiX.derivative(t), ptiY.derivative(t),
                 ptiZ.derivative(t), t);
 }
 
-PTIPt2 XYZPTI::at2(double t) const { return interpolate2(t); }
+PTIPt2 XYZPTI::at2(double t) { return interpolate2(t); }
 
 void PTI_test() {
   const std::vector<PTIPt> track = {PTIPt(0, 0, 0, 0), PTIPt(0, 1, 0, 1), PTIPt(1, 2, 0, 2),
                                     PTIPt(2, 2, 0, 3), PTIPt(3, 2, 0, 4)};
   constexpr int kOrder = 4;  // number of points minus one: the polynomials pass through every point
-  const XYZPTI pti(track, kOrder);
+  XYZPTI pti(track, kOrder);
   constexpr double kStep = 0.5;  // sampling step over the track parameter 0..4
   constexpr int kSamples = 9;
   std::vector<PTIPt> values;

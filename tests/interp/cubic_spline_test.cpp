@@ -51,9 +51,9 @@ const PeerSample kNatural[] = {
 
 TEST(CubicSpline, ValuesAndSlopesMatchNaturalPeerSpline) {
   std::vector<double> x = kX, y = kY;
-  const CubicSpline from_array(x.data(), y.data(), static_cast<int>(x.size()));
-  const CubicSpline from_vector(kX, kY);
-  for (const CubicSpline* s : {&from_array, &from_vector}) {
+  CubicSpline from_array(x.data(), y.data(), static_cast<int>(x.size()));
+  CubicSpline from_vector(kX, kY);
+  for (CubicSpline* s : {&from_array, &from_vector}) {
     for (const PeerSample& p : kNatural) {
       SCOPED_TRACE(p.x);
       EXPECT_NEAR(s->interpolate(p.x), p.value, rel_tol(kValueTol, p.value));
@@ -112,7 +112,7 @@ TEST(CubicSpline, TwoPointsGiveTheStraightLine) {
 }
 
 TEST(CubicSpline, ZeroOutsideTheRangeAndExactAtTheEnds) {
-  const CubicSpline s(kX, kY);
+  CubicSpline s(kX, kY);
   EXPECT_EQ(s.interpolate(0.0), 1.0);
   EXPECT_EQ(s.interpolate(7.3), 3.3);
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -125,7 +125,7 @@ TEST(CubicSpline, ZeroOutsideTheRangeAndExactAtTheEnds) {
 }
 
 TEST(CubicSpline, ReferencePointsAreIndexedFromOne) {
-  const CubicSpline s(kX, kY);
+  CubicSpline s(kX, kY);
   EXPECT_EQ(s.GetNumberOfRefPoints(), 7);
   EXPECT_EQ(s.GetRefX(1), 0.0);
   EXPECT_EQ(s.GetRefY(1), 1.0);
@@ -179,7 +179,7 @@ TEST(CubicSpline, UnusableInputGivesZerosWithoutNaN) {
   CubicSpline null_x(nullptr, y.data(), 3), null_y(x.data(), nullptr, 3);
   EXPECT_EQ(null_x.GetNumberOfRefPoints(), 0);
   EXPECT_EQ(null_y.GetNumberOfRefPoints(), 0);
-  const CubicSpline empty;
+  CubicSpline empty;
   EXPECT_EQ(empty.GetNumberOfRefPoints(), 0);
   EXPECT_EQ(empty.at(0.0), 0.0);
   EXPECT_EQ(empty.derivative(0.0), 0.0);
@@ -197,7 +197,7 @@ TEST(CubicSpline, CopiesOwnTheirData) {
   CubicSpline assigned;
   assigned = original;
   original.initialize(std::vector<double>{0, 1}, std::vector<double>{5, 5});
-  for (const CubicSpline* s : {&copy, &assigned}) {
+  for (CubicSpline* s : {&copy, &assigned}) {
     EXPECT_EQ(s->GetNumberOfRefPoints(), 7);
     EXPECT_NEAR(s->interpolate(6.0), 1.9344939901330747, 1e-12);
   }
@@ -222,7 +222,7 @@ TEST(XYZCubicSpline, EachCoordinateMatchesPeerSplineOverT) {
       {3.75, 2.745814732142857, 1.9832589285714286, 1.0145089285714288, 0.058035714285714274},
   };
   std::vector<SplinePt> points = track();
-  const XYZCubicSpline s(points);
+  XYZCubicSpline s(points);
   for (const Sample& e : samples) {
     SCOPED_TRACE(e.t);
     const SplinePt p = s.interpolate(e.t);

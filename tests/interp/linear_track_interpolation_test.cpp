@@ -29,7 +29,7 @@ TEST(LinearTrackInterpolation, ValuesEqualPeerPiecewiseLinear) {
                             {1.0, 0.4},    {2.0, 4.457142857142857},
                             {2.75, 7.5},   {3.9, -1.2399999999999984},
                             {4.0, -2.0}};
-  const LinearTrackInterpolation lti(kX, kY);
+  LinearTrackInterpolation lti(kX, kY);
   for (const Sample& s : samples) {
     EXPECT_NEAR(lti.interpolate(s.x), s.y, 1e-15 * (1.0 + std::fabs(s.y))) << s.x;
     EXPECT_EQ(lti.at(s.x), lti.interpolate(s.x)) << s.x;
@@ -41,7 +41,7 @@ TEST(LinearTrackInterpolation, ValuesEqualPeerPiecewiseLinear) {
 TEST(LinearTrackInterpolation, DerivativeIsTheSlopeToTheLeftInsideTheRange) {
   // /usr/bin/python3: numpy.diff(kY) / numpy.diff(kX)
   const double slopes[] = {-2.8333333333333335, 2.0624999999999996, 0.0, 4.057142857142857, -7.6};
-  const LinearTrackInterpolation lti(kX, kY);
+  LinearTrackInterpolation lti(kX, kY);
   struct Case {
     double x, slope;
   };
@@ -89,9 +89,9 @@ TEST(LinearTrackInterpolation, RefusedInitialisationLeavesObjectUnchanged) {
 }
 
 TEST(LinearTrackInterpolation, FewerThanTwoPointsGiveZeros) {
-  const LinearTrackInterpolation empty;
-  const LinearTrackInterpolation one(std::vector<double>{1.0}, std::vector<double>{5.0});
-  for (const LinearTrackInterpolation* lti : {&empty, &one}) {
+  LinearTrackInterpolation empty;
+  LinearTrackInterpolation one(std::vector<double>{1.0}, std::vector<double>{5.0});
+  for (LinearTrackInterpolation* lti : {&empty, &one}) {
     for (double x : {0.0, 1.0, 1.0 + 1e-7}) {
       EXPECT_EQ(lti->interpolate(x), 0.0) << x;
       EXPECT_EQ(lti->at(x), 0.0) << x;
@@ -119,7 +119,7 @@ std::vector<LinearTrackInterpolationPt> track() {
 
 TEST(XYZLinearTrackInterpolation, InterpolatesEachCoordinateOverT) {
   std::vector<LinearTrackInterpolationPt> points = track();
-  const XYZLinearTrackInterpolation lti(points);
+  XYZLinearTrackInterpolation lti(points);
   const LinearTrackInterpolationPt p = lti.interpolate(1.5);
   EXPECT_EQ(p.x, 0.5);
   EXPECT_EQ(p.y, 1.5);

@@ -25,7 +25,7 @@ std::vector<double> coefficients(const Polynomial& p) {
 }
 
 TEST(PTI, LineThroughThreePointsExtrapolatesAndDifferentiatesInRange) {
-  const PTI pti({0, 1, 2}, {1, 3, 5}, 1);
+  PTI pti({0, 1, 2}, {1, 3, 5}, 1);
   const std::vector<double> c = coefficients(pti.getTrackPolynomial());
   ASSERT_EQ(c.size(), 2u);
   EXPECT_NEAR(c[0], 1.0, 1e-14);
@@ -43,7 +43,7 @@ TEST(PTI, SmoothingFitMatchesPeerLeastSquares) {
   const std::vector<double> x = {0.0, 0.4, 0.9, 1.3, 2.0, 2.2, 2.9, 3.0};
   const std::vector<double> y = {1.1, 1.5, 2.6, 3.0, 4.9, 5.1, 8.2, 8.4};
   const double expected_c[] = {1.1929745677701065, 0.6649879034637394, 0.5814893491473418};
-  const PTI pti(x, y, 2);
+  PTI pti(x, y, 2);
   const std::vector<double> c = coefficients(pti.getTrackPolynomial());
   ASSERT_EQ(c.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(c[i], expected_c[i], 1e-12) << i;
@@ -61,7 +61,7 @@ TEST(PTI, SmoothingFitMatchesPeerLeastSquares) {
 
 TEST(PTI, RepeatedAbscissaeAreOrdinaryLeastSquares) {
   // /usr/bin/python3: numpy.polyfit([0, 0, 1, 1, 2], [1, 1.2, 3, 2.8, 5], 1)[::-1]
-  const PTI pti({0, 0, 1, 1, 2}, {1, 1.2, 3, 2.8, 5}, 1);
+  PTI pti({0, 0, 1, 1, 2}, {1, 1.2, 3, 2.8, 5}, 1);
   const std::vector<double> c = coefficients(pti.getTrackPolynomial());
   ASSERT_EQ(c.size(), 2u);
   EXPECT_NEAR(c[0], 1.0571428571428572, 1e-13);
@@ -94,7 +94,7 @@ TEST(PTI, RefusedInitialisationKeepsThePreviousFit) {
     EXPECT_EQ(coefficients(used.getTrackPolynomial()), before);
     EXPECT_NEAR(used.derivative(2.0), 2.0, 1e-8);  // the previous reference range is kept too
     EXPECT_EQ(used.derivative(2.5), 0.0);
-    const PTI fresh(c.x, c.y, c.order);
+    PTI fresh(c.x, c.y, c.order);
     EXPECT_EQ(fresh.getTrackPolynomial().getOrder(), -1);
     for (double q : {0.0, 1.0, 5.0}) {
       EXPECT_EQ(fresh.at(q), 0.0) << q;
@@ -102,14 +102,14 @@ TEST(PTI, RefusedInitialisationKeepsThePreviousFit) {
       EXPECT_FALSE(std::isnan(used.at(q))) << q;
     }
   }
-  const PTI empty;
+  PTI empty;
   EXPECT_EQ(empty.at(1.0), 0.0);
   EXPECT_EQ(empty.derivative(1.0), 0.0);
 }
 
 TEST(PTI, CopiesOwnTheirPolynomial) {
   PTI original({0, 1, 2}, {1, 3, 5}, 1);
-  const PTI copy(original);
+  PTI copy(original);
   PTI assigned;
   assigned = original;
   original.initialize({0, 1, 2}, {7, 7, 7}, 0);
@@ -128,7 +128,7 @@ std::vector<PTIPt> track() {
 constexpr double kTrackTol = 1e-10;
 
 TEST(XYZPTI, FullOrderReproducesTheTrackAndExtrapolates) {
-  const XYZPTI pti(track(), 4);
+  XYZPTI pti(track(), 4);
   for (const PTIPt& p : track()) {
     const PTIPt q = pti.interpolate(p.t);
     EXPECT_NEAR(q.x, p.x, kTrackTol) << p.t;
@@ -171,7 +171,7 @@ TEST(XYZPTI, EmptySetupChangesNothingButTheOrder) {
   // Order 3 on five points smooths: the track is no longer reproduced exactly.
   pti.setup(track(), 3);
   EXPECT_GT(std::fabs(pti.at(0.0).y), 1e-3);
-  const XYZPTI empty;
+  XYZPTI empty;
   const PTIPt2 q = empty.interpolate2(1.0);
   EXPECT_EQ(q.x + q.y + q.z + q.dx + q.dy + q.dz, 0.0);
   EXPECT_EQ(q.t, 1.0);

@@ -37,7 +37,7 @@ TEST(CubicSplineBadInput, RefusedDataGiveAnEmptySplineAnsweringZero) {
       CubicSpline(x.data(), y.data(), INT_MIN), CubicSpline(kGoodX, std::vector<double>{1.0, 2.0}),
       CubicSpline(std::vector<double>{}, {})};
   for (const auto& bad : kBadAbscissae) refused.emplace_back(bad, std::vector<double>(bad.size(), 1.0));
-  for (const CubicSpline& s : refused) {
+  for (CubicSpline& s : refused) {
     EXPECT_EQ(s.GetNumberOfRefPoints(), 0);
     for (double q : {0.0, 0.5, 1.0, kNaN}) {
       EXPECT_EQ(s.interpolate(q), 0.0);
@@ -53,12 +53,12 @@ TEST(CubicSplineBadInput, RefusedDataGiveAnEmptySplineAnsweringZero) {
 
 TEST(CubicSplineBadInput, OnePointAndOutsideQueriesGiveZero) {
   double x = 1.0, y = 5.0;
-  const CubicSpline one(&x, &y, 1);
+  CubicSpline one(&x, &y, 1);
   EXPECT_EQ(one.GetNumberOfRefPoints(), 1);
   EXPECT_EQ(one.GetRefY(1), 5.0);
   EXPECT_EQ(one.interpolate(1.0), 0.0);
   EXPECT_EQ(one.derivative(1.0), 0.0);
-  const CubicSpline s(kGoodX, kGoodY);
+  CubicSpline s(kGoodX, kGoodY);
   for (double q : kOutsideQueries) {
     EXPECT_EQ(s.interpolate(q), 0.0) << q;
     EXPECT_EQ(s.derivative(q), 0.0) << q;
@@ -82,12 +82,12 @@ TEST(CubicSplineBadInput, ExtremeFiniteDataStillReproduceTheReferencePoints) {
       {{0.0, 1.0, 2.0}, {kDenormal, 0.0, -kDenormal}},
   };
   for (const Case& c : cases) {
-    const CubicSpline s(c.x, c.y);
+    CubicSpline s(c.x, c.y);
     ASSERT_EQ(s.GetNumberOfRefPoints(), 3);
     for (std::size_t i = 0; i < c.x.size(); ++i) EXPECT_EQ(s.interpolate(c.x[i]), c.y[i]) << c.x[i];
   }
   // A NaN ordinate is not hidden: the curve next to it is NaN.
-  const CubicSpline nan_y(std::vector<double>{0.0, 1.0, 2.0}, std::vector<double>{0.0, kNaN, 0.0});
+  CubicSpline nan_y(std::vector<double>{0.0, 1.0, 2.0}, std::vector<double>{0.0, kNaN, 0.0});
   EXPECT_TRUE(std::isnan(nan_y.interpolate(0.5)));
 }
 
@@ -119,10 +119,10 @@ TEST(LinearTrackInterpolationBadInput, RefusedDataLeaveTheObjectUnchanged) {
     EXPECT_EQ(li.interpolate(q), 0.0) << q;
     EXPECT_EQ(li.derivative(q), 0.0) << q;
   }
-  const LinearTrackInterpolation one(std::vector<double>{1.0}, std::vector<double>{3.0});
+  LinearTrackInterpolation one(std::vector<double>{1.0}, std::vector<double>{3.0});
   EXPECT_EQ(one.interpolate(1.0), 0.0);
   EXPECT_EQ(one.derivative(1.0), 0.0);
-  const LinearTrackInterpolation empty(std::vector<double>{}, std::vector<double>{});
+  LinearTrackInterpolation empty(std::vector<double>{}, std::vector<double>{});
   EXPECT_EQ(empty.at(0.0), 0.0);
   // An accepted empty set-up empties an object that held data.
   li.initialize({}, {});
@@ -169,7 +169,7 @@ TEST(PTIBadInput, RefusedFitsKeepThePreviousPolynomial) {
   }
   for (double q : {kNaN, kInf, -1.0, 4.0}) EXPECT_EQ(pti.derivative(q), 0.0) << q;
   EXPECT_TRUE(std::isnan(pti.at(kNaN)));
-  const PTI none;
+  PTI none;
   EXPECT_EQ(none.at(1.0), 0.0);
   EXPECT_EQ(none.derivative(1.0), 0.0);
 }
