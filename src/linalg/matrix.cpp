@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "linalg/matrix_detail.h"
@@ -225,7 +226,14 @@ double matrix_det(matrix_* m) {
   ScratchBuffer lu(nn * nn);
   ScratchBuffer perm(nn);
   const int sign = lu_decompose(m, n, lu.data(), perm.data());
-  if (sign == 0) return 0.0;
+  if (sign == 0) {
+    // A zero pivot column makes the cofactor sum exactly 0 for finite elements; a non-finite element then
+    // meets a zero factor in that sum and gives not-a-number, which must not read as a plain 0.
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c)
+        if (!std::isfinite(at(m, r, c))) return std::numeric_limits<double>::quiet_NaN();
+    return 0.0;
+  }
   double det = static_cast<double>(sign);
   for (std::size_t k = 0; k < nn; ++k) det *= lu[k * nn + k];
   return det;

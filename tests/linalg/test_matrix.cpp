@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -352,5 +353,18 @@ TEST(MatrixInverse, SingularMatrixGivesNonFiniteElementsAndZeroDeterminant) {
     bool any_non_finite = false;
     for (int i = 0; i < n * n; ++i) any_non_finite = any_non_finite || !std::isfinite(inv.m.data[i]);
     EXPECT_TRUE(any_non_finite);
+  }
+}
+
+TEST(MatrixDeterminant, ZeroColumnWithNonFiniteElementIsNotANumberLikeTheCofactorSum) {
+  // Column 0 is zero, so every cofactor term is 0 times a minor; a NaN or infinite element makes some
+  // of those products NaN, and the sum with them.
+  const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity()};
+  for (double e : bad) {
+    SCOPED_TRACE(e);
+    const std::vector<double> m = {0, 1, 2, 3, 0, e, 1, 2, 0, 3, 4, 5, 0, 1, 1, 9};
+    ASSERT_TRUE(std::isnan(cofactor_det(m, 4)));
+    Mat a(4, 4, m);
+    EXPECT_TRUE(std::isnan(matrix_det(&a.m)));
   }
 }
