@@ -104,8 +104,11 @@ class QVMATH_EXPORT PolyFit {
 
 /// Weighted polynomial least squares through the singular value decomposition of the weighted design matrix
 /// (rows x_i^j / sig_i): minimises sum(((y_i - P(x_i)) / sig_i)^2). Singular values below 1e-100 times the
-/// largest are dropped, so rank-deficient data (fewer distinct points than coefficients) give the
-/// minimum-norm solution instead of a division by zero. No covariance output.
+/// largest are dropped: fewer points than coefficients leave exactly zero singular values, and the fit is
+/// then the minimum-norm solution instead of a division by zero. The cut-off is not a tolerance for
+/// near-collinearity: repeated abscissae leave singular values at rounding level, which are kept, so the
+/// coefficients then solve the least-squares problem without being the minimum-norm ones. No covariance
+/// output.
 ///
 /// Constructors that take data fit at once; initialize() only stores the data and fit() must follow.
 class QVMATH_EXPORT SVDPolyFit {
