@@ -169,9 +169,9 @@ QVMATH_EXPORT double qv_distance_point_to_line_3D_VecForm(const double* const a,
 
 /// Writes the roll-pitch-yaw matrix R = Rz(yaw).Ry(pitch).Rx(roll).
 QVMATH_EXPORT void QVMath_apply_RPY_transform(double roll, double pitch, double yaw, double (*const R)[3]);
-/// Angles with Rz(yaw).Ry(pitch).Rx(roll) = R for a rotation R: yaw in (-pi, pi], pitch in [-pi/2, pi/2],
-/// roll in (-pi, pi]. At pitch +-pi/2 only roll - yaw (or roll + yaw) is determined; the angles returned
-/// still rebuild R.
+/// Angles with Rz(yaw).Ry(pitch).Rx(roll) = R for a rotation R: yaw in [-pi, pi], pitch in [-pi/2, pi/2],
+/// roll in [-pi, pi] (a half turn may come out as -pi). At pitch +-pi/2 only roll - yaw (or roll + yaw) is
+/// determined; the angles returned still rebuild R.
 QVMATH_EXPORT void QVMath_solve_RPY_transform(double (*const R)[3], double& roll, double& pitch, double& yaw);
 /// C = A.B; returns 0. C must not be A or B.
 QVMATH_EXPORT int QVMath_multiply_Rot(double (*const A)[3], double (*const B)[3], double (*const C)[3]);
