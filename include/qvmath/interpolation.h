@@ -13,18 +13,19 @@
 // about 5e-7 * |P''| for the forward difference of PTI).
 //
 // Choices made here:
-// - A set-up with exactly one reference point keeps that point (GetNumberOfRefPoints() = 1) but every
-//   query returns 0, as outside the range: an interpolant needs two points.
+// - A spline or linear set-up with exactly one reference point keeps that point (GetNumberOfRefPoints() = 1
+//   for the spline) but every query returns 0, as outside the range: an interpolant needs two points. A PTI
+//   of order 0 over one point is the constant through it (its derivative, at that point only, is 0).
 // - Spline and linear abscissae must be finite and strictly increasing. CubicSpline given anything else
-// becomes empty
-//   (GetNumberOfRefPoints() = 0, queries 0); LinearTrackInterpolation::initialize refuses it and leaves
-//   the object unchanged, as it does for vectors of different lengths. No NaN or Inf is produced from
-//   duplicated, decreasing or non-finite abscissae.
+//   becomes empty (GetNumberOfRefPoints() = 0, queries 0); LinearTrackInterpolation::initialize refuses it
+//   and leaves the object unchanged, as it does for vectors of different lengths. No NaN or Inf is produced
+//   from duplicated, decreasing or non-finite abscissae.
 // - PTI accepts finite, non-decreasing abscissae (repeats allowed: it is a least-squares fit) and refuses
 //   anything else, and also a fit that fails (fewer points than coefficients, a singular system, NaN
 //   data, a negative order): a refused initialisation keeps the previous polynomial and reference data.
 // - CubicSpline from a null array, a count <= 0, or (vector form) fewer ordinates than abscissae is empty.
-// - A NaN query lies outside every range and returns 0.
+// - A NaN query lies outside every range: values and derivatives are 0, except PTI::at (and the XYZPTI
+//   coordinates), which evaluate the polynomial anywhere and so give NaN.
 // All classes have value semantics: copies own their data.
 #ifndef QVMATH_INTERPOLATION_H
 #define QVMATH_INTERPOLATION_H
