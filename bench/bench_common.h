@@ -16,7 +16,8 @@
 namespace bench {
 
 /// Uniform values in [lo, hi) from a fixed seed, so every run and every implementation sees the same data.
-inline std::vector<double> uniform(std::size_t n, double lo = -1.0, double hi = 1.0, std::uint32_t seed = 12345) {
+inline std::vector<double> uniform(std::size_t n, double lo = -1.0, double hi = 1.0,
+                                   std::uint32_t seed = 12345) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> dist(lo, hi);
   std::vector<double> v(n);
@@ -39,6 +40,20 @@ benchmark::internal::Benchmark* add(const std::string& job, const std::string& i
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark((job + "/" + impl).c_str(), fn);
   for (std::int64_t s : sizes) b->Arg(s);
   return b;
+}
+
+/// Registers JOB/IMPL with one argument list per size (the size then reads e.g. 1000/6).
+template <typename Fn>
+benchmark::internal::Benchmark* add_args(const std::string& job, const std::string& impl, Fn&& fn,
+                                         const std::vector<std::vector<std::int64_t>>& sizes) {
+  benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark((job + "/" + impl).c_str(), fn);
+  for (const auto& s : sizes) b->Args(s);
+  return b;
+}
+
+/// Counts one item per iteration times `per_iteration` (items/s in the report).
+inline void set_items(benchmark::State& state, std::int64_t per_iteration = 1) {
+  state.SetItemsProcessed(state.iterations() * per_iteration);
 }
 
 }  // namespace bench

@@ -21,8 +21,8 @@ const std::vector<std::int64_t> kSizes = {1 << 10, 1 << 12, 1 << 14, 1 << 16, 1 
 // Conventional FFT operation count: 5 N log2 N flops, reported in millions per second.
 void set_mflops(benchmark::State& state) {
   const double n = static_cast<double>(state.range(0));
-  state.counters["mflops"] = benchmark::Counter(5.0 * n * std::log2(n) * 1e-6 * state.iterations(),
-                                                benchmark::Counter::kIsRate);
+  state.counters["mflops"] =
+      benchmark::Counter(5.0 * n * std::log2(n) * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void complex_qvmath(benchmark::State& state) {

@@ -1,0 +1,80 @@
+// Target matching: qv_conv_Target (9x9 checkerboard template, sum of absolute differences over every
+// placement, then a sub-pixel refinement) against cv::matchTemplate with TM_SQDIFF on 32-bit floats followed
+// by cv::minMaxLoc. OpenCV runs on one thread, as qvmath does.
+#include <qvmath/image.h>
+
+#include <cmath>
+
+#include "bench_common.h"
+
+#ifdef QVMATH_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+const std::vector<std::int64_t> kSizes = {64, 256, 1024};
+
+void set_bytes(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0) *
+                          static_cast<std::int64_t>(sizeof(double)));
+}
+
+// A square image with a checkerboard crossing (bright top-left and bottom-right) at a non-integer position,
+// plus noise of a few grey values.
+std::vector<double> target_image(int n) {
+  const std::vector<double> noise = bench::uniform(static_cast<std::size_t>(n) * n, -5.0, 5.0, 81);
+  const double cx = 0.37 * n + 0.3, cy = 0.61 * n + 0.7;
+  std::vector<double> img(noise.size());
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const bool bright = (x + 0.5 < cx) == (y + 0.5 < cy);
+      img[static_cast<std::size_t>(y) * n + x] =
+          (bright ? 230.0 : 25.0) + noise[static_cast<std::size_t>(y) * n + x];
+    }
+  return img;
+}
+
+void target_qvmath(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> img = target_image(n);
+  for (auto _ : state) {
+    double x = 0.0, y = 0.0;
+    benchmark::DoNotOptimize(qv_conv_Target(img.data(), n, n, 0, 0, &x, &y));
+    benchmark::DoNotOptimize(x);
+  }
+  set_bytes(state);
+}
+
+#ifdef QVMATH_BENCH_OPENCV
+void target_opencv(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<double> img = target_image(n);
+  cv::Mat in(n, n, CV_32F);
+  for (int i = 0; i < n * n; ++i) in.at<float>(i / n, i % n) = static_cast<float>(img[i]);
+  cv::Mat tpl(9, 9, CV_32F);
+  for (int r = 0; r < 9; ++r)
+    for (int k = 0; k < 9; ++k) tpl.at<float>(r, k) = ((r <= 4) == (k <= 4)) ? 255.0f : 0.0f;
+  cv::Mat score;
+  for (auto _ : state) {
+    cv::matchTemplate(in, tpl, score, cv::TM_SQDIFF);
+    double lo = 0.0;
+    cv::Point at;
+    cv::minMaxLoc(score, &lo, nullptr, &at, nullptr);
+    benchmark::DoNotOptimize(at.x);
+  }
+  set_bytes(state);
+}
+#endif
+
+const bool registered = [] {
+  bench::add("target_match", "qvmath", target_qvmath, kSizes);
+#ifdef QVMATH_BENCH_OPENCV
+  bench::add("target_match", "opencv_matchtemplate_sqdiff", target_opencv, kSizes);
+#endif
+  return true;
+}();
+
+}  // namespace
