@@ -252,6 +252,7 @@ class QVMATH_EXPORT QVVecd {
   QVVecd();
   /// (x, y, z).
   QVVecd(double x, double y, double z);
+  /// Copies the three coordinates.
   QVVecd(const QVVecd& other);
   /// (p[0], p[1], p[2]); a null p gives (0, 0, 0).
   QVVecd(const double* p);
@@ -259,6 +260,7 @@ class QVMATH_EXPORT QVVecd {
   QVVecd(const QVVecf& v);
   /// 0 gives x, 1 gives y, any other index gives z.
   double operator[](int i);
+  /// Copies the three coordinates.
   QVVecd& operator=(const QVVecd& other);
 };
 
@@ -277,6 +279,7 @@ class QVMATH_EXPORT QVVecf {
   QVVecf(const QVVecd& v);
   /// 0 gives x, 1 gives y, any other index gives z.
   float operator[](int i);
+  /// Copies the three coordinates.
   QVVecf& operator=(const QVVecf& other);
 };
 
@@ -287,7 +290,9 @@ class QVMATH_EXPORT QVFit {
 
   /// ok false.
   QVFit();
+  /// Copies ok.
   QVFit(const QVFit& other);
+  /// Copies ok.
   QVFit& operator=(const QVFit& other);
   /// Clears ok.
   virtual ~QVFit();
@@ -304,7 +309,9 @@ class QVMATH_EXPORT QV3DPoint : public QVFit {
  public:
   /// (x, y, z), ok false.
   QV3DPoint(double x = 0.0, double y = 0.0, double z = 0.0);
+  /// Copies ok and the coordinates.
   QV3DPoint(const QV3DPoint& other);
+  /// Copies ok and the coordinates.
   QV3DPoint& operator=(const QV3DPoint& other);
   /// Clears ok.
   ~QV3DPoint() override;
@@ -313,12 +320,12 @@ class QVMATH_EXPORT QV3DPoint : public QVFit {
   /// Changes nothing; returns false.
   bool Fit(std::vector<QVVecd>& points) override;
 
-  double x() const;  ///< x coordinate
-  double y() const;  ///< y coordinate
-  double z() const;  ///< z coordinate
-  void setX(double x);
-  void setY(double y);
-  void setZ(double z);
+  double x() const;     ///< x coordinate
+  double y() const;     ///< y coordinate
+  double z() const;     ///< z coordinate
+  void setX(double x);  ///< sets the x coordinate
+  void setY(double y);  ///< sets the y coordinate
+  void setZ(double z);  ///< sets the z coordinate
   /// Sets all three coordinates.
   void set(double x, double y, double z);
   /// True when all three coordinates are exactly 0.
@@ -353,7 +360,9 @@ class QVMATH_EXPORT QVFitPlane : public QVFit {
 
   /// All members zero, ok false.
   QVFitPlane();
+  /// Copies every member, ok included.
   QVFitPlane(const QVFitPlane& other);
+  /// Copies every member, ok included.
   QVFitPlane& operator=(const QVFitPlane& other);
   /// Clears ok.
   ~QVFitPlane() override;
@@ -406,9 +415,10 @@ class QVMATH_EXPORT QVFitPlane : public QVFit {
 // - checkTriangle is false for a width below 4 (the triangle's apex is then undefined) and for inputs whose
 //   triangle corners have no int value.
 
-/// A container of up to `capacity` samples for callers that collect ellipse points; no routine reads it.
+/// A container of up to n samples (the n given at set-up) for callers that collect ellipse points; no routine
+/// reads it.
 struct ellipse_ {
-  double* x;  ///< sample arrays, `capacity` doubles each (not zero-filled)
+  double* x;  ///< sample arrays, n doubles each (not zero-filled)
   double* y;
   double* z;
   double* u;
@@ -424,9 +434,10 @@ struct ellipse_ {
   double angle;  ///< orientation of the axis a, radians
 };
 
-/// A container of up to `capacity` samples for callers that collect plane points; no routine reads it.
+/// A container of up to n samples (the n given at set-up) for callers that collect plane points; no routine
+/// reads it.
 struct plane_ {
-  double* x;  ///< sample arrays, `capacity` doubles each (not zero-filled)
+  double* x;  ///< sample arrays, n doubles each (not zero-filled)
   double* y;
   double* z;
   double* u;
