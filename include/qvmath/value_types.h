@@ -201,12 +201,12 @@ class QVMATH_EXPORT Range : public Tuple2<T> {
   T LastInclusive() const { return saturate(static_cast<long long>(this->second) - (lastIncluded ? 0 : 1)); }
 
   /// Mirrored range (-last, -first) with the inclusion flags swapped; length recomputed.
-  Range operator-() const {
+  Range operator-() {
     return Range(saturate(-static_cast<long long>(this->second)),
                  saturate(-static_cast<long long>(this->first)), lastIncluded, firstIncluded);
   }
   /// A copy.
-  Range operator+() const { return *this; }
+  Range operator+() { return *this; }
   /// Both bounds shifted by +d (saturated), flags kept, length recomputed.
   Range operator+(const T& d) const {
     return Range(saturate(static_cast<long long>(this->first) + d),

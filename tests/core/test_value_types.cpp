@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -112,6 +114,33 @@ TEST(Range, NegationShiftAndStoredLength) {
   Range<int> copy(kept);
   EXPECT_EQ(copy.Length(), 11);
   EXPECT_EQ(Range<int>().Length(), 0);
+}
+
+// Whether unary minus / plus can be applied to a const range (the mirrored range and the copy are built by
+// non-const members, binary + and - by const ones).
+template <typename R, typename = void>
+struct ConstNegatable : std::false_type {};
+template <typename R>
+struct ConstNegatable<R, std::void_t<decltype(-std::declval<const R&>())>> : std::true_type {};
+template <typename R, typename = void>
+struct ConstUnaryPlus : std::false_type {};
+template <typename R>
+struct ConstUnaryPlus<R, std::void_t<decltype(+std::declval<const R&>())>> : std::true_type {};
+template <typename R, typename = void>
+struct ConstShiftable : std::false_type {};
+template <typename R>
+struct ConstShiftable<R, std::void_t<decltype(std::declval<const R&>() + 1, std::declval<const R&>() - 1)>>
+    : std::true_type {};
+
+TEST(Range, UnaryOperatorsAreNonConstMembersAndShiftsConstOnes) {
+  EXPECT_FALSE(ConstNegatable<Range<int>>::value);
+  EXPECT_FALSE(ConstUnaryPlus<Range<short>>::value);
+  EXPECT_TRUE(ConstShiftable<Range<char>>::value);
+  Range<int> r(1, 4, false, true);
+  const Range<int> copy = +r;
+  EXPECT_EQ(copy, r);
+  EXPECT_EQ(copy.Length(), 3);
+  EXPECT_FALSE(copy.firstIncluded);
 }
 
 TEST(Range, ElementAccessWithTheBoundType) {

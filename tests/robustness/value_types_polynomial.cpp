@@ -62,7 +62,7 @@ TEST(ValueTypesBadInput, RangeBoundArithmeticSaturatesAtTheTypeLimits) {
     EXPECT_EQ(c.r.second, c.last);
     EXPECT_EQ(c.r.Length(), c.length);
   }
-  const Range<char> chars(CHAR_MIN, CHAR_MAX, false, false);
+  Range<char> chars(CHAR_MIN, CHAR_MAX, false, false);
   EXPECT_EQ(chars.FirstInclusive(), CHAR_MIN + 1);
   EXPECT_EQ((-chars).second, CHAR_MAX);
   const Range<short> shorts(SHRT_MAX, SHRT_MAX, false, false);
