@@ -177,6 +177,62 @@ QVMATH_EXPORT void qv_harris_del(harris_* h);
 QVMATH_EXPORT int qv_harris(unsigned char* img, int W, int H, harris_* h, int mode);
 
 // ---------------------------------------------------------------------------------------------------------
+// Resampling and projection of two views
+// ---------------------------------------------------------------------------------------------------------
+
+/// Rigid motion out = Rz(alpha) Ry(beta) Rz(gamma) T(tx, ty, tz) as a 4x4 homogeneous matrix acting on column
+/// vectors (angles in radians; the translation acts first: v -> R (v + t)). out must be an initialised 4x4
+/// record. Returns 0; 1 (nothing written) otherwise.
+QVMATH_EXPORT short ZYZ_Move_IR3(double alpha, double beta, double gamma, double tx, double ty, double tz,
+                                 matrix_* out);
+
+/// The same motion written as 16 doubles, row by row. Returns 0; 1 for a null out.
+QVMATH_EXPORT short ZYZ_Move_IR3_ret_Dbl(double alpha, double beta, double gamma, double tx, double ty,
+                                         double tz, double* out);
+
+/// Parametric form of the plane z = const moved by the rotation part of M: row 0 of out = M (0, 0, z, 0),
+/// row 1 = M (100, 0, z, 0) - row 0, row 2 = M (0, 100, z, 0) - row 0 (row 3 not written). M and out are
+/// distinct 4x4 records. Returns 0; 1 (nothing written) otherwise.
+QVMATH_EXPORT short plane2paraForm(matrix_* M, double z, matrix_* out);
+
+/// Widens the bounds (*xmin, *ymin, *xmax, *ymax), first to include 0..W and 0..H, then to include the four
+/// image corners (0, 0), (0, H), (W, 0), (W, H) mapped by C^-1 B^-1 P(A C (u, v, 0, 1)), where P projects
+/// centrally (through the origin) onto the plane plane2paraForm(B, z); A, B, C are 4x4 matrices as 16 doubles
+/// row by row. A corner whose ray misses the plane widens nothing. Returns 0; 1 (nothing written) for a null
+/// pointer or W, H below 1.
+QVMATH_EXPORT short calcDomain(long W, long H, double z, double* A, double* B, double* C, double* xmin,
+                               double* ymin, double* xmax, double* ymax);
+
+/// Resamples two 3-plane views A (WA x HA) and B (WB x HB) into composites C and D of E x F pixels (bounds by
+/// calcDomain with z = Md[11]): composite pixel p maps to w = Mc Md p, projected centrally onto each view's
+/// plane and back to its pixels by (Ma Md)^-1 and (Mb Md)^-1; grey values come from the local fits of the
+/// window code (10, 11, 40, 41, 90, 91, 250, 251). C shows B where B covers the pixel and A elsewhere, D
+/// shows A where A covers it and B elsewhere (a view covers a pixel when its window fits and its three
+/// values are not all 0); uncovered pixels of the scanned range are 0. Where both windows fit, the label
+/// image gets |labelA| if smaller than |labelB|, else -|labelB| (both non-zero; first halves of mapA, mapB,
+/// which hold 2*W*H values each), and marked points (n per view, rounded positions outside their image are
+/// skipped) move to the composite position whose window ends on them. On return WA = WB = E, HA = HB = F.
+/// C and D need 3*E*F bytes, the label image E*F values. Returns 0; -1 (nothing changed) when E*F would
+/// exceed 2000000; 1 (nothing changed) for a null pointer, a size below 1 or an unknown window code.
+QVMATH_EXPORT short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned char* C,
+                                              unsigned char* D, long* WA, long* HA, long* WB, long* HB,
+                                              double* Ma, double* Mb, double* Mc, double* Md, long code,
+                                              long* labels, long* mapA, long* mapB, double* ax, double* ay,
+                                              long* n, double* bx, double* by);
+
+/// Composes two 3-plane W x H views pixel by pixel (rows 0 .. H-2, columns 2 .. W-1): C and D show A where A
+/// is non-zero in all three planes, else B. Inside the rectangle rect[1] < x < rect[1] + rect[3],
+/// rect[0] < y < rect[0] + rect[2], the label m (plane 0 of labels, 3*W*H values) decides: 0 < m < 50 shows
+/// A, -50 < m < 0 shows B (C and D); |m| >= 50 makes C take the pixel that the polynomial maps (model as in
+/// transImgAtoImgAT) give in A (cAx, cAy) or B (cBx, cBy): m > 50 takes A, m = 50 or m <= -50 takes B,
+/// swapped after a sign change of the label or a marker 1 (plane 2 of labels) earlier in the row, but not
+/// after both. Returns 0; 1 (nothing written) for a null pointer, non-positive W or H, or another model code.
+QVMATH_EXPORT short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned char* C,
+                                                 unsigned char* D, long W, long H, long model, double* cBx,
+                                                 double* cBy, double* cAx, double* cAy, long* labels,
+                                                 long* rect);
+
+// ---------------------------------------------------------------------------------------------------------
 // Distance map and segmentation
 // ---------------------------------------------------------------------------------------------------------
 
