@@ -12,8 +12,8 @@ void column_norms(matrix_* a, double* norms);
 
 /// Whether the triangular factor r (upper cols x cols triangle, as lsq_householder leaves it) shows a
 /// column of the original matrix, whose norms are given, dependent on the earlier ones: a zero or
-/// non-finite column, or a diagonal element of r within 1e-12 of that column's norm. Columns that nearly
-/// dependent carry no significant digits in the solution.
+/// non-finite column, or a diagonal element of r not above 1e-12 times that column's norm. Columns that
+/// are nearly dependent would carry no significant digits into the solution.
 bool rank_deficient(matrix_* r, const double* norms);
 
 }  // namespace qvmath::detail
