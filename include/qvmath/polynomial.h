@@ -8,7 +8,7 @@
 //
 // Choices made here:
 // - setOrder(n) for n < -1 acts as setOrder(-1) (the empty polynomial), as the constructor does.
-// - Derivative(k) for k < 0 returns a copy, as Derivative(0) does.
+// - Derivative(k) for k < 0 returns a copy, as Derivative(0) does for a non-empty polynomial.
 #ifndef QVMATH_POLYNOMIAL_H
 #define QVMATH_POLYNOMIAL_H
 
@@ -62,8 +62,9 @@ class QVMATH_EXPORT Polynomial {
   /// NaN included); empty for the empty polynomial. This is one row of a polynomial design matrix.
   void poly_base(double x, std::vector<long double>& powers) const;
 
-  /// The k-th derivative. A polynomial of order below k (the empty one included) gives Polynomial(0), the
-  /// single coefficient 0; k <= 0 gives a copy.
+  /// The k-th derivative. A polynomial of order below k gives Polynomial(0), the single coefficient 0 (so the
+  /// empty polynomial gives it for every k >= 0, k = 0 included); otherwise k = 0 gives a copy, and so does
+  /// any k < 0.
   Polynomial Derivative(int k);
 
   /// All `order` complex roots, sorted by ascending real part. Found as the eigenvalues of the balanced

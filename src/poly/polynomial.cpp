@@ -110,7 +110,8 @@ void Polynomial::poly_base(double x, std::vector<long double>& powers) const {
 }
 
 Polynomial Polynomial::Derivative(int k) {
-  if (k <= 0) return *this;
+  if (k < 0) return *this;
+  // Checked before anything else, so even the 0th derivative of the empty polynomial is the zero constant.
   if (order < k) return Polynomial(0);
   const int n = order - k;
   Polynomial result(n);

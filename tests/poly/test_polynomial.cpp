@@ -84,9 +84,12 @@ TEST(Polynomial, EmptyAndNegativeOrders) {
     std::vector<long double> base{1, 2};
     p.poly_base(2.0, base);
     EXPECT_TRUE(base.empty());
-    Polynomial d = p.Derivative(1);
-    EXPECT_EQ(d.getOrder(), 0);
-    EXPECT_EQ(d.getCoefficients(), Coeffs{0.0L});
+    for (int k : {0, 1, 3}) {  // the order test comes first: even the 0th derivative is the zero constant
+      Polynomial d = p.Derivative(k);
+      EXPECT_EQ(d.getOrder(), 0) << "k = " << k;
+      EXPECT_EQ(d.getCoefficients(), Coeffs{0.0L}) << "k = " << k;
+    }
+    EXPECT_EQ(p.Derivative(-1).getOrder(), -1);
   }
   Polynomial q(Coeffs{1, 2});
   q.setOrder(-7);

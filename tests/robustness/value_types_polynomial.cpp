@@ -105,8 +105,8 @@ TEST(PolynomialBadInput, EmptyPolynomialAnswersEveryQuery) {
   EXPECT_TRUE(p.polyval(Range<int>(INT_MAX, INT_MAX, false, true)).empty());
   EXPECT_EQ(p.polyval(Range<int>(INT_MAX, INT_MAX, true, true)).size(), 1u);
   EXPECT_EQ(p.polyval(Range<int>(INT_MIN, INT_MIN, true, true)).size(), 1u);
-  for (int k : {INT_MIN, -1, 0}) EXPECT_EQ(p.Derivative(k).getOrder(), -1) << k;
-  for (int k : {1, INT_MAX}) EXPECT_EQ(p.Derivative(k).getOrder(), 0) << k;
+  for (int k : {INT_MIN, -1}) EXPECT_EQ(p.Derivative(k).getOrder(), -1) << k;
+  for (int k : {0, 1, INT_MAX}) EXPECT_EQ(p.Derivative(k).getOrder(), 0) << k;
   for (int order : {-2, INT_MIN}) {
     p.setOrder(order);
     EXPECT_EQ(p.getOrder(), -1);
