@@ -75,9 +75,11 @@ class QVMATH_EXPORT CubicSpline {
   CubicSpline(double* const x, double* const y, int n);
   /// Same as initialize(x, y).
   CubicSpline(std::vector<double> x, std::vector<double> y);
-  CubicSpline(const CubicSpline& other) = default;
-  CubicSpline& operator=(const CubicSpline& other) = default;
-  ~CubicSpline() = default;
+  /// Deep copy: the copy owns its own reference data.
+  CubicSpline(const CubicSpline& other);
+  /// Deep copy, replacing the whole content.
+  CubicSpline& operator=(const CubicSpline& other);
+  ~CubicSpline();
 
   /// Replaces the content by the n points (x[i], y[i]), i = 0..n-1, and computes the natural spline.
   /// n <= 0 or a null array gives an empty spline; non-finite or not strictly increasing abscissae
@@ -123,9 +125,11 @@ class QVMATH_EXPORT XYZCubicSpline {
   XYZCubicSpline();
   /// Same as setup(points).
   explicit XYZCubicSpline(std::vector<SplinePt>& points);
-  XYZCubicSpline(const XYZCubicSpline& other) = default;
-  XYZCubicSpline& operator=(const XYZCubicSpline& other) = default;
-  ~XYZCubicSpline() = default;
+  /// Deep copy: the copy owns its own reference data.
+  XYZCubicSpline(const XYZCubicSpline& other);
+  /// Deep copy, replacing the whole content.
+  XYZCubicSpline& operator=(const XYZCubicSpline& other);
+  ~XYZCubicSpline();
 
   /// Builds the splines of x, y and z over t from the points in vector order (only read). An empty
   /// vector changes nothing; t that are not finite and strictly increasing leave all three splines empty.
@@ -185,9 +189,11 @@ class QVMATH_EXPORT LinearTrackInterpolation {
   LinearTrackInterpolation();
   /// Same as initialize(x, y).
   LinearTrackInterpolation(std::vector<double> x, std::vector<double> y);
-  LinearTrackInterpolation(const LinearTrackInterpolation& other) = default;
-  LinearTrackInterpolation& operator=(const LinearTrackInterpolation& other) = default;
-  ~LinearTrackInterpolation() = default;
+  /// Deep copy: the copy owns its own reference data.
+  LinearTrackInterpolation(const LinearTrackInterpolation& other);
+  /// Deep copy, replacing the whole content.
+  LinearTrackInterpolation& operator=(const LinearTrackInterpolation& other);
+  ~LinearTrackInterpolation();
 
   /// Takes x and y as the reference points (empty vectors included). Refused, leaving the object
   /// unchanged and reporting nothing, when the lengths differ or x is not finite and strictly increasing.
@@ -212,9 +218,11 @@ class QVMATH_EXPORT XYZLinearTrackInterpolation {
   XYZLinearTrackInterpolation();
   /// Same as setup(points).
   explicit XYZLinearTrackInterpolation(std::vector<LinearTrackInterpolationPt>& points);
-  XYZLinearTrackInterpolation(const XYZLinearTrackInterpolation& other) = default;
-  XYZLinearTrackInterpolation& operator=(const XYZLinearTrackInterpolation& other) = default;
-  ~XYZLinearTrackInterpolation() = default;
+  /// Deep copy: the copy owns its own reference data.
+  XYZLinearTrackInterpolation(const XYZLinearTrackInterpolation& other);
+  /// Deep copy, replacing the whole content.
+  XYZLinearTrackInterpolation& operator=(const XYZLinearTrackInterpolation& other);
+  ~XYZLinearTrackInterpolation();
 
   /// Initialises x(t), y(t), z(t) from the points in vector order (only read). An empty vector changes
   /// nothing; t that are not finite and strictly increasing are refused and change nothing either.
@@ -272,9 +280,11 @@ class QVMATH_EXPORT PTI {
   PTI();
   /// Same as initialize(x, y, order).
   PTI(const std::vector<double>& x, const std::vector<double>& y, int order);
-  PTI(const PTI& other) = default;
-  PTI& operator=(const PTI& other) = default;
-  ~PTI() = default;
+  /// Deep copy: the copy owns its own reference data.
+  PTI(const PTI& other);
+  /// Deep copy, replacing the whole content.
+  PTI& operator=(const PTI& other);
+  ~PTI();
 
   /// Fits a polynomial of the given order to (x_i, y_i) and keeps it with the reference data. Refused,
   /// reporting nothing and keeping the previous polynomial and data, when the lengths differ, x is empty,
@@ -302,9 +312,11 @@ class QVMATH_EXPORT XYZPTI {
   XYZPTI();
   /// Same as setup(points, order).
   XYZPTI(const std::vector<PTIPt>& points, int order);
-  XYZPTI(const XYZPTI& other) = default;
-  XYZPTI& operator=(const XYZPTI& other) = default;
-  ~XYZPTI() = default;
+  /// Deep copy: the copy owns its own reference data.
+  XYZPTI(const XYZPTI& other);
+  /// Deep copy, replacing the whole content.
+  XYZPTI& operator=(const XYZPTI& other);
+  ~XYZPTI();
 
   /// Stores the order; then, unless points is empty, fits x(t), y(t) and z(t) from the points in vector
   /// order by PTI::initialize (each component refused on its own terms, keeping its previous fit).

@@ -79,6 +79,10 @@ CubicSpline::CubicSpline(double* const x, double* const y, int n) : numRefPoints
 
 CubicSpline::CubicSpline(std::vector<double> x, std::vector<double> y) : numRefPoints(0) { initialize(x, y); }
 
+CubicSpline::CubicSpline(const CubicSpline& other) = default;
+CubicSpline& CubicSpline::operator=(const CubicSpline& other) = default;
+CubicSpline::~CubicSpline() = default;
+
 void CubicSpline::initialize(double* const x, double* const y, int n) {
   if (n <= 0 || x == nullptr || y == nullptr ||
       !detail::finite_strictly_increasing(x, static_cast<std::size_t>(n))) {
@@ -161,6 +165,10 @@ int CubicSpline::GetNumberOfRefPoints() { return numRefPoints; }
 XYZCubicSpline::XYZCubicSpline() = default;
 
 XYZCubicSpline::XYZCubicSpline(std::vector<SplinePt>& points) { setup(points); }
+
+XYZCubicSpline::XYZCubicSpline(const XYZCubicSpline& other) = default;
+XYZCubicSpline& XYZCubicSpline::operator=(const XYZCubicSpline& other) = default;
+XYZCubicSpline::~XYZCubicSpline() = default;
 
 void XYZCubicSpline::setup(std::vector<SplinePt>& points) {
   if (points.empty()) return;

@@ -34,6 +34,11 @@ LinearTrackInterpolation::LinearTrackInterpolation(std::vector<double> x, std::v
   initialize(x, y);
 }
 
+LinearTrackInterpolation::LinearTrackInterpolation(const LinearTrackInterpolation& other) = default;
+LinearTrackInterpolation& LinearTrackInterpolation::operator=(const LinearTrackInterpolation& other) =
+    default;
+LinearTrackInterpolation::~LinearTrackInterpolation() = default;
+
 void LinearTrackInterpolation::initialize(std::vector<double> x, std::vector<double> y) {
   if (x.size() != y.size()) return;
   if (!detail::finite_strictly_increasing(x.data(), x.size())) return;
@@ -79,6 +84,11 @@ XYZLinearTrackInterpolation::XYZLinearTrackInterpolation() = default;
 XYZLinearTrackInterpolation::XYZLinearTrackInterpolation(std::vector<LinearTrackInterpolationPt>& points) {
   setup(points);
 }
+
+XYZLinearTrackInterpolation::XYZLinearTrackInterpolation(const XYZLinearTrackInterpolation& other) = default;
+XYZLinearTrackInterpolation& XYZLinearTrackInterpolation::operator=(
+    const XYZLinearTrackInterpolation& other) = default;
+XYZLinearTrackInterpolation::~XYZLinearTrackInterpolation() = default;
 
 void XYZLinearTrackInterpolation::setup(std::vector<LinearTrackInterpolationPt>& points) {
   if (points.empty()) return;

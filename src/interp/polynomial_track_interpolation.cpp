@@ -32,6 +32,10 @@ PTI::PTI(const std::vector<double>& x, const std::vector<double>& y, int order_)
   initialize(x, y, order_);
 }
 
+PTI::PTI(const PTI& other) = default;
+PTI& PTI::operator=(const PTI& other) = default;
+PTI::~PTI() = default;
+
 void PTI::initialize(const std::vector<double>& x, const std::vector<double>& y, int order_) {
   // Fewer points than coefficients is refused here, before the fit: the order + 1 coefficients of an
   // order near INT_MAX cannot even be counted in int.
@@ -65,6 +69,10 @@ Polynomial PTI::getTrackPolynomial() { return trackPolynomial; }
 XYZPTI::XYZPTI() : order(0) {}
 
 XYZPTI::XYZPTI(const std::vector<PTIPt>& points, int order_) : order(0) { setup(points, order_); }
+
+XYZPTI::XYZPTI(const XYZPTI& other) = default;
+XYZPTI& XYZPTI::operator=(const XYZPTI& other) = default;
+XYZPTI::~XYZPTI() = default;
 
 void XYZPTI::setup(const std::vector<PTIPt>& points, int order_) {
   order = order_;
