@@ -33,6 +33,7 @@ class QVMATH_EXPORT Polynomial {
   Polynomial(const Polynomial& other);
   /// Deep copy; the coefficient pointer then designates this object's own storage.
   Polynomial& operator=(const Polynomial& other);
+  /// Releases the coefficient storage.
   ~Polynomial();
 
   /// Replaces the coefficients by order + 1 zeros (old ones are not kept); order <= -1 gives the empty

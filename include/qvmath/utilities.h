@@ -38,6 +38,7 @@ class QVMATH_EXPORT CommandLineParameters {
   CommandLineParameters(const CommandLineParameters& other);
   /// Deep copy; assignment to itself changes nothing.
   CommandLineParameters& operator=(const CommandLineParameters& other);
+  /// Releases the argument buffer (the switch characters stay the caller's).
   ~CommandLineParameters();
 
   /// Number of arguments, the placeholder included (1 for an empty command line, at most 100).
@@ -91,8 +92,11 @@ class QVMATH_EXPORT FunctionTables {
  public:
   /// Stores the table size n (at least 2 for a usable table); no table is built yet.
   explicit FunctionTables(int n);
+  /// Deep copy: size and table values (or the absence of a table) in storage of its own.
   FunctionTables(const FunctionTables& other);
+  /// Deep copy, as the copy constructor; assignment to itself changes nothing.
   FunctionTables& operator=(const FunctionTables& other);
+  /// Releases the table.
   ~FunctionTables();
 
   /// Builds the table (allocated on the first call, refilled with the same values later). Does nothing for

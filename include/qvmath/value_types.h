@@ -34,8 +34,11 @@ class QVMATH_EXPORT Tuple2 {
   explicit Tuple2(T v) : first(v), second(v) {}
   /// first = a, second = b.
   Tuple2(T a, T b) : first(a), second(b) {}
+  /// Copies both elements.
   Tuple2(const Tuple2& other) = default;
+  /// Copies both elements.
   Tuple2& operator=(const Tuple2& other) = default;
+  /// Virtual: the tuples are used through base references; they own no resources.
   virtual ~Tuple2() = default;
 
   /// Element 0 or 1; any other index gives T(-1).
@@ -108,8 +111,11 @@ class QVMATH_EXPORT Tuple3 : public Tuple2<T> {
   explicit Tuple3(T v) : Tuple2<T>(v), third(v) {}
   /// first = a, second = b, third = c.
   Tuple3(T a, T b, T c) : Tuple2<T>(a, b), third(c) {}
+  /// Copies all three elements.
   Tuple3(const Tuple3& other) = default;
+  /// Copies all three elements.
   Tuple3& operator=(const Tuple3& other) = default;
+  /// Owns no resources.
   ~Tuple3() override = default;
 
   /// Element 0, 1 or 2; any other index gives T(-1).
@@ -178,8 +184,11 @@ class QVMATH_EXPORT Range : public Tuple2<T> {
         lastIncluded(lastIncluded_),
         length(saturate(static_cast<long long>(last_) - first_ - 1 + (firstIncluded_ ? 1 : 0) +
                         (lastIncluded_ ? 1 : 0))) {}
+  /// Copies the bounds, both flags and the stored length.
   Range(const Range& other) = default;
+  /// Copies the bounds, both flags and the stored length (not recomputed).
   Range& operator=(const Range& other) = default;
+  /// Owns no resources.
   ~Range() override = default;
 
   using Tuple2<T>::getElement;
