@@ -1,5 +1,5 @@
 // Saddle points of a synthetic checkerboard: the detector's four strongest saddles, refined to sub-pixel
-// position, against the corners the board was drawn with.
+// position, against the corners the board was drawn with; and the localisation of a synthetic target.
 #include <qvmath/image.h>
 
 #include <cmath>
@@ -45,6 +45,39 @@ std::vector<unsigned char> checkerboard() {
   return img;
 }
 
+// A target (bright top-left and bottom-right quadrants on 0..255) crossing at (tx, ty), each pixel the exact
+// area average of the pattern over its square.
+std::vector<double> target(int W, int H, double tx, double ty) {
+  auto left_share = [](double centre, double edge) {
+    return std::fmin(1.0, std::fmax(0.0, edge - (centre - 0.5)));
+  };
+  std::vector<double> img(static_cast<std::size_t>(W) * H);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      const double a = left_share(x, tx), b = left_share(y, ty);
+      img[static_cast<std::size_t>(y) * W + x] = 255.0 * (a * b + (1.0 - a) * (1.0 - b));
+    }
+  }
+  return img;
+}
+
+int run_target() {
+  constexpr int kTargetW = 40;
+  constexpr int kTargetH = 36;
+  constexpr double kCrossX = 21.3;
+  constexpr double kCrossY = 14.65;
+  constexpr int kOffX = 100;  // the image is a crop at (100, 200) of a larger frame
+  constexpr int kOffY = 200;
+  std::vector<double> img = target(kTargetW, kTargetH, kCrossX, kCrossY);
+  double x = 0.0, y = 0.0;
+  const int rc = qv_conv_Target(img.data(), kTargetW, kTargetH, kOffX, kOffY, &x, &y);
+  // The routine reports the template's centre pixel; the crossing lies half a pixel right of and below it.
+  const double fx = x + 0.5 - kOffX, fy = y + 0.5 - kOffY;
+  std::printf("target crossing drawn at (%.2f, %.2f), located at (%.3f, %.3f): error %.3f px\n", kCrossX,
+              kCrossY, fx, fy, std::hypot(fx - kCrossX, fy - kCrossY));
+  return rc == 0 && std::hypot(fx - kCrossX, fy - kCrossY) < 0.15 ? 0 : 1;
+}
+
 int run(const demo::Input&) {
   demo::heading("image");
   std::vector<unsigned char> img = checkerboard();
@@ -67,7 +100,8 @@ int run(const demo::Input&) {
   }
   const int count = h.count;
   qv_harris_del(&h);
-  return rc == 0 && count == 4 && worst < 0.15 ? 0 : 1;
+  const int target_rc = run_target();
+  return rc == 0 && count == 4 && worst < 0.15 && target_rc == 0 ? 0 : 1;
 }
 
 }  // namespace
