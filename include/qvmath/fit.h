@@ -39,7 +39,8 @@ class QVMATH_EXPORT PolyFit {
   PolyFit();
   /// Fit of order `order` to (x_i, y_i) with sig_i = 1.
   PolyFit(const std::vector<double>& x, const std::vector<double>& y, int order);
-  /// Fit of order `order` to (x_i, y_i) with standard deviations sig_i (same units as y; must be nonzero).
+  /// Fit of order `order` to (x_i, y_i) with standard deviations sig_i (same units as y; a zero sig_i makes
+  /// the fit fail, get_bFitOK() false).
   PolyFit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sig,
           int order);
   /// Fit to points (x, y) = (element 0, element 1), sig_i = 1.
@@ -117,7 +118,8 @@ class QVMATH_EXPORT SVDPolyFit {
   SVDPolyFit();
   /// Fit of order `order` to (x_i, y_i) with sig_i = 1.
   SVDPolyFit(const std::vector<double>& x, const std::vector<double>& y, int order);
-  /// Fit of order `order` to (x_i, y_i) with standard deviations sig_i (nonzero, units of y).
+  /// Fit of order `order` to (x_i, y_i) with standard deviations sig_i (units of y; a zero sig_i makes the
+  /// fit fail, get_bFitOK() false).
   SVDPolyFit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& sig,
              int order);
   /// Deep copy.
