@@ -76,7 +76,8 @@ class QVMATH_EXPORT PolyFit {
   /// coefficients. After a singular system the coefficients and covariance carry no meaning. Repeated calls
   /// give identical results.
   void fit();
-  /// A copy of the fitted polynomial (order = requested order; all zeros before a successful fit).
+  /// A copy of the fitted polynomial (order = requested order; all zeros from initialize() until fit(), and
+  /// without meaning after a fit that failed).
   Polynomial getPolyFitResult();
   /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last successful fit; 0 before any.
   long double get_chisq() const;
