@@ -1,5 +1,6 @@
 // Grey-value image routines on raw, caller-owned pixel buffers: pixel operations, local polynomial surface
-// fits with corner detection, and a saddle-point detector for checkerboard-like targets.
+// fits with corner detection, a saddle-point detector for checkerboard-like targets, the resampling of two
+// views into a composite, distance maps and segmentation, and sub-pixel localisation of targets.
 //
 // Buffer layout (every routine): an image of width W and height H is W*H elements, one per pixel, rows stored
 // top to bottom with a line length of exactly W; pixel (x, y) (x the column, y the row) is element y*W + x.
@@ -14,7 +15,8 @@
 // Result codes: 0 when the routine ran (including "nothing found" and a window that does not fit inside the
 // image, which writes nothing), 1 when the arguments are refused (null buffer, non-positive size, rectangle
 // or record sizes that would reach outside a buffer, unknown code, non-finite input where stated); a refused
-// call writes nothing.
+// call writes nothing. Routines with a result of their own say so (-1 of stNB_Min_along_PC and of
+// proj_IMGA_AND_IMGB_2_IMGC). Nothing is thread-safe across the saddle-point detector's three functions.
 //
 // Choices made here:
 // - Copy_IMGA_2_IMGB and transImgAtoImgAT process every row of the rectangle and accept a rectangle ending
@@ -31,6 +33,16 @@
 // - With window code 251 the saddle refinement evaluates the 5x5 coefficients with the 3x3 basis, as the
 //   corner refinement always does; the refined position then moves from the pixel only about 0.4 of the way
 //   to the saddle, so window 91 is the one to use for sub-pixel positions.
+// - The composite resampling projects centrally (through the origin) onto a view's plane, so a projected
+//   point lies on that plane; marked points whose rounded position lies outside their image are skipped, and
+//   unknown window or model codes are refused with 1.
+// - distMap's backward pass covers the same region as its forward pass, so every pixel of it holds its exact
+//   chamfer distance; paintLine skips samples outside the image instead of wrapping into another row.
+// - twoNiveauSegm_simple takes its minimum and maximum from the data.
+// - recLocally refuses window sizes above 11; calc_min_along_PCs keeps its two directions distinct when the
+//   curvatures nearly coincide but the mixed term does not; barycenter of an image without dark weight and
+//   qv_conv_Target on an image below 9 x 9 or without any placement scoring under 100000 return 1 with the
+//   outputs unchanged; a best placement on the edge of the scanned range is reported unrefined.
 //
 // Measured accuracy of qv_harris (window 91, mode 0) on axis-aligned checkerboard saddles rendered by exact
 // pixel-area sampling, offsets up to a quarter pixel from a pixel centre: within 0.083 px on sharp saddles,
