@@ -22,8 +22,8 @@ namespace {
 // 2 pi as a double literal.
 constexpr double kTwoPi = 6.283185307179586;
 
-// Largest transform length: a power of two whose count of doubles (2n) still fits the int arguments and
-// results of the interface.
+// Largest transform length: the largest power of two that fits the int lengths of the interface
+// (getFFTLength, four1's value count); the doubles (2n) are counted in size_t.
 constexpr std::size_t kMaxFFTLength = std::size_t(1) << 30;
 
 // Twiddles computed ahead per run: a small stack buffer (1 KiB) that stays in L1 while a run of butterflies
