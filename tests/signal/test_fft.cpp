@@ -262,6 +262,36 @@ TEST(FFT, BlockwiseSweepGivesTheSameBitsAsTheTwiddleByTwiddleLoop) {
   }
 }
 
+TEST(FFT, ZeroPaddedRealInputGivesTheSameBitsAsTheTwiddleByTwiddleLoop) {
+  // Real samples become x + 0i and the zeros follow them; lengths that run the short stages only, one long
+  // stage, pairs of long stages and a pair plus one.
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  struct Case {
+    std::size_t count;
+    int factor;
+    std::size_t n;
+  };
+  const Case cases[] = {{3, 2, 8},        {100, 4, 512},     {1500, 1, 2048},    {1500, 2, 4096},
+                        {5000, 8, 65536}, {40000, 1, 65536}, {40000, 2, 131072}, {700, 16, 16384}};
+  for (const Case& c : cases) {
+    for (FFT::Direction dir : {FFT::Forward, FFT::Backward}) {
+      std::vector<double> x(c.count);
+      for (double& v : x) v = u(gen);
+      std::vector<double> plain(2 * c.n + 1, 0.0);
+      for (std::size_t i = 0; i < c.count; ++i) plain[2 * i + 1] = x[i];
+      plain_radix2(plain, c.n, dir == FFT::Forward ? -1 : 1);
+      const std::vector<cd> r = FFT(x, c.factor, dir).getResult();
+      ASSERT_EQ(r.size(), c.n);
+      std::size_t mismatches = 0;
+      for (std::size_t i = 0; i < c.n; ++i) {
+        if (r[i].real() != plain[2 * i + 1] || r[i].imag() != plain[2 * i + 2]) ++mismatches;
+      }
+      EXPECT_EQ(mismatches, 0u) << "count " << c.count << " factor " << c.factor << " dir " << dir;
+    }
+  }
+}
+
 TEST(FFT, CopiesOwnTheirResult) {
   FFT a(std::vector<double>{1, 2, 3}, 2, FFT::Forward);
   FFT b(a);
