@@ -33,6 +33,29 @@ inline void put(matrix_* m, int r, int c, double value) {
   if (c < m->cols) at(m, r, c) = value;
 }
 
+// Columns reflected together in one pass over the rows (their sums stay in registers).
+constexpr int kColumnBlock = 4;
+
+// Applies H = I + f v v^T to the B columns j0..j0+B-1 of rows k..k+len-1: each column gets s = v^T a summed
+// over the rows upwards, then a += (f s) v. The row-by-row passes read the row-major matrix in order; every
+// column's sum and update are the ones a column-by-column loop forms.
+template <int B>
+void reflect_columns(matrix_* A, int k, int j0, int len, const double* v, double f) {
+  double s[B] = {};
+  for (int i = 0; i < len; ++i) {
+    const double vi = v[i];
+    const double* row = &at(A, k + i, j0);
+    for (int b = 0; b < B; ++b) s[b] += vi * row[b];
+  }
+  double t[B];
+  for (int b = 0; b < B; ++b) t[b] = f * s[b];
+  for (int i = 0; i < len; ++i) {
+    const double vi = v[i];
+    double* row = &at(A, k + i, j0);
+    for (int b = 0; b < B; ++b) row[b] += t[b] * vi;
+  }
+}
+
 }  // namespace
 
 namespace qvmath::detail {
@@ -84,11 +107,21 @@ void lsq_householder(matrix_* A, vector_* b) {
     double vtv = 0.0;
     for (int i = 0; i < len; ++i) vtv += v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
     const double f = -2.0 / vtv;
-    for (int j = k; j < n; ++j) {
-      double s = 0.0;
-      for (int i = 0; i < len; ++i) s += v[static_cast<std::size_t>(i)] * at(A, k + i, j);
-      const double t = f * s;
-      for (int i = 0; i < len; ++i) at(A, k + i, j) += t * v[static_cast<std::size_t>(i)];
+    for (int j = k; j < n; j += kColumnBlock) {
+      switch (n - j) {
+        case 1:
+          reflect_columns<1>(A, k, j, len, v.data(), f);
+          break;
+        case 2:
+          reflect_columns<2>(A, k, j, len, v.data(), f);
+          break;
+        case 3:
+          reflect_columns<3>(A, k, j, len, v.data(), f);
+          break;
+        default:
+          reflect_columns<kColumnBlock>(A, k, j, len, v.data(), f);
+          break;
+      }
     }
     double s = 0.0;
     for (int i = 0; i < len; ++i) s += v[static_cast<std::size_t>(i)] * c[static_cast<std::size_t>(k + i)];

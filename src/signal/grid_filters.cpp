@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -30,10 +33,29 @@ inline void cmpx(double& lo, double& hi) {
 inline double min2(double a, double b) { return b < a ? b : a; }
 inline double max2(double a, double b) { return b < a ? a : b; }
 
+// The same selections as min2, max2 and cmpx without a branch. The median network's comparisons on
+// real data are unpredictable, and the compiler turns the two selections of cmpx into a jump: the SSE2
+// minimum and maximum instructions select exactly as the comparisons above do (for NaN the second
+// operand), so the results are bit for bit those of min2 and max2.
+#ifdef __SSE2__
+inline double sel_min(double a, double b) { return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(b), _mm_set_sd(a))); }
+inline double sel_max(double a, double b) { return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(a), _mm_set_sd(b))); }
+#else
+inline double sel_min(double a, double b) { return min2(a, b); }
+inline double sel_max(double a, double b) { return max2(a, b); }
+#endif
+
+inline void sel_cmpx(double& lo, double& hi) {
+  const double a = lo;
+  const double b = hi;
+  lo = sel_min(a, b);
+  hi = sel_max(a, b);
+}
+
 // Median of three values.
 inline double med3(double a, double b, double c) {
-  cmpx(a, b);                  // a <= b
-  return max2(a, min2(b, c));  // c below a gives a, above b gives b, between gives c
+  sel_cmpx(a, b);                    // a <= b
+  return sel_max(a, sel_min(b, c));  // c below a gives a, above b gives b, between gives c
 }
 
 // A sorted column of three samples.
@@ -43,22 +65,23 @@ struct Column {
 
 inline Column sorted_column(const double* top, std::int64_t w) {
   Column c{top[0], top[w], top[2 * w]};
-  cmpx(c.lo, c.mid);
-  cmpx(c.mid, c.hi);
-  cmpx(c.lo, c.mid);
+  sel_cmpx(c.lo, c.mid);
+  sel_cmpx(c.mid, c.hi);
+  sel_cmpx(c.lo, c.mid);
   return c;
 }
 
 // Median of nine values given as three sorted columns: the largest of the minima, the median of the middles
 // and the smallest of the maxima bracket the median, which is the median of those three.
 inline double median9(const Column& a, const Column& b, const Column& c) {
-  const double lo = max2(max2(a.lo, b.lo), c.lo);
+  const double lo = sel_max(sel_max(a.lo, b.lo), c.lo);
   const double mid = med3(a.mid, b.mid, c.mid);
-  const double hi = min2(min2(a.hi, b.hi), c.hi);
+  const double hi = sel_min(sel_min(a.hi, b.hi), c.hi);
   return med3(lo, mid, hi);
 }
 
-// Third smallest of the 3x3 window whose top-left sample is at top.
+// Third smallest of the 3x3 window whose top-left sample is at top. Here the branches predict well (a new
+// sample rarely displaces the three smallest), and the jumps beat the dependent chain of selections.
 inline double third_smallest9(const double* top, std::int64_t w) {
   double s0 = top[0], s1 = top[1], s2 = top[2];
   cmpx(s0, s1);
