@@ -90,6 +90,38 @@ TEST(DistanceMap, EqualsTheChamferDistanceEverywhereInTheRegion) {
   }
 }
 
+TEST(DistanceMap, MatchesOpenCvChamferWhereTheWeightsAgree) {
+  // Reference: OpenCV 4.6 with its 5x5 mask (1, 1.4, 2.1969: times 5 within 0.016 of 5, 7, 11 here), the
+  // zero pixels being the dark ones and everything outside the processed region:
+  //   src = np.ones((12, 16), np.uint8); src[:3, :] = 0; src[11, :] = 0; src[:, :3] = 0
+  //   for (x, y) in [(9, 6), (13, 4), (6, 9)]: src[y, x] = 0
+  //   np.rint(cv2.distanceTransform(src, cv2.DIST_L2, cv2.DIST_MASK_5) * 5)
+  const long W = 16, H = 12, P = W * H;
+  const long want[12][16] = {
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5},
+      {0, 0, 0, 5, 10, 10, 10, 10, 10, 10, 10, 10, 5, 0, 5, 10},
+      {0, 0, 0, 5, 10, 15, 15, 11, 7, 5, 7, 11, 7, 5, 7, 11},
+      {0, 0, 0, 5, 10, 15, 15, 10, 5, 0, 5, 10, 11, 10, 11, 14},
+      {0, 0, 0, 5, 10, 11, 10, 11, 7, 5, 7, 11, 16, 15, 16, 18},
+      {0, 0, 0, 5, 10, 7, 5, 7, 11, 10, 11, 14, 15, 15, 15, 15},
+      {0, 0, 0, 5, 10, 5, 0, 5, 10, 10, 10, 10, 10, 10, 10, 10},
+      {0, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  Bytes img(static_cast<std::size_t>(3 * P), 0);
+  for (long i = 0; i < P; ++i) img[2 * P + i] = 90;  // bright in plane 2 only
+  for (const auto& d : {std::pair<long, long>{9, 6}, {13, 4}, {6, 9}})
+    img[2 * P + d.second * W + d.first] = 10;
+  Longs dist(static_cast<std::size_t>(3 * P), 0);
+  EXPECT_EQ(distMap(img.data(), dist.data(), 50, W, H), 0);
+  for (long y = 0; y < H; ++y) {
+    for (long x = 0; x < W; ++x) EXPECT_EQ(dist[y * W + x], want[y][x]) << x << "," << y;
+  }
+}
+
 TEST(DistanceMap, SinglePixelNeighbourhoodAndDarkImage) {
   const long W = 30, H = 30, P = W * H;
   Bytes img(static_cast<std::size_t>(3 * P), 255);
