@@ -1,5 +1,5 @@
 // Linear algebra: matrix records with determinant and inverse, Householder least squares, a plane fit,
-// the singular value decomposition and a small symmetric eigen problem.
+// the singular value decomposition and a small symmetric eigen problem. Writes svd.svg into argv[1].
 #include <qvmath/eigen.h>
 #include <qvmath/householder.h>
 #include <qvmath/matrix.h>
@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <vector>
 
-int main() {
+#include "svg.h"
+
+int main(int argc, char** argv) {
   // A 3x3 matrix record: element (r, c) at data[r*cols + c]; the caller frees it with delete_matrix.
   matrix_ a, inv, product;
   init_matrix(&a, 3, 3);
@@ -85,5 +87,30 @@ int main() {
   double ri[9];
   invertMatrix3X3(r, ri);
   std::printf("det %.1f, inverse row 1: %.4f %.4f %.4f\n", computeDeterminant3X3(r), ri[3], ri[4], ri[5]);
-  return svd_rc == 0 && rc == 0 ? 0 : 1;
+  // Picture: a 2x2 matrix maps the unit circle to an ellipse whose semi-axes are w_j u_j, the images of
+  // the columns v_j of V (A v_j = w_j u_j).
+  const double a2[4] = {1.5, 1.0, 0.3, 1.2};
+  double u2[4] = {1.5, 1.0, 0.3, 1.2}, w2[2], v2[4], work2[2];
+  calcSVD(2, 2, u2, w2, v2, work2);
+  std::printf("2x2 SVD: singular values %.6f %.6f\n", w2[0], w2[1]);
+  svg::Plot plot(-2.2, 2.2, -1.8, 1.8, "A maps the unit circle to an ellipse with semi-axes w_j u_j", "x",
+                 "y", 560, 480);
+  std::vector<double> cx, cy, ex, ey;
+  for (int i = 0; i <= 100; ++i) {
+    const double angle = i * 2 * 3.14159265358979323846 / 100;
+    cx.push_back(std::cos(angle));
+    cy.push_back(std::sin(angle));
+    ex.push_back(a2[0] * cx.back() + a2[1] * cy.back());
+    ey.push_back(a2[2] * cx.back() + a2[3] * cy.back());
+  }
+  plot.legend_top_left();
+  plot.curve(cx, cy, svg::kGrey, "unit circle", true);
+  plot.curve(ex, ey, svg::kBlue, "A times the circle");
+  const char* colors[2] = {svg::kRed, svg::kGreen};
+  for (int j = 0; j < 2; ++j) {
+    plot.curve({0, v2[0 * 2 + j]}, {0, v2[1 * 2 + j]}, colors[j], j == 0 ? "v_j (columns of V)" : "", true);
+    plot.curve({0, w2[j] * u2[0 * 2 + j]}, {0, w2[j] * u2[1 * 2 + j]}, colors[j], j == 0 ? "w_j u_j" : "");
+  }
+  const bool picture = plot.save(svg::path_in(argc, argv, "svd.svg"));
+  return svd_rc == 0 && rc == 0 && picture ? 0 : 1;
 }
