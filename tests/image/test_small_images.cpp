@@ -84,6 +84,7 @@ TEST(SmallImages, EveryRoutineStaysInsideItsBuffers) {
         qv_harris_init(3, &h, code);
         h.threshold = 0.5;
         EXPECT_EQ(qv_harris(a1.data(), static_cast<int>(W), static_cast<int>(H), &h, 0), 0);
+        EXPECT_EQ(h.count, 3);  // mode 0 fills only the capacity
         EXPECT_EQ(qv_harris(a1.data(), static_cast<int>(W), static_cast<int>(H), &h, 1), 0);
         EXPECT_LE(h.count, 3);
         qv_harris_del(&h);
