@@ -124,7 +124,7 @@ class QVMATH_EXPORT XYZCubicSpline {
   /// Three empty splines.
   XYZCubicSpline();
   /// Same as setup(points).
-  explicit XYZCubicSpline(std::vector<SplinePt>& points);
+  XYZCubicSpline(std::vector<SplinePt>& points);
   /// Deep copy: the copy owns its own reference data.
   XYZCubicSpline(const XYZCubicSpline& other);
   /// Deep copy, replacing the whole content.
@@ -217,7 +217,7 @@ class QVMATH_EXPORT XYZLinearTrackInterpolation {
   /// Three empty interpolations.
   XYZLinearTrackInterpolation();
   /// Same as setup(points).
-  explicit XYZLinearTrackInterpolation(std::vector<LinearTrackInterpolationPt>& points);
+  XYZLinearTrackInterpolation(std::vector<LinearTrackInterpolationPt>& points);
   /// Deep copy: the copy owns its own reference data.
   XYZLinearTrackInterpolation(const XYZLinearTrackInterpolation& other);
   /// Deep copy, replacing the whole content.

@@ -26,9 +26,9 @@ class QVMATH_EXPORT Polynomial {
   /// The empty polynomial: order -1, no coefficients, null coefficient pointer.
   Polynomial();
   /// order + 1 zero coefficients; a negative order gives the empty polynomial.
-  explicit Polynomial(int order);
+  Polynomial(int order);
   /// Copies the list (ascending powers); an empty list gives the empty polynomial.
-  explicit Polynomial(const std::vector<long double>& coefficients);
+  Polynomial(const std::vector<long double>& coefficients);
   /// Deep copy: the copy owns its coefficients.
   Polynomial(const Polynomial& other);
   /// Deep copy; the coefficient pointer then designates this object's own storage.

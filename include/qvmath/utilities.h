@@ -91,7 +91,7 @@ class QVMATH_EXPORT CommandLineParameters {
 class QVMATH_EXPORT FunctionTables {
  public:
   /// Stores the table size n (at least 2 for a usable table); no table is built yet.
-  explicit FunctionTables(int n);
+  FunctionTables(int n);
   /// Deep copy: size and table values (or the absence of a table) in storage of its own.
   FunctionTables(const FunctionTables& other);
   /// Deep copy, as the copy constructor; assignment to itself changes nothing.

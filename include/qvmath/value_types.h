@@ -31,7 +31,7 @@ class QVMATH_EXPORT Tuple2 {
   /// Both elements T(0).
   Tuple2() : first(T(0)), second(T(0)) {}
   /// Both elements v.
-  explicit Tuple2(T v) : first(v), second(v) {}
+  Tuple2(T v) : first(v), second(v) {}
   /// first = a, second = b.
   Tuple2(T a, T b) : first(a), second(b) {}
   /// Copies both elements.
@@ -108,7 +108,7 @@ class QVMATH_EXPORT Tuple3 : public Tuple2<T> {
   /// All three elements T(0).
   Tuple3() : Tuple2<T>(), third(T(0)) {}
   /// All three elements v.
-  explicit Tuple3(T v) : Tuple2<T>(v), third(v) {}
+  Tuple3(T v) : Tuple2<T>(v), third(v) {}
   /// first = a, second = b, third = c.
   Tuple3(T a, T b, T c) : Tuple2<T>(a, b), third(c) {}
   /// Copies all three elements.
