@@ -10,6 +10,8 @@
 //
 // Choices made here:
 // - When no eigenvectors are wanted, v is never touched and may be null.
+// - At most 64 sweeps run at each threshold, so a matrix whose off-diagonal elements are too small against
+//   the diagonal for a rotation to change them (magnitudes some 320 decades apart) still returns.
 #ifndef QVMATH_EIGEN_H
 #define QVMATH_EIGEN_H
 

@@ -215,3 +215,24 @@ TEST(Matrix3x3, NearSingularMatrixLeavesTheOutputUntouched) {
   invertMatrix3X3(just_above, out);
   EXPECT_EQ(out[0], 5e9);
 }
+
+TEST(SymmetricEigen, OffDiagonalTooSmallToRotateAwayStillReturns) {
+  // The sine of the rotation underflows against the diagonal difference, so the element cannot be
+  // rotated below the threshold; the diagonal already holds the eigenvalues to full precision.
+  struct Case {
+    double a00, a01, a11;
+  };
+  const Case cases[] = {{0.0, 1e-161, 1e162}, {1e-8, 7.8385155466399192e-161, 1e160}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a11);
+    double a[4][4] = {{c.a00, c.a01}, {0.0, c.a11}};
+    double v[4][4];
+    ASSERT_EQ(qv_calc_Eigenvals(a, v, 2, 1), 0);
+    EXPECT_EQ(a[0][0], c.a11);
+    EXPECT_NEAR(a[1][1], c.a00, 1e-300);
+    EXPECT_LE(std::fabs(a[0][1]), std::fabs(c.a01));
+    EXPECT_NEAR(std::fabs(v[0][1]), 1.0, 1e-15);
+    EXPECT_NEAR(std::fabs(v[1][0]), 1.0, 1e-15);
+    EXPECT_NEAR(v[0][0] * v[1][0] + v[0][1] * v[1][1], 0.0, 1e-15);
+  }
+}
