@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -80,6 +81,63 @@ inline double median9(const Column& a, const Column& b, const Column& c) {
   return med3(lo, mid, hi);
 }
 
+#ifdef __SSE2__
+// Two columns at a time: the selections of sel_min, sel_max, sel_cmpx and med3, lane by lane.
+inline __m128d sel_min2(__m128d a, __m128d b) { return _mm_min_pd(b, a); }
+inline __m128d sel_max2(__m128d a, __m128d b) { return _mm_max_pd(a, b); }
+
+inline void sel_cmpx2(__m128d& lo, __m128d& hi) {
+  const __m128d a = lo;
+  const __m128d b = hi;
+  lo = sel_min2(a, b);
+  hi = sel_max2(a, b);
+}
+
+inline __m128d med3_2(__m128d a, __m128d b, __m128d c) {
+  sel_cmpx2(a, b);
+  return sel_max2(a, sel_min2(b, c));
+}
+
+// Sorts the w columns of three samples whose top row starts at top into lo, mid and hi.
+void sort_columns(const double* top, std::int64_t w, double* lo, double* mid, double* hi) {
+  std::int64_t c = 0;
+  for (; c + 2 <= w; c += 2) {
+    __m128d a = _mm_loadu_pd(top + c);
+    __m128d b = _mm_loadu_pd(top + w + c);
+    __m128d d = _mm_loadu_pd(top + 2 * w + c);
+    sel_cmpx2(a, b);
+    sel_cmpx2(b, d);
+    sel_cmpx2(a, b);
+    _mm_storeu_pd(lo + c, a);
+    _mm_storeu_pd(mid + c, b);
+    _mm_storeu_pd(hi + c, d);
+  }
+  for (; c < w; ++c) {
+    const Column s = sorted_column(top + c, w);
+    lo[c] = s.lo;
+    mid[c] = s.mid;
+    hi[c] = s.hi;
+  }
+}
+
+// o[j] = median of the windows j = 1 .. w-2 from the sorted columns.
+void median_row(const double* lo, const double* mid, const double* hi, std::int64_t w, double* o) {
+  std::int64_t j = 1;
+  for (; j + 2 <= w - 1; j += 2) {
+    const __m128d l =
+        sel_max2(sel_max2(_mm_loadu_pd(lo + j - 1), _mm_loadu_pd(lo + j)), _mm_loadu_pd(lo + j + 1));
+    const __m128d m = med3_2(_mm_loadu_pd(mid + j - 1), _mm_loadu_pd(mid + j), _mm_loadu_pd(mid + j + 1));
+    const __m128d h =
+        sel_min2(sel_min2(_mm_loadu_pd(hi + j - 1), _mm_loadu_pd(hi + j)), _mm_loadu_pd(hi + j + 1));
+    _mm_storeu_pd(o + j, med3_2(l, m, h));
+  }
+  for (; j < w - 1; ++j) {
+    o[j] = median9({lo[j - 1], mid[j - 1], hi[j - 1]}, {lo[j], mid[j], hi[j]},
+                   {lo[j + 1], mid[j + 1], hi[j + 1]});
+  }
+}
+#endif
+
 // Third smallest of the 3x3 window whose top-left sample is at top. Here the branches predict well (a new
 // sample rarely displaces the three smallest), and the jumps beat the dependent chain of selections.
 inline double third_smallest9(const double* top, std::int64_t w) {
@@ -136,12 +194,21 @@ int medfilt(double* in, int width, int height, int size, double* out) {
   std::memmove(out, in, static_cast<std::size_t>(w) * sizeof(double));  // first row
   std::memmove(out + (h - 1) * w, in + (h - 1) * w,
                static_cast<std::size_t>(w) * sizeof(double));  // last row
+#ifdef __SSE2__
+  // The sorted columns of the current row triple: lo, mid and hi, w values each.
+  std::vector<double> sorted(size == 3 ? static_cast<std::size_t>(3 * w) : 0);
+#endif
   for (std::int64_t i = 1; i < h - 1; ++i) {
     const double* top = in + (i - 1) * w;  // row above the output row
     double* o = out + i * w;
     o[0] = in[i * w];
     o[w - 1] = in[i * w + w - 1];
     if (size == 3) {
+#ifdef __SSE2__
+      // Each sorted column serves the three windows that contain it; two windows at a time.
+      sort_columns(top, w, sorted.data(), sorted.data() + w, sorted.data() + 2 * w);
+      median_row(sorted.data(), sorted.data() + w, sorted.data() + 2 * w, w, o);
+#else
       // Each sorted column serves the three windows that contain it.
       Column a = sorted_column(top, w);
       Column b = sorted_column(top + 1, w);
@@ -151,6 +218,7 @@ int medfilt(double* in, int width, int height, int size, double* out) {
         a = b;
         b = c;
       }
+#endif
     } else {
       for (std::int64_t j = 1; j < w - 1; ++j) o[j] = third_smallest9(top + j - 1, w);
     }
