@@ -15,13 +15,15 @@
 //
 // Choices made here:
 // - Angles from dot products clamp the cosine to [-1, 1]: parallel vectors give 0, antiparallel pi.
-// - The point-and-direction qv_line_as_2_plane_cut reads planes as d + n.p = 0, like every other routine.
+// - The point-and-direction qv_line_as_2_plane_cut reads its planes as n.p = d (the offset with the
+//   opposite sign to every other routine here), as its callers expect.
 // - Rotation axes and line directions are normalised whenever their length is not exactly 0; a zero axis
 //   gives the identity (rotAxisAngle, getRotAxisAngle, makeRotationMatrix3X3), and a zero-length line
 //   (a == b) projects every point onto a.
 // - makeRotationMatrix3X3(from, to) with (nearly) antiparallel directions turns by pi about an axis
 //   perpendicular to `from`; with parallel or zero directions it gives the identity.
-// - cartesianToSpherical resolves the quadrant (phi in (-pi, pi]) and maps the origin to {0, 0, 0}.
+// - cartesianToSpherical keeps phi = atan(y / x) (quadrant not resolved); on the z axis phi is 0 and the
+//   origin maps to {0, 0, 0}, instead of NaN angles.
 // - qv_parallProj reads the plane as n.p + d = 0 and projects orthogonally for a normal of any length.
 // - qv_proj_vec2Bowl returns 0 and writes nothing when the line misses the sphere.
 // - QVVecd built from a null pointer is (0, 0, 0).
@@ -123,8 +125,9 @@ QVMATH_EXPORT int qv_point_as_3_plane_cut(double* p1, double* p2, double* p3, do
 /// when the line has no unique point at that height (a2.b1 - a1.b2 exactly 0).
 QVMATH_EXPORT int qv_line_as_2_plane_cut(double* p1, double* p2, double z, double* x, double* y);
 /// Intersection line of two planes with unit normals: `dir` = unit n1 x n2 and `point` the point of the line
-/// nearest the origin. Returns 0; returns 1 and writes nothing for parallel planes (|n1.n2| within 1e-13 of
-/// 1).
+/// nearest the origin. Unlike the rest of this header, this form reads each plane {d, n} as n.p = d: the
+/// point satisfies n1.point = d1 and n2.point = d2 (planes {-1, 1, 0, 0} and {-2, 0, 1, 0} give (-1, -2, 0)).
+/// Returns 0; returns 1 and writes nothing for parallel planes (|n1.n2| within 1e-13 of 1).
 QVMATH_EXPORT int qv_line_as_2_plane_cut(const double* const p1, const double* const p2, double* point,
                                          double* dir);
 /// Point where the line point + t.dir meets the plane (unit normal expected): out = point + t.dir with
@@ -211,8 +214,10 @@ QVMATH_EXPORT void makeSystemRotationMatrix3X3(const double* const R, double* co
 
 /// c = (r.sin(theta).cos(phi), r.sin(theta).sin(phi), r.cos(theta)) from s = {r, theta, phi}.
 QVMATH_EXPORT void sphericalToCartesian(const double* const s, double* const c);
-/// s = {r, theta, phi} with r >= 0, theta in [0, pi], phi in (-pi, pi] (phi = pi on the negative x axis);
-/// the origin gives {0, 0, 0}.
+/// s = {r, theta, phi} with r >= 0, theta = acos(z / r) in [0, pi] and phi = atan(y / x) in [-pi/2, pi/2]:
+/// the quadrant is not resolved, so a point with x < 0 comes back from sphericalToCartesian mirrored through
+/// the z axis ((-1, 0, 0) gives phi = -0.0 and converts back to (1, 0, 0)). On the z axis phi is 0; the
+/// origin gives {0, 0, 0}.
 QVMATH_EXPORT void cartesianToSpherical(const double* const c, double* const s);
 
 // ---------------------------------------------------------------------------------------------------------

@@ -300,13 +300,14 @@ int qv_line_as_2_plane_cut(const double* const p1, const double* const p2, doubl
     return 1;
   qv_crossprod(n1, n2, dir);
   normalize3(dir);
-  // The point h.n1 + m.n2 with n1.point = -d1 and n2.point = -d2.
+  // This form reads each plane as n.p = d, the offset with the opposite sign to the rest of the family,
+  // as callers of it expect: the point h.n1 + m.n2 satisfies n1.point = d1 and n2.point = d2.
   const double kappa = 1.0 - beta * beta;
   const double h = (p1[0] - p2[0] * beta) / kappa;
   const double m = (p2[0] - p1[0] * beta) / kappa;
-  point[0] = -h * n1[0] + -m * n2[0];
-  point[1] = -h * n1[1] + -m * n2[1];
-  point[2] = -h * n1[2] + -m * n2[2];
+  point[0] = h * n1[0] + m * n2[0];
+  point[1] = h * n1[1] + m * n2[1];
+  point[2] = h * n1[2] + m * n2[2];
   return 0;
 }
 

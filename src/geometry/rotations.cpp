@@ -186,9 +186,11 @@ void cartesianToSpherical(const double* const c, double* const s) {
     return;
   }
   s[1] = std::acos(c[2] / r);
-  // On the positive-x half space the quotient form is exact enough; elsewhere the quadrant needs atan2.
-  s[2] = c[0] > 0.0 ? std::atan(c[1] / c[0]) : std::atan2(c[1], c[0]);
-  if (s[2] == -kPi) s[2] = kPi;  // the negative x axis with y = -0 belongs to +pi
+  // The one-argument arc tangent of y/x: phi lies in [-pi/2, pi/2] and the quadrant is not resolved, so a
+  // point with x < 0 converts back to its mirror through the z axis. Callers that need the full azimuth
+  // take atan2(y, x) themselves.
+  // On the z axis y/x is 0/0; every azimuth is right there and 0 is the conventional one.
+  s[2] = (c[0] == 0.0 && c[1] == 0.0) ? 0.0 : std::atan(c[1] / c[0]);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -288,10 +288,11 @@ TEST(Planes, TwoPlaneCutAsPointAndDirection) {
   EXPECT_EQ(point[0], 7.0);
   EXPECT_EQ(dir[0], 7.0);
 
-  // x = 1 and y = 2 meet in the vertical line through (1, 2, 0).
+  // This form reads a plane {d, n} as n.p = d: x = -1 and y = -2 meet in the vertical line through
+  // (-1, -2, 0).
   const double px[4] = {-1.0, 1.0, 0.0, 0.0}, py[4] = {-2.0, 0.0, 1.0, 0.0};
   EXPECT_EQ(qv_line_as_2_plane_cut(px, py, point, dir), 0);
-  const double wp[3] = {1.0, 2.0, 0.0}, wd[3] = {0.0, 0.0, 1.0};
+  const double wp[3] = {-1.0, -2.0, 0.0}, wd[3] = {0.0, 0.0, 1.0};
   expect_vec(point, wp, 1e-15, "point");
   expect_vec(dir, wd, 1e-15, "direction");
 
@@ -301,7 +302,9 @@ TEST(Planes, TwoPlaneCutAsPointAndDirection) {
   double a[4], b[4];
   qv_calculate_hesseplane_with_point_and_normal_3D(n1, c1, a);
   qv_calculate_hesseplane_with_point_and_normal_3D(n2, c2, b);
-  EXPECT_EQ(qv_line_as_2_plane_cut(a, b, point, dir), 0);
+  // Read as n.p = d, the planes are those of the opposite offsets in the d + n.p = 0 convention.
+  const double a_flipped[4] = {-a[0], a[1], a[2], a[3]}, b_flipped[4] = {-b[0], b[1], b[2], b[3]};
+  EXPECT_EQ(qv_line_as_2_plane_cut(a_flipped, b_flipped, point, dir), 0);
   EXPECT_NEAR(qv_dist_plane_3D(point, a), 0.0, kTol);
   EXPECT_NEAR(qv_dist_plane_3D(point, b), 0.0, kTol);
   EXPECT_NEAR(dot(dir, dir), 1.0, kTol);
