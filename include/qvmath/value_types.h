@@ -87,11 +87,14 @@ class QVMATH_EXPORT Tuple2 {
   bool operator!=(const Tuple2& o) const { return !(*this == o); }
 
  protected:
+  /// Reference to first (0) or second (1); any other index gives the scratch element.
   T& ref(int index) {
     if (index == 0) return first;
     if (index == 1) return second;
     return scratch();
   }
+  /// A per-thread element reset to T(-1) on every call: a write through an invalid index reaches no tuple
+  /// and is gone by the next such access.
   static T& scratch() {
     thread_local T s;
     s = T(-1);

@@ -60,7 +60,7 @@ TEST(Tuple2, NaNIsUnequalToItself) {
   EXPECT_TRUE(u != u);
 }
 
-TEST(Tuple, ConstructorsFillElements) {
+TEST(Tuple, ConstructorsFillEveryElement) {
   EXPECT_EQ(Tuple2<bool>(), Tuple2<bool>(false, false));
   EXPECT_EQ(Tuple3<short>(7), Tuple3<short>(7, 7, 7));
   Tuple3<long double> a(1, 2, 3);
@@ -90,7 +90,7 @@ TEST(Range, LengthAndInclusiveBoundsOnATable) {
   }
 }
 
-TEST(Range, NegationShiftAndStoredLength) {
+TEST(Range, NegationAndShiftsRecomputeTheLengthWhileSettersKeepIt) {
   Range<int> r(0, 10, true, false);
   Range<int> m = -r;
   EXPECT_EQ(m.First(), -10);
@@ -143,7 +143,7 @@ TEST(Range, UnaryOperatorsAreNonConstMembersAndShiftsConstOnes) {
   EXPECT_FALSE(copy.firstIncluded);
 }
 
-TEST(Range, ElementAccessWithTheBoundType) {
+TEST(Range, ElementAccessTakesItsIndexInTheBoundType) {
   Range<char> r(1, 9, true, true);
   EXPECT_EQ(r.getElement(static_cast<char>(1)), 9);
   EXPECT_EQ(r.getElement(2), -1);
@@ -173,7 +173,7 @@ TEST(Range, BoundArithmeticSaturatesInsteadOfOverflowing) {
   EXPECT_EQ(Range<int>(imin, imin, true, false).LastInclusive(), imin);
 }
 
-TEST(ScalarHelpers, PythagSignFmaxFmin) {
+TEST(ScalarHelpers, PythagSignFmaxAndFminHandleZerosSignsAndNaN) {
   EXPECT_EQ(qvmath::pythag(3, 4), 5.0);
   EXPECT_EQ(qvmath::pythag(-4, 3), 5.0);
   EXPECT_EQ(qvmath::pythag(0, 0), 0.0);
