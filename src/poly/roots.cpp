@@ -336,8 +336,8 @@ void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::
 
 namespace {
 
-// Imaginary parts below 2^-52 in magnitude count as zero for RealRoots.
-constexpr double kRealRootImag = 2.220446049250313e-16;
+// Imaginary parts below 2^-52 (the spacing of doubles at 1) in magnitude count as zero for RealRoots.
+constexpr double kRealRootImag = std::numeric_limits<double>::epsilon();
 
 std::vector<double> to_double(const long double* v, std::size_t n) {
   std::vector<double> out(n);

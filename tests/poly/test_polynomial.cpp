@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -75,7 +76,7 @@ TEST(Polynomial, SumsPowersTermByTermFromTheConstantUp) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(static_cast<double>(base[i]), powers[i]);
 }
 
-TEST(Polynomial, EmptyAndNegativeOrders) {
+TEST(Polynomial, EmptyAndNegativeOrdersGiveTheEmptyPolynomial) {
   for (Polynomial p : {Polynomial(), Polynomial(-5), Polynomial(Coeffs{})}) {
     EXPECT_EQ(p.getOrder(), -1);
     EXPECT_TRUE(p.getCoefficients().empty());
@@ -97,7 +98,7 @@ TEST(Polynomial, EmptyAndNegativeOrders) {
   EXPECT_EQ(q.getCoefficientsPtr(), nullptr);
 }
 
-TEST(Polynomial, StorageOperations) {
+TEST(Polynomial, CoefficientsAreWritableInPlaceAndCopiesAreDeep) {
   Polynomial p(2);
   EXPECT_EQ(p.getCoefficients(), (Coeffs{0, 0, 0}));
   long double* c = p.getCoefficientsPtr();
@@ -115,11 +116,11 @@ TEST(Polynomial, StorageOperations) {
   EXPECT_EQ(q.getOrder(), -1);
   EXPECT_EQ(q.getCoefficientsPtr(), nullptr);
 
-  Polynomial* source = new Polynomial(Coeffs{4, 5, 6});
+  auto source = std::make_unique<Polynomial>(Coeffs{4, 5, 6});
   Polynomial copy(*source);
   Polynomial assigned;
   assigned = *source;
-  delete source;
+  source.reset();  // the copies must not share the source's storage
   ASSERT_NE(copy.getCoefficientsPtr(), nullptr);
   EXPECT_EQ(copy.getCoefficientsPtr()[2], 6.0L);
   EXPECT_EQ(assigned.getCoefficientsPtr()[1], 5.0L);
@@ -128,7 +129,7 @@ TEST(Polynomial, StorageOperations) {
   EXPECT_EQ(assigned.getOrder(), 2);
 }
 
-TEST(Polynomial, RangesAndIntervals) {
+TEST(Polynomial, IntervalsAndRangesGiveOneValuePerIncludedInteger) {
   Polynomial p(Coeffs{0, 0, 1});
   EXPECT_TRUE(p.polyval(3, 1).empty());
   EXPECT_EQ(p.polyval(1, 1), std::vector<double>{1.0});
@@ -145,7 +146,7 @@ TEST(Polynomial, RangesAndIntervals) {
   EXPECT_EQ(p.polyval(qvmath::Range<int>(imax - 1, imax, true, true)).size(), 2u);
 }
 
-TEST(Polynomial, PowerBasisAtZeroAndNaN) {
+TEST(Polynomial, PowerBasisStartsWithOneAtZeroAndAtNaN) {
   Polynomial p(2);
   std::vector<long double> base;
   p.poly_base(0.0, base);
@@ -161,7 +162,7 @@ struct DerivativeCase {
   Coeffs expected;
 };
 
-TEST(Polynomial, DerivativesOnATable) {
+TEST(Polynomial, DerivativesOfEveryOrderMatchExactCoefficients) {
   const DerivativeCase cases[] = {
       {{1, 2, 3, 4}, 0, {1, 2, 3, 4}},
       {{1, 2, 3, 4}, 1, {2, 6, 12}},
