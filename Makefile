@@ -24,10 +24,17 @@ test: release
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
 
+# Builds the benchmarks with the peer libraries, runs them once (console output in run.log, results in
+# run.json) and prints the table of time ratios qvmath / peer.
+BENCH_MIN_TIME ?= 0.1
 bench: deps
-	@scripts/install-deps.sh libbenchmark-dev
-	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQVMATH_BUILD_BENCH=ON -DQVMATH_BUILD_TESTS=OFF > /dev/null
-	cmake --build $(BUILD)/bench -j $(JOBS)
+	@scripts/install-deps.sh libbenchmark-dev libfftw3-dev libgsl-dev libeigen3-dev libopencv-dev python3
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQVMATH_BUILD_BENCH=ON -DQVMATH_BUILD_TESTS=OFF \
+	      -DQVMATH_BUILD_EXAMPLES=OFF > /dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS) --target qvmath-bench
+	$(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
+	      --benchmark_out=$(BUILD)/bench/run.json --benchmark_out_format=json > $(BUILD)/bench/run.log
+	python3 bench/report $(BUILD)/bench/run.json
 
 docs: deps
 	@scripts/install-deps.sh doxygen
