@@ -10,6 +10,8 @@
 //
 // Choices made here:
 // - When no eigenvectors are wanted, v is never touched and may be null.
+// - Elements of any finite magnitude are handled (the matrix is scaled by a power of two for the iteration
+//   when its largest element is beyond 2^+-500); non-finite elements are refused.
 // - At most 64 sweeps run at each threshold, so a matrix whose off-diagonal elements are too small against
 //   the diagonal for a rotation to change them (magnitudes some 320 decades apart) still returns.
 #ifndef QVMATH_EIGEN_H
@@ -18,8 +20,8 @@
 #include <qvmath/export.h>
 
 /// Eigenvalues (and, when wantVectors is non-zero, eigenvectors as rows of v) of the symmetric n x n
-/// matrix in a (upper triangle read). Returns 0, or -1 without touching either array when n > 4. Orders 0
-/// and 1 return 0 after the optional identity set-up of v.
+/// matrix in a (upper triangle read). Returns 0, or -1 without touching either array when n > 4 or an element
+/// read is NaN or infinite. Orders 0 and 1 return 0 after the optional identity set-up of v.
 QVMATH_EXPORT int qv_calc_Eigenvals(double (*a)[4], double (*v)[4], int n, int wantVectors);
 /// The same operation and results as qv_calc_Eigenvals.
 QVMATH_EXPORT int eigen(double (*a)[4], double (*v)[4], int n, int wantVectors);
@@ -28,7 +30,8 @@ QVMATH_EXPORT int eigen(double (*a)[4], double (*v)[4], int n, int wantVectors);
 QVMATH_EXPORT void multiplyMatrices3X3(const double* a, const double* b, double* out);
 /// out = m * x for a 3x3 matrix and a 3-vector; out must not be x.
 QVMATH_EXPORT void multiplyMatrixAndVector3X3(const double* m, const double* x, double* out);
-/// The 2x2 matrix left when row `row` and column `col` (each 0..2) are removed, row-major in out.
+/// The 2x2 matrix left when row `row` and column `col` (each 0..2) are removed, row-major in out; another
+/// row or column writes nothing.
 QVMATH_EXPORT void getMinorMatrix3X3(const double* m, int row, int col, double* out);
 /// Determinant of a 2x2 matrix: m00*m11 - m01*m10.
 QVMATH_EXPORT double computeDeterminant2X2(const double* m);

@@ -10,6 +10,10 @@
 // - calcSVD with a negative m or n returns -1 and touches nothing; m = 0 or n = 0 is a valid empty problem.
 // - SVD::setup with a negative size or fewer than m*n values stores the empty problem (m = n = 0), so
 //   decompose() then returns -1.
+// - A matrix whose largest element lies beyond 2^+-500 is decomposed scaled by a power of two (exactly; w is
+//   scaled back), and a column or row part whose absolute sum is below 2^-970 counts as zero, so denormal
+//   and extreme elements neither overflow nor produce NaN. NaN or infinite elements give non-finite
+//   results or -1, never an access outside the arrays.
 #ifndef QVMATH_SVD_H
 #define QVMATH_SVD_H
 
@@ -39,6 +43,7 @@ class QVMATH_EXPORT SVD {
   SVD(const SVD& other);
   /// Deep copy.
   SVD& operator=(const SVD& other);
+  /// Releases the matrices it owns.
   ~SVD();
 
   /// Stores m, n and a copy of the m x n matrix `a` (row-major), and sizes V (n x n) and w (n). A negative

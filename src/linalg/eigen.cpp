@@ -1,6 +1,7 @@
 // Symmetric eigen problems of order up to 4 by the cyclic threshold Jacobi method, and 3x3 helpers.
 #include <qvmath/eigen.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,6 +18,10 @@ constexpr double kFinalThresholdFraction = 1e-12;
 constexpr int kMaxSweepsPerThreshold = 64;
 // Below this absolute determinant a 3x3 matrix is treated as singular and not inverted.
 constexpr double kMinInvertibleDeterminant = 1e-10;
+// Matrices whose largest element lies outside [2^-500, 2^500] are scaled by a power of two (exactly) for
+// the iteration: the sum of squared off-diagonal elements would otherwise overflow to Inf or underflow to 0,
+// and the iteration would stop at once, leaving the diagonal as "eigenvalues".
+constexpr int kUnscaledExponent = 500;
 
 // The stored element of the symmetric pair {i, j}: always the upper-triangle position.
 inline double& upper(double (*a)[4], int i, int j) { return i < j ? a[i][j] : a[j][i]; }
@@ -69,6 +74,23 @@ bool sweep(double (*a)[4], double (*v)[4], int n, bool want_vectors, double t) {
 
 int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
   if (n > kMaxOrder) return -1;
+  double largest = 0.0;
+  for (int p = 0; p < n; ++p) {
+    for (int q = p; q < n; ++q) {
+      if (!std::isfinite(a[p][q])) return -1;  // no rotation is defined: refused before anything is written
+      largest = std::max(largest, std::fabs(a[p][q]));
+    }
+  }
+  int exponent = 0;
+  if (largest > 0.0 &&
+      (largest < std::ldexp(1.0, -kUnscaledExponent) || largest > std::ldexp(1.0, kUnscaledExponent))) {
+    std::frexp(largest, &exponent);
+  }
+  auto rescale = [a, n](int e) {
+    for (int p = 0; p < n; ++p)
+      for (int q = p; q < n; ++q) a[p][q] = std::ldexp(a[p][q], e);
+  };
+  if (exponent != 0) rescale(-exponent);
   const bool want_vectors = wantVectors != 0;
   if (want_vectors) {
     for (int i = 0; i < n; ++i) {
@@ -90,6 +112,7 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       }
     } while (t > norm0 * kFinalThresholdFraction / n);
   }
+  if (exponent != 0) rescale(exponent);
 
   // Insertion sort of the eigenvalues into descending order, carrying the eigenvector rows along; equal
   // values keep their order.
@@ -129,6 +152,7 @@ void multiplyMatrixAndVector3X3(const double* m, const double* x, double* out) {
 }
 
 void getMinorMatrix3X3(const double* m, int row, int col, double* out) {
+  if (row < 0 || row > 2 || col < 0 || col > 2) return;  // no 2x2 minor: out would overflow
   int k = 0;
   for (int r = 0; r < 3; ++r) {
     if (r == row) continue;

@@ -12,9 +12,18 @@ namespace {
 // QR sweeps allowed per singular value before the decomposition is declared not convergent.
 constexpr int kMaxSweeps = 30;
 
-}  // namespace
+// Matrices whose largest element lies outside [2^-500, 2^500] are scaled by a power of two before the
+// decomposition: squares and products of two elements then stay normal numbers, where otherwise 1/g of a
+// denormal diagonal overflows or a product of small elements underflows to 0 and the iteration divides 0
+// by 0. Scaling by 2^k is exact, and U and V do not depend on it.
+constexpr int kUnscaledExponent = 500;
+// A column or row (below the diagonal) whose absolute sum is below 2^-970, next to a largest element of at
+// least 2^-500, is below the rounding level by a factor 2^-418 and is treated as zero: transforming it would
+// divide by a denormal and overflow.
+const double kNegligibleScale = std::ldexp(1.0, -970);
 
-int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
+// The decomposition proper, on a matrix of moderate scale.
+int decompose(int m, int n, double* a, double* w, double* v, double* rv1) {
   using qvmath::fmax;
   using qvmath::pythag;
   using qvmath::sign;
@@ -33,7 +42,7 @@ int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
     g = s = scale = 0.0;
     if (i < m) {
       for (int k = i; k < m; ++k) scale += std::fabs(A(k, i));
-      if (scale != 0.0) {
+      if (scale > kNegligibleScale) {
         for (int k = i; k < m; ++k) {
           A(k, i) /= scale;
           s += A(k, i) * A(k, i);
@@ -55,7 +64,7 @@ int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
     g = s = scale = 0.0;
     if (i < m && i != n - 1) {
       for (int k = l; k < n; ++k) scale += std::fabs(A(i, k));
-      if (scale != 0.0) {
+      if (scale > kNegligibleScale) {
         for (int k = l; k < n; ++k) {
           A(i, k) /= scale;
           s += A(i, k) * A(i, k);
@@ -101,14 +110,17 @@ int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
     g = w[i];
     for (int j = l; j < n; ++j) A(i, j) = 0.0;
     if (g != 0.0) {
+      // The reciprocal of a denormal diagonal element overflows; the column is then divided by it instead.
+      const double diagonal = g;
+      const bool divide = std::isinf(1.0 / diagonal);
       g = 1.0 / g;
       for (int j = l; j < n; ++j) {
         s = 0.0;
         for (int k = l; k < m; ++k) s += A(k, i) * A(k, j);
-        f = (s / A(i, i)) * g;
+        f = divide ? (s / A(i, i)) / diagonal : (s / A(i, i)) * g;
         for (int k = i; k < m; ++k) A(k, j) += f * A(k, i);
       }
-      for (int j = i; j < m; ++j) A(j, i) *= g;
+      for (int j = i; j < m; ++j) A(j, i) = divide ? A(j, i) / diagonal : A(j, i) * g;
     } else {
       for (int j = i; j < m; ++j) A(j, i) = 0.0;
     }
@@ -199,9 +211,14 @@ int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
         z = pythag(f, h);
         w[j] = z;
         if (z != 0.0) {
-          z = 1.0 / z;
-          c = f * z;
-          s = h * z;
+          if (std::isinf(1.0 / z)) {  // denormal z: its reciprocal overflows
+            c = f / z;
+            s = h / z;
+          } else {
+            z = 1.0 / z;
+            c = f * z;
+            s = h * z;
+          }
         }
         f = c * g + s * y;
         x = c * y - s * g;
@@ -218,6 +235,26 @@ int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
+  if (m < 0 || n < 0) return -1;
+  const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+  double largest = 0.0;
+  for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, std::fabs(a[i]));  // NaN ignored
+  int exponent = 0;
+  if (largest > 0.0 && std::isfinite(largest) &&
+      (largest < std::ldexp(1.0, -kUnscaledExponent) || largest > std::ldexp(1.0, kUnscaledExponent))) {
+    std::frexp(largest, &exponent);
+    for (std::size_t i = 0; i < count; ++i) a[i] = std::ldexp(a[i], -exponent);
+  }
+  const int result = decompose(m, n, a, w, v, rv1);
+  if (exponent != 0) {
+    for (int j = 0; j < n; ++j) w[j] = std::ldexp(w[j], exponent);
+  }
+  return result;
 }
 
 namespace qvmath {
