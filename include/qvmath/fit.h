@@ -57,6 +57,7 @@ class QVMATH_EXPORT PolyFit {
   PolyFit(const PolyFit& other);
   /// Deep copy.
   PolyFit& operator=(const PolyFit& other);
+  /// Releases the data and results it owns.
   ~PolyFit();
 
   /// Stores the data (sig_i = 1) and resets: zero polynomial of the order, zero covariance, get_bFitOK()
@@ -127,6 +128,7 @@ class QVMATH_EXPORT SVDPolyFit {
   SVDPolyFit(const SVDPolyFit& other);
   /// Deep copy.
   SVDPolyFit& operator=(const SVDPolyFit& other);
+  /// Releases the data and results it owns.
   ~SVDPolyFit();
 
   /// Stores the data with sig_i = 1; the polynomial becomes the zero polynomial of the order, get_bFitOK()
@@ -186,6 +188,7 @@ class QVMATH_EXPORT RobustLinearFit {
   RobustLinearFit(const RobustLinearFit& other);
   /// Deep copy.
   RobustLinearFit& operator=(const RobustLinearFit& other);
+  /// Releases the data and results it owns.
   ~RobustLinearFit();
 
   /// Fits the points (x[i], y[i]). zeroBased true: every element is a point; false: element 0 is a

@@ -142,7 +142,7 @@ TEST(PolyFit, GridFormsUseIntegerAbscissae) {
   expect_near_rel(coefficients_of(later), {11.0, 5.5, 3.5}, 1e-14, 1e-14);
 }
 
-TEST(PolyFit, BadInputFailsWithoutCrash) {
+TEST(PolyFit, BadInputFailsWithoutACrash) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -184,7 +184,7 @@ TEST(PolyFit, BadInputFailsWithoutCrash) {
   EXPECT_FALSE(empty_range.get_bFitOK());
 }
 
-TEST(PolyFit, StateAcrossInitializeAndRepeatedFits) {
+TEST(PolyFit, RepeatedFitsAgreeAndInitializeResetsAllButChisq) {
   PolyFit fresh;
   EXPECT_FALSE(fresh.get_bFitOK());
   EXPECT_EQ(fresh.get_chisq(), 0.0L);

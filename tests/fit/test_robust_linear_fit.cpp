@@ -100,7 +100,7 @@ TEST(RobustLinearFit, IgnoresAGrossOutlier) {
   EXPECT_LT(static_cast<double>(many.getAbsDeviationExclOutlier(1.0)), 0.05);
 }
 
-TEST(RobustLinearFit, PlaceholderElementAndPointForms) {
+TEST(RobustLinearFit, PlaceholderElementIsSkippedAndEveryInputFormAgrees) {
   RobustLinearFit one_based({99, 0, 1, 2}, {99, 1, 3, 5}, false);
   std::vector<long double> c = one_based.getCoef();
   ASSERT_EQ(c.size(), 2u);

@@ -144,7 +144,7 @@ TEST(SVDPolyFit, BadInputFailsAndKeepsThePreviousResult) {
   EXPECT_EQ(empty.get_chisq(), 0.0L);
 }
 
-TEST(SVDPolyFit, StateAcrossInitializeRepeatedFitsAndCopies) {
+TEST(SVDPolyFit, RepeatedFitsAgreeInitializeResetsAndCopiesAreDeep) {
   auto original = std::make_unique<SVDPolyFit>(kX, kY, kSig, 2);
   ASSERT_TRUE(original->get_bFitOK());
   const std::vector<double> c1 = coefficients_of(*original);
