@@ -89,7 +89,10 @@ int recLocally(double* img, int W, int H, int cx, int cy, int s, double* out) {
   if (img == nullptr || out == nullptr || W <= 0 || H <= 0) return kRefused;
   if (s < kMinFitSize || s % 2 == 0 || s > kMaxFitSize) return kRefused;
   const int h = (s - 1) / 2;
-  if (cy - h < 0 || cx - h < 0 || cx + h > W - 1 || cy + h > H - 1) return kRefused;
+  // In long, so that a centre near either end of the int range cannot wrap the window's edges around.
+  const long left = static_cast<long>(cx) - h, right = static_cast<long>(cx) + h;
+  const long top = static_cast<long>(cy) - h, bottom = static_cast<long>(cy) + h;
+  if (top < 0 || left < 0 || right > W - 1L || bottom > H - 1L) return kRefused;
   const double sk = h * (h + 1.0) * (2.0 * h + 1.0) / 3.0;
   const double m = sk / s;
   const double n = static_cast<double>(s) * s;

@@ -2,6 +2,7 @@
 #include <qvmath/image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -61,8 +62,10 @@ TEST(QuadraticFit, RefusesSizesAndWindowsItCannotFit) {
   std::vector<double> img(15 * 15, 1.0);
   struct Case {
     int W, H, cx, cy, s;
-  } cases[] = {{15, 15, 7, 7, 1}, {15, 15, 7, 7, 2}, {15, 15, 7, 7, 4}, {15, 15, 7, 7, 13},
-               {3, 3, 2, 1, 3},   {3, 3, 1, 0, 3},   {15, 15, 2, 7, 7}, {15, 15, 7, 12, 7}};
+    // The last three centres lie at the ends of the int range: the window's edges must not wrap around.
+  } cases[] = {{15, 15, 7, 7, 1},       {15, 15, 7, 7, 2},       {15, 15, 7, 7, 4},      {15, 15, 7, 7, 13},
+               {3, 3, 2, 1, 3},         {3, 3, 1, 0, 3},         {15, 15, 2, 7, 7},      {15, 15, 7, 12, 7},
+               {15, 15, INT_MAX, 7, 3}, {15, 15, 7, INT_MIN, 3}, {15, 15, INT_MIN, 7, 5}};
   for (const Case& c : cases) {
     double out[6] = {9, 9, 9, 9, 9, 9};
     EXPECT_EQ(recLocally(img.data(), c.W, c.H, c.cx, c.cy, c.s, out), 1)
