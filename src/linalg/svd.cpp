@@ -20,7 +20,7 @@ constexpr int kUnscaledExponent = 500;
 // A column or row (below the diagonal) whose absolute sum is below 2^-970, next to a largest element of at
 // least 2^-500, is below the rounding level by a factor 2^-418 and is treated as zero: transforming it would
 // divide by a denormal and overflow.
-const double kNegligibleScale = std::ldexp(1.0, -970);
+constexpr double kNegligibleScale = 0x1p-970;
 
 // The decomposition proper, on a matrix of moderate scale.
 int decompose(int m, int n, double* a, double* w, double* v, double* rv1) {
