@@ -195,17 +195,18 @@ void twoNiveauSegm_simple(int* v, int W, int H, int x0, int y0, double* lowX, do
   }
   // The sum of two ints is exact in double.
   const double h = (static_cast<double>(lo) + hi) * 0.5;
+  // Positions are formed in double: an offset near the end of the int range does not wrap around.
   for (int i = 0; i < H; ++i) {
     for (int j = 0; j < W; ++j) {
       const int value = v[static_cast<long>(i) * W + j];
       if (value > h) {
-        highX[*highN] = x0 + j;
-        highY[*highN] = y0 + i;
+        highX[*highN] = static_cast<double>(x0) + j;
+        highY[*highN] = static_cast<double>(y0) + i;
         highV[*highN] = value;
         ++*highN;
       } else {
-        lowX[*lowN] = x0 + j;
-        lowY[*lowN] = y0 + i;
+        lowX[*lowN] = static_cast<double>(x0) + j;
+        lowY[*lowN] = static_cast<double>(y0) + i;
         lowV[*lowN] = value;
         ++*lowN;
       }

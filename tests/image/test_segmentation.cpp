@@ -279,6 +279,12 @@ TEST(TwoLevelSplit, SplitsAtTheMiddleOfTheRange) {
   EXPECT_EQ(hx[1], 2);
   EXPECT_EQ(hx[2], 2);
   EXPECT_EQ(hy[2], 1);
+  // Offsets at the top of the int range: positions beyond it, not wrapped around.
+  twoNiveauSegm_simple(img, 3, 2, 2147483647, 2147483646, lx.data(), ly.data(), lv.data(), &ln, hx.data(),
+                       hy.data(), hv.data(), &hn);
+  ASSERT_EQ(hn, 3);
+  EXPECT_EQ(hx[1], 2147483649.0);
+  EXPECT_EQ(hy[2], 2147483647.0);
 }
 
 struct Fit {
