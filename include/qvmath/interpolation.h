@@ -79,6 +79,7 @@ class QVMATH_EXPORT CubicSpline {
   CubicSpline(const CubicSpline& other);
   /// Deep copy, replacing the whole content.
   CubicSpline& operator=(const CubicSpline& other);
+  /// Releases the reference data it owns.
   ~CubicSpline();
 
   /// Replaces the content by the n points (x[i], y[i]), i = 0..n-1, and computes the natural spline.
@@ -129,6 +130,7 @@ class QVMATH_EXPORT XYZCubicSpline {
   XYZCubicSpline(const XYZCubicSpline& other);
   /// Deep copy, replacing the whole content.
   XYZCubicSpline& operator=(const XYZCubicSpline& other);
+  /// Releases the three splines it owns.
   ~XYZCubicSpline();
 
   /// Builds the splines of x, y and z over t from the points in vector order (only read). An empty
@@ -193,6 +195,7 @@ class QVMATH_EXPORT LinearTrackInterpolation {
   LinearTrackInterpolation(const LinearTrackInterpolation& other);
   /// Deep copy, replacing the whole content.
   LinearTrackInterpolation& operator=(const LinearTrackInterpolation& other);
+  /// Releases the reference data it owns.
   ~LinearTrackInterpolation();
 
   /// Takes x and y as the reference points (empty vectors included). Refused, leaving the object
@@ -222,6 +225,7 @@ class QVMATH_EXPORT XYZLinearTrackInterpolation {
   XYZLinearTrackInterpolation(const XYZLinearTrackInterpolation& other);
   /// Deep copy, replacing the whole content.
   XYZLinearTrackInterpolation& operator=(const XYZLinearTrackInterpolation& other);
+  /// Releases the three interpolations it owns.
   ~XYZLinearTrackInterpolation();
 
   /// Initialises x(t), y(t), z(t) from the points in vector order (only read). An empty vector changes
@@ -284,6 +288,7 @@ class QVMATH_EXPORT PTI {
   PTI(const PTI& other);
   /// Deep copy, replacing the whole content.
   PTI& operator=(const PTI& other);
+  /// Releases the reference data and polynomial it owns.
   ~PTI();
 
   /// Fits a polynomial of the given order to (x_i, y_i) and keeps it with the reference data. Refused,
@@ -316,6 +321,7 @@ class QVMATH_EXPORT XYZPTI {
   XYZPTI(const XYZPTI& other);
   /// Deep copy, replacing the whole content.
   XYZPTI& operator=(const XYZPTI& other);
+  /// Releases the three interpolations it owns.
   ~XYZPTI();
 
   /// Stores the order; then, unless points is empty, fits x(t), y(t) and z(t) from the points in vector

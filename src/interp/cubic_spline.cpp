@@ -1,3 +1,4 @@
+// Natural cubic spline through reference points and the XYZ track built from three of them.
 #include <qvmath/interpolation.h>
 
 #include <cmath>
@@ -14,6 +15,16 @@ namespace {
 constexpr double kDerivativeStep = 1e-6;
 // An interpolant needs two reference points; with fewer every query returns 0.
 constexpr int kMinUsablePoints = 2;
+// On a segment of width h the second derivatives enter the spline value with the weights (a^3 - a) h^2 / 6
+// and (b^3 - b) h^2 / 6; the continuity equations of the first derivative carry the same 6.
+constexpr double kCubicWeightDivisor = 6.0;
+// A clamped end row reads 2 D_1 + D_2 = (6 / h) (slope - s1); divided by its diagonal 2 it gives these
+// coefficients: D_1 = -0.5 D_2 + (3 / h) (slope - s1), and likewise at the last point.
+constexpr double kClampedEndRatio = 0.5;
+constexpr double kClampedEndSlopeFactor = kCubicWeightDivisor / 2.0;
+// Points of the self-check track sampled besides the regular grid: inside the first and the last interval.
+constexpr double kSelfCheckNearStart = 0.25;
+constexpr double kSelfCheckNearEnd = 3.75;
 
 }  // namespace
 
@@ -25,21 +36,21 @@ void spline_second_derivatives(const double* X, const double* Y, int n, double s
     D[1] = 0.0;
     W[1] = 0.0;
   } else {
-    D[1] = -0.5;
-    W[1] = (3.0 / (X[2] - X[1])) * ((Y[2] - Y[1]) / (X[2] - X[1]) - s1);
+    D[1] = -kClampedEndRatio;
+    W[1] = (kClampedEndSlopeFactor / (X[2] - X[1])) * ((Y[2] - Y[1]) / (X[2] - X[1]) - s1);
   }
   for (int i = 2; i <= n - 1; ++i) {
     const double r = (X[i] - X[i - 1]) / (X[i + 1] - X[i - 1]);
     const double q = r * D[i - 1] + 2.0;
     D[i] = (r - 1.0) / q;
     W[i] = (Y[i + 1] - Y[i]) / (X[i + 1] - X[i]) - (Y[i] - Y[i - 1]) / (X[i] - X[i - 1]);
-    W[i] = (6.0 * W[i] / (X[i + 1] - X[i - 1]) - r * W[i - 1]) / q;
+    W[i] = (kCubicWeightDivisor * W[i] / (X[i + 1] - X[i - 1]) - r * W[i - 1]) / q;
   }
   double e = 0.0;
   double g = 0.0;
   if (!(sn > kNaturalEndThreshold)) {
-    e = 0.5;
-    g = (3.0 / (X[n] - X[n - 1])) * (sn - (Y[n] - Y[n - 1]) / (X[n] - X[n - 1]));
+    e = kClampedEndRatio;
+    g = (kClampedEndSlopeFactor / (X[n] - X[n - 1])) * (sn - (Y[n] - Y[n - 1]) / (X[n] - X[n - 1]));
   }
   D[n] = (g - e * W[n - 1]) / (e * D[n - 1] + 1.0);
   for (int k = n - 1; k >= 1; --k) D[k] = D[k] * D[k + 1] + W[k];
@@ -59,7 +70,8 @@ double spline_value(const double* X, const double* Y, const double* D, int n, do
   const double h = X[hi] - X[lo];
   const double a = (X[hi] - x) / h;
   const double b = (x - X[lo]) / h;
-  return a * Y[lo] + b * Y[hi] + ((a * a * a - a) * D[lo] + (b * b * b - b) * D[hi]) * (h * h) / 6.0;
+  return a * Y[lo] + b * Y[hi] +
+         ((a * a * a - a) * D[lo] + (b * b * b - b) * D[hi]) * (h * h) / kCubicWeightDivisor;
 }
 
 }  // namespace detail
@@ -206,8 +218,8 @@ void spline_test() {
   constexpr double kStep = 0.5;  // sampling step over the track parameter 0..4
   constexpr int kSamples = 9;
   std::vector<SplinePt> values;
-  values.push_back(spline.interpolate(0.25));
-  values.push_back(spline.interpolate(3.75));
+  values.push_back(spline.interpolate(kSelfCheckNearStart));
+  values.push_back(spline.interpolate(kSelfCheckNearEnd));
   for (int i = 0; i < kSamples; ++i) values.push_back(spline.interpolate(kStep * i));
   std::vector<SplinePt2> values2;
   for (int i = 0; i < kSamples; ++i) values2.push_back(spline.interpolate2(kStep * i));

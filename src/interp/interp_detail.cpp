@@ -1,3 +1,4 @@
+// The abscissa checks shared by the interpolation classes.
 #include "interp_detail.h"
 
 #include <cmath>

@@ -1,5 +1,7 @@
+// Piecewise-linear interpolation of reference points and the XYZ track built from three of them.
 #include <qvmath/interpolation.h>
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Polynomial track interpolation: one least-squares polynomial over all reference points.
 #include <qvmath/fit.h>
 #include <qvmath/interpolation.h>
 
@@ -14,6 +15,9 @@ namespace {
 constexpr double kDerivativeStep = 1e-6;
 // Order recorded before the first initialisation and after a refused one.
 constexpr int kNoFitOrder = -1;
+// Points of the self-check track sampled besides the regular grid: inside the first and the last interval.
+constexpr double kSelfCheckNearStart = 0.25;
+constexpr double kSelfCheckNearEnd = 3.75;
 
 }  // namespace
 
@@ -109,8 +113,8 @@ void PTI_test() {
   constexpr double kStep = 0.5;  // sampling step over the track parameter 0..4
   constexpr int kSamples = 9;
   std::vector<PTIPt> values;
-  values.push_back(pti.interpolate(0.25));
-  values.push_back(pti.interpolate(3.75));
+  values.push_back(pti.interpolate(kSelfCheckNearStart));
+  values.push_back(pti.interpolate(kSelfCheckNearEnd));
   for (int i = 0; i < kSamples; ++i) values.push_back(pti.interpolate(kStep * i));
   std::vector<PTIPt2> values2;
   for (int i = 0; i < kSamples; ++i) values2.push_back(pti.interpolate2(kStep * i));
