@@ -76,12 +76,13 @@ class QVMATH_EXPORT CommandLineParameters {
   bool CheckHelp(bool whenNoArguments);
 
  private:
+  // Arguments beyond this many are ignored; args holds one pointer per argument.
   static constexpr int kMaxArgs = 100;
 
   bool IsSwitch(const char* arg);
 
   const char* switchChars;
-  char* args[kMaxArgs];
+  char* args[kMaxArgs];         // not owning: each points into argBuffer
   std::vector<char> argBuffer;  // "dummy " + command line, split in place by terminating zeros
   int argCount;
 };

@@ -6,12 +6,16 @@
 
 namespace {
 
+// pi rounded to the nearest double; atan2Table adds or subtracts it to reach the left half-plane.
 constexpr double kPi = 3.141592653589793;
-// pi/2 as the literal callers of the table have always received.
+// pi/2 as the literal callers of the table have always received (two units in the last place above the
+// double nearest pi/2).
 constexpr double kHalfPi = 1.570796326794897;
 // Beyond this |x|, x * x would come close to overflowing (it does above about 1.34e154); there the half-angle
 // reduction is formed from 1/x instead, which for such x gives u = 1 (atan = pi/2) exactly as it should.
 constexpr double kSquareLimit = 1e154;
+// The nodes lie at i / (n - 1): below this size they have no spacing, and no table is built.
+constexpr int kMinTableSize = 2;
 
 }  // namespace
 
@@ -24,7 +28,7 @@ FunctionTables& FunctionTables::operator=(const FunctionTables& other) = default
 FunctionTables::~FunctionTables() = default;
 
 void FunctionTables::setupAtanTable() {
-  if (tableSize < 2) return;
+  if (tableSize < kMinTableSize) return;
   const std::size_t count = static_cast<std::size_t>(tableSize) + 1;
   if (atanValues.size() != count) atanValues.assign(count, 0.0);
   const double divisor = static_cast<double>(tableSize - 1);

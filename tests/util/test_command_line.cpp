@@ -3,6 +3,7 @@
 #include <qvmath/utilities.h>
 
 #include <climits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,7 @@ TEST(CommandLine, SwitchNamesMatchAsThePrefixRulesSay) {
   EXPECT_EQ(p.Switch(nullptr, true), 0);
 }
 
-TEST(CommandLine, SwitchValuesAndDefaults) {
+TEST(CommandLine, SwitchValuesFollowTheColonOrTheNextArgumentElseTheDefault) {
   CommandLineParameters p("-o:out.txt -n 12 -x -t:2.5e-3 -e: -big:99999999999 -neg:-5 last", "-");
   EXPECT_EQ(p.GetSwitchStr("o", "d", true), "out.txt");
   EXPECT_EQ(p.GetSwitchStr("n", "d", true), "12");
@@ -148,7 +149,7 @@ TEST(CommandLine, ParamIntReadsLeadingNumbers) {
   EXPECT_EQ(p.ParamInt(7), 0);  // no such argument
 }
 
-TEST(CommandLine, NonSwitchArguments) {
+TEST(CommandLine, NonSwitchArgumentsAreListedWithTrailingSpaces) {
   struct Case {
     const char* line;
     bool stop, first;
@@ -168,7 +169,7 @@ TEST(CommandLine, NonSwitchArguments) {
   EXPECT_EQ(q.FirstNonSwitchIndex(), 0);
 }
 
-TEST(CommandLine, CheckHelp) {
+TEST(CommandLine, CheckHelpAcceptsOnlyAHelpMarkAsTheFirstArgument) {
   EXPECT_TRUE(CommandLineParameters("", "-").CheckHelp(true));
   EXPECT_FALSE(CommandLineParameters("", "-").CheckHelp(false));
   struct Case {
@@ -192,11 +193,11 @@ TEST(CommandLine, NullArgumentsReadAsEmpty) {
 }
 
 TEST(CommandLine, CopiesAreDeep) {
-  auto* source = new CommandLineParameters("-in:a.txt /v \"my file\"", "-/");
+  auto source = std::make_unique<CommandLineParameters>("-in:a.txt /v \"my file\"", "-/");
   CommandLineParameters copy(*source);
   CommandLineParameters assigned("other words", "-");
   assigned = *source;
-  delete source;  // the copies must not point into the source's buffer
+  source.reset();  // the copies must not point into the source's buffer
   for (CommandLineParameters* p : {&copy, &assigned}) {
     EXPECT_EQ(p->ParamCount(), 4);
     EXPECT_EQ(p->ParamStr(0, true), "dummy -in:a.txt /v my file");
