@@ -105,7 +105,7 @@ std::vector<double> Polynomial::polyval(const Range<int>& r) {
 }
 
 void Polynomial::poly_base(double x, std::vector<long double>& powers) const {
-  powers.resize(static_cast<std::size_t>(order + 1));
+  powers.resize(order < 0 ? std::size_t{0} : static_cast<std::size_t>(order) + 1);
   for (int i = 0; i <= order; ++i) powers[static_cast<std::size_t>(i)] = as_stored(power(x, i));
 }
 

@@ -51,7 +51,7 @@ constexpr double kRealSnap = 4e-12;
 
 // Element (i, j) of an (n+1) x (n+1) row-major matrix used with 1-based indices.
 inline double& at(double* a, int n, int i, int j) {
-  return a[static_cast<std::size_t>(i) * static_cast<std::size_t>(n + 1) + static_cast<std::size_t>(j)];
+  return a[static_cast<std::size_t>(i) * (static_cast<std::size_t>(n) + 1) + static_cast<std::size_t>(j)];
 }
 
 }  // namespace
@@ -222,7 +222,7 @@ bool hqr(double* a, int n, double* wr, double* wi) {
 bool zrhqr(const double* c, int m, double* wr, double* wi) {
   if (c == nullptr || m < 0) return false;
   if (c[m] == 0.0) return false;
-  const std::size_t dim = static_cast<std::size_t>(m + 1);
+  const std::size_t dim = static_cast<std::size_t>(m) + 1;
   std::vector<double> a(dim * dim, 0.0);
   for (int j = 1; j <= m; ++j) {
     at(a.data(), m, 1, j) = -c[m - j] / c[m];
