@@ -60,7 +60,7 @@ double spline_value(const double* X, const double* Y, const double* D, int n, do
   int lo = 1;
   int hi = n;
   while (hi - lo > 1) {
-    const int k = (hi + lo) / 2;
+    const int k = lo + (hi - lo) / 2;  // hi + lo would overflow int beyond 2^30 points
     if (x < X[k]) {
       hi = k;
     } else {
