@@ -170,8 +170,8 @@ struct harris_ {
 
 /// Sets windowCode = code and count = 0, allocates the eight arrays of capacity N (uninitialised) and sets up
 /// the detector's module-level working set for the code (replacing any earlier one). Codes other than 91
-/// and 251 leave every array null and no working set, so qv_harris then refuses the record; N < 0 counts
-/// as 0. Not thread-safe: one detector set-up at a time.
+/// and 251 leave every array null and set up nothing for the record (an earlier working set stays), so
+/// qv_harris then refuses the record; N < 0 counts as 0. Not thread-safe: one detector set-up at a time.
 QVMATH_EXPORT void qv_harris_init(int N, harris_* h, int code);
 
 /// Releases the eight arrays of h and the module-level working set; no field of h is reset.
@@ -180,12 +180,13 @@ QVMATH_EXPORT void qv_harris_del(harris_* h);
 /// Scans a one-plane W x H byte image with the local fits of h->windowCode. Mode 0: the four strongest
 /// saddle points (both principal curvatures above 5 in magnitude and of opposite sign; score |ev1*ev2|),
 /// strongest first, refined to sub-pixel position, in entries 0..3 with their principal direction (the
-/// direction of the larger curvature); count = 4, unused entries keep the initial values (-1, -1, score k,
-/// direction -1, -1) in their initial order. Mode 1: every pixel whose dominant curvature exceeds
-/// h->threshold in magnitude, in entries 1, 2, ... (index 0 not written) with candValue the curvature of
-/// smaller magnitude; count = entries + 1. Another mode collects nothing (count = 1). Returns 0; 1 (nothing
-/// written) for a null image or record, non-positive W or H, or a record not set up by qv_harris_init (or
-/// whose working set was replaced by a set-up for another code or released).
+/// direction of the larger curvature); count = 4 (the capacity, if smaller); entries without a saddle hold
+/// the initial values (-1, -1, score k, direction -1, -1), k = 0, 1, 2, 3 in this order when no saddle is
+/// found, otherwise after the saddles by descending k (one saddle: then k = 2, 1, 0). Mode 1: every pixel
+/// whose dominant curvature exceeds h->threshold in magnitude, in entries 1, 2, ... (index 0 not written)
+/// with candValue the curvature of smaller magnitude; count = entries + 1. Another mode collects nothing
+/// (count = 1). Returns 0; 1 (nothing written) for a null image or record, non-positive W or H, or a record
+/// not set up by qv_harris_init (or whose working set was replaced by a set-up for another code or released).
 QVMATH_EXPORT int qv_harris(unsigned char* img, int W, int H, harris_* h, int mode);
 
 // ---------------------------------------------------------------------------------------------------------
