@@ -105,9 +105,12 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
     for (int q = p + 1; q < n; ++q) off += a[p][q] * a[p][q];
   if (off > 0.0) {
     const double norm0 = std::sqrt(2.0 * off);
+    // Division by 2 or 4 is exact, so multiplying by 1/2 or 1/4 gives the quotient's bits without the
+    // division's latency, which the long chain of thresholds of a small problem otherwise waits on.
+    const double exact_step = (n == 2 || n == 4) ? 1.0 / n : 0.0;
     double t = norm0;
     do {
-      t = t / n;
+      t = exact_step != 0.0 ? t * exact_step : t / n;
       for (int sweeps = 0; sweeps < kMaxSweepsPerThreshold && sweep(a, v, n, want_vectors, t); ++sweeps) {
       }
     } while (t > norm0 * kFinalThresholdFraction / n);
