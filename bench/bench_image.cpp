@@ -47,6 +47,35 @@ void target_qvmath(benchmark::State& state) {
   set_bytes(state);
 }
 
+// Saddle-point detector (3x3 fits, mode 0) on a byte version of the same image: no peer, growth only.
+void harris_qvmath(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<double> img = target_image(n);
+  std::vector<unsigned char> bytes(img.size());
+  for (std::size_t i = 0; i < img.size(); ++i)
+    bytes[i] = static_cast<unsigned char>(std::fmin(std::fmax(img[i], 0.0), 255.0));
+  harris_ h;
+  qv_harris_init(4, &h, 91);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(qv_harris(bytes.data(), n, n, &h, 0));
+    benchmark::DoNotOptimize(h.candX[0]);
+  }
+  qv_harris_del(&h);
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+
+// Corner detection with 3x3 fits over a double image: no peer, growth only.
+void corner_qvmath(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> img = target_image(n);
+  for (auto _ : state) {
+    double x = 0.0, y = 0.0;
+    benchmark::DoNotOptimize(qv_corner_detection(img.data(), n, n, &x, &y, nullptr));
+    benchmark::DoNotOptimize(x);
+  }
+  set_bytes(state);
+}
+
 #ifdef QVMATH_BENCH_OPENCV
 void target_opencv(benchmark::State& state) {
   cv::setNumThreads(1);
@@ -71,6 +100,8 @@ void target_opencv(benchmark::State& state) {
 
 const bool registered = [] {
   bench::add("target_match", "qvmath", target_qvmath, kSizes);
+  bench::add("harris_saddles", "qvmath", harris_qvmath, {64, 256, 1024});
+  bench::add("corner_detection", "qvmath", corner_qvmath, {64, 256, 1024});
 #ifdef QVMATH_BENCH_OPENCV
   bench::add("target_match", "opencv_matchtemplate_sqdiff", target_opencv, kSizes);
 #endif
