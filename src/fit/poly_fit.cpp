@@ -24,7 +24,8 @@ int gauss_jordan(double* a, int n, double* b, int m) {
       for (int k = 0; k < n; ++k) {
         if (ipiv[k] == 0) {
           const double mag = std::fabs(a[j * nn + k]);
-          // Ties go to the element found last.
+          // Ties go to the element found last (>=, not >): the pivot sequence, and with it every digit of
+          // the solution, depends on this order.
           if (mag >= big) {
             big = mag;
             irow = j;
