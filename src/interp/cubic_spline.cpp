@@ -1,7 +1,6 @@
 // Natural cubic spline through reference points and the XYZ track built from three of them.
 #include <qvmath/interpolation.h>
 
-#include <cmath>
 #include <limits>
 #include <vector>
 
