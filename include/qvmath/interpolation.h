@@ -39,10 +39,10 @@ namespace qvmath {
 
 /// A point of a 3D track: coordinates x, y, z at the track parameter t.
 struct QVMATH_EXPORT SplinePt {
-  double x;
-  double y;
-  double z;
-  double t;
+  double x;  ///< x coordinate
+  double y;  ///< y coordinate
+  double z;  ///< z coordinate
+  double t;  ///< track parameter
   /// All fields 0.
   SplinePt();
   /// Fields in order x, y, z, t.
@@ -51,13 +51,13 @@ struct QVMATH_EXPORT SplinePt {
 
 /// A point of a 3D track with its derivatives dx/dt, dy/dt, dz/dt at the track parameter t.
 struct QVMATH_EXPORT SplinePt2 {
-  double x;
-  double y;
-  double z;
-  double dx;
-  double dy;
-  double dz;
-  double t;
+  double x;   ///< x coordinate
+  double y;   ///< y coordinate
+  double z;   ///< z coordinate
+  double dx;  ///< dx/dt at t
+  double dy;  ///< dy/dt at t
+  double dz;  ///< dz/dt at t
+  double t;   ///< track parameter
   /// All fields 0.
   SplinePt2();
   /// Fields in order x, y, z, dx, dy, dz, t.
@@ -156,10 +156,10 @@ QVMATH_EXPORT void spline_test();
 
 /// A point of a 3D track: coordinates x, y, z at the track parameter t.
 struct QVMATH_EXPORT LinearTrackInterpolationPt {
-  double x;
-  double y;
-  double z;
-  double t;
+  double x;  ///< x coordinate
+  double y;  ///< y coordinate
+  double z;  ///< z coordinate
+  double t;  ///< track parameter
   /// All fields 0.
   LinearTrackInterpolationPt();
   /// Fields in order x, y, z, t.
@@ -168,13 +168,13 @@ struct QVMATH_EXPORT LinearTrackInterpolationPt {
 
 /// A point of a 3D track with its derivatives dx/dt, dy/dt, dz/dt at the track parameter t.
 struct QVMATH_EXPORT LinearTrackInterpolationPt2 {
-  double x;
-  double y;
-  double z;
-  double dx;
-  double dy;
-  double dz;
-  double t;
+  double x;   ///< x coordinate
+  double y;   ///< y coordinate
+  double z;   ///< z coordinate
+  double dx;  ///< dx/dt at t
+  double dy;  ///< dy/dt at t
+  double dz;  ///< dz/dt at t
+  double t;   ///< track parameter
   /// All fields 0.
   LinearTrackInterpolationPt2();
   /// Fields in order x, y, z, dx, dy, dz, t.
@@ -251,10 +251,10 @@ QVMATH_EXPORT void lti_test();
 
 /// A point of a 3D track: coordinates x, y, z at the track parameter t.
 struct QVMATH_EXPORT PTIPt {
-  double x;
-  double y;
-  double z;
-  double t;
+  double x;  ///< x coordinate
+  double y;  ///< y coordinate
+  double z;  ///< z coordinate
+  double t;  ///< track parameter
   /// All fields 0.
   PTIPt();
   /// Fields in order x, y, z, t.
@@ -263,13 +263,13 @@ struct QVMATH_EXPORT PTIPt {
 
 /// A point of a 3D track with its derivatives dx/dt, dy/dt, dz/dt at the track parameter t.
 struct QVMATH_EXPORT PTIPt2 {
-  double x;
-  double y;
-  double z;
-  double dx;
-  double dy;
-  double dz;
-  double t;
+  double x;   ///< x coordinate
+  double y;   ///< y coordinate
+  double z;   ///< z coordinate
+  double dx;  ///< dx/dt at t
+  double dy;  ///< dy/dt at t
+  double dz;  ///< dz/dt at t
+  double t;   ///< track parameter
   /// All fields 0.
   PTIPt2();
   /// Fields in order x, y, z, dx, dy, dz, t.
