@@ -126,6 +126,16 @@ TEST(Unwrap, AShiftLandingExactlyPiAwayLeavesTheSample) {
   }
 }
 
+TEST(Unwrap, FinitePhasesTooCoarseForAnyTurnCountAreLeftUnchanged) {
+  // Between 2^54 and 2^55 doubles are 4 apart: b - c 2pi rounds to a - 4, a - 8, ... and never comes within
+  // pi of a, so no count of turns fits. The search must give up rather than count on, and go on.
+  const double a = 27021597764222976.0;  // 1.5 * 2^54
+  std::vector<Tuple2<double>> s = series({a, a + 4.0, a + 4.0 + 2.0 * kPi});
+  qvmath::unwrap(s);
+  EXPECT_EQ(s[1].second, a + 4.0);
+  EXPECT_EQ(s[2].second, a + 4.0);  // a + 4 + 2pi rounds to a + 12; one turn back gives a + 4
+}
+
 TEST(AccumulatedPhase, IsTwoPiTimesTheSumOverTheIntegers) {
   qvmath::Polynomial quarter(std::vector<long double>{0.25L});
   EXPECT_DOUBLE_EQ(qvmath::accumulated_phase(quarter, 0, 3), 6.283185307179586);
