@@ -76,7 +76,8 @@ void svd_eigen(benchmark::State& state) {
 #endif
 
 // ---------------------------------------------------------------------------------------------------------
-// Symmetric eigen problems of order 3 and 4, eigenvalues and eigenvectors, over a batch of matrices.
+// Symmetric eigen problems of order 2 (principal curvatures of the image fits), 3 and 4, eigenvalues and
+// eigenvectors, over a batch of matrices.
 
 constexpr int kEigenBatch = 1000;
 
@@ -266,17 +267,18 @@ void lsq_eigen(benchmark::State& state) {
 
 const bool registered = [] {
   bench::add_args("svd", "qvmath", svd_qvmath, kSvdSizes);
-  bench::add("sym_eigen", "qvmath", eigen_qvmath, {3, 4});
+  bench::add("sym_eigen", "qvmath", eigen_qvmath, {2, 3, 4});
   bench::add("det", "qvmath", det_qvmath, kOrders);
   bench::add("inverse", "qvmath", inverse_qvmath, kOrders);
   bench::add_args("lsq_householder", "qvmath", lsq_qvmath, kLsqSizes);
 #ifdef QVMATH_BENCH_GSL
   bench::add_args("svd", "gsl_sv_decomp", svd_gsl, kSvdSizes);
-  bench::add("sym_eigen", "gsl_symmv", eigen_gsl, {3, 4});
+  bench::add("sym_eigen", "gsl_symmv", eigen_gsl, {2, 3, 4});
 #endif
 #ifdef QVMATH_BENCH_EIGEN
   bench::add_args("svd", "eigen_jacobisvd", svd_eigen<Eigen::JacobiSVD<Eigen::MatrixXd>>, kSvdSizes);
   bench::add_args("svd", "eigen_bdcsvd", svd_eigen<Eigen::BDCSVD<Eigen::MatrixXd>>, kSvdSizes);
+  bench::add("sym_eigen", "eigen_selfadjoint", eigen_eigen<2>, {2});
   bench::add("sym_eigen", "eigen_selfadjoint", eigen_eigen<3>, {3});
   bench::add("sym_eigen", "eigen_selfadjoint", eigen_eigen<4>, {4});
   bench::add("det", "eigen_partialpivlu", det_eigen, kOrders);
