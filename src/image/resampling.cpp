@@ -3,6 +3,7 @@
 // a label-guided pixel composition through polynomial maps.
 #include <qvmath/image.h>
 
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -177,6 +178,14 @@ double poly_map(long model, const double* c, double x, double y) {
       return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y + c[6] * x * x * y +
              c[7] * x * y * y + c[8] * x * x * x + c[9] * y * y * y;
   }
+}
+
+// a + b, held at the end of the long range when it would pass it: a rectangle given by its corner and
+// extent then still compares right with every pixel position.
+long saturated_sum(long a, long b) {
+  long sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? LONG_MAX : LONG_MIN;
+  return sum;
 }
 
 void copy3(unsigned char* dst, long di, const unsigned char* src, long si, long P) {
@@ -377,6 +386,8 @@ short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned 
     return kRefused;
   }
   const long P = W * H;
+  const long right = saturated_sum(rect[1], rect[3]);
+  const long bottom = saturated_sum(rect[0], rect[2]);
   for (long y = 0; y < H - 1; ++y) {
     bool seam = false;
     bool mark = false;
@@ -389,7 +400,7 @@ short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned 
         copy3(C, i, B, i, P);
         copy3(D, i, B, i, P);
       }
-      if (!(rect[1] < x && x < rect[1] + rect[3] && rect[0] < y && y < rect[0] + rect[2])) continue;
+      if (!(rect[1] < x && x < right && rect[0] < y && y < bottom)) continue;
       const long m = labels[i];
       const long ml = labels[i - 1];
       if ((ml > 0 && m < 0) || (ml < 0 && m > 0)) seam = true;

@@ -2,6 +2,7 @@
 #include <qvmath/image.h>
 #include <qvmath/matrix.h>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -339,6 +340,14 @@ TEST(LabelComposition, LabelsSeamsAndMarkersChooseTheSource) {
       }
     }
   }
+  // A rectangle reaching to the end of the long range selects what the wide one above does.
+  long endless[4] = {-1, 1, LONG_MAX, LONG_MAX};
+  Bytes C4(static_cast<std::size_t>(3 * P), 9), D4(static_cast<std::size_t>(3 * P), 9);
+  ASSERT_EQ(poly_Transf_IMGA_IMGB_2_IMBC(A.data(), B.data(), C4.data(), D4.data(), W, H, 4, cBx, cBy, cAx,
+                                         cAy, labels.data(), endless),
+            0);
+  EXPECT_EQ(C4, C);
+  EXPECT_EQ(D4, D);
   // Outside the rectangle only the base rule applies.
   long none[4] = {0, 0, 0, 0};
   Bytes C2(static_cast<std::size_t>(3 * P), 9), D2(static_cast<std::size_t>(3 * P), 9);
