@@ -15,7 +15,10 @@
 // - SVDPolyFit accepts fewer points than coefficients (it then gives the minimum-norm solution) but refuses,
 //   like a failed decomposition, no points, a negative order and y or sig shorter than x.
 // - RobustLinearFit treats no point left (zeroBased false with one element) like empty input; with fewer
-//   than two distinct abscissae it returns the horizontal line through the median of y (slope 0).
+//   than two distinct abscissae it returns the horizontal line through the median of y (slope 0), and so it
+//   does when no slope is representable (abscissae spread over less than about 1e-300).
+// - RobustLinearFit brackets the slope with steps that double after the first 64, so that any data end in a
+//   bounded number of evaluations.
 #ifndef QVMATH_FIT_H
 #define QVMATH_FIT_H
 
@@ -85,7 +88,8 @@ class QVMATH_EXPORT PolyFit {
   /// True after a fit whose normal equations were solved to finite coefficients.
   bool get_bFitOK() const;
   /// Covariance of the coefficients, (order+1)^2 values row-major: element j*(order+1) + k belongs to
-  /// coefficients j and k. Meaningful only when get_bFitOK() is true.
+  /// coefficients j and k. Meaningful only when get_bFitOK() is true; empty when the order has more
+  /// coefficients than there are points.
   std::vector<long double> get_covar();
 
  private:

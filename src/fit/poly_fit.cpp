@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "fit/fit_detail.h"
@@ -90,8 +91,12 @@ namespace {
 void reset_for_order(int order, std::size_t points, Polynomial& polynomial, std::vector<long double>& covar,
                      bool& ok, int& ndata, int& ma) {
   ndata = static_cast<int>(points);
-  ma = order >= 0 ? order + 1 : 0;
-  covar.assign(static_cast<std::size_t>(ma) * static_cast<std::size_t>(ma), 0.0L);
+  // Counted without overflow: an order of INT_MAX has more coefficients than any point set carries.
+  ma = order < 0 ? 0 : order < std::numeric_limits<int>::max() ? order + 1 : order;
+  // The (order + 1)^2 covariance exists only for an order the points can carry: refused orders of any size
+  // then cost no quadratic allocation.
+  const std::size_t cov_size = static_cast<std::size_t>(ma) <= points ? static_cast<std::size_t>(ma) : 0;
+  covar.assign(cov_size * cov_size, 0.0L);
   ok = false;
   polynomial.setOrder(order >= 0 ? order : -1);
 }

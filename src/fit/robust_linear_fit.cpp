@@ -17,8 +17,67 @@ namespace {
 constexpr double kOnLineResidual = 1e-7;
 // The first bracketing step is this many least-squares standard errors of the slope.
 constexpr double kBracketStep = 3.0;
+// Bracketing steps taken at the first step's size before the steps start doubling.
+constexpr int kConstantBracketSteps = 64;
 // Bisection stops once the bracket is narrower than this fraction of the least-squares slope error.
 constexpr double kBisectionTolerance = 0.01;
+
+// The least-squares line's slope b and its standard error sigb over points 1..count, the start of the
+// bracketing. The sums of squares overflow for abscissae beyond about 1e154 and underflow for spreads below
+// about 1e-154; the slope is then computed from the data centred on their means and scaled to unit spread.
+// b or sigb comes out non-finite only when no slope is representable.
+void least_squares_start(const double* xs, const double* ys, int count, double& b, double& sigb) {
+  double sx = 0.0, sy = 0.0, sxy = 0.0, sxx = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    sx += xs[j];
+    sy += ys[j];
+    sxy += xs[j] * ys[j];
+    sxx += xs[j] * xs[j];
+  }
+  const double nd = count;
+  const double del = nd * sxx - sx * sx;
+  const double aa = (sxx * sy - sx * sxy) / del;
+  b = (nd * sxy - sx * sy) / del;
+  double chisq = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    const double r = ys[j] - (b * xs[j] + aa);
+    chisq += r * r;
+  }
+  sigb = std::sqrt(chisq / del);
+  if (del > 0.0 && std::isfinite(b) && std::isfinite(sigb)) return;
+
+  double mx = 0.0, my = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    mx += xs[j] / nd;
+    my += ys[j] / nd;
+  }
+  double spread_x = 0.0, spread_y = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    spread_x = std::max(spread_x, std::fabs(xs[j] - mx));
+    spread_y = std::max(spread_y, std::fabs(ys[j] - my));
+  }
+  if (!(spread_x > 0.0) || !std::isfinite(spread_x) || !std::isfinite(spread_y)) {
+    b = sigb = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  if (spread_y == 0.0) spread_y = 1.0;
+  double suu = 0.0, suv = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    const double u = (xs[j] - mx) / spread_x;
+    const double v = (ys[j] - my) / spread_y;
+    suu += u * u;
+    suv += u * v;
+  }
+  const double slope = suv / suu;
+  double chi = 0.0;
+  for (int j = 1; j <= count; ++j) {
+    const double r = (ys[j] - my) / spread_y - slope * ((xs[j] - mx) / spread_x);
+    chi += r * r;
+  }
+  const double ratio = spread_y / spread_x;
+  b = slope * ratio;
+  sigb = std::sqrt(chi / suu) * ratio;
+}
 
 double median_of_three(double p, double q, double r) {
   if (q < p) std::swap(p, q);
@@ -107,31 +166,28 @@ void RobustLinearFit::medfit(double* const xs, double* const ys, int count, long
     return;
   }
 
-  double sx = 0.0, sy = 0.0, sxy = 0.0, sxx = 0.0;
-  for (int j = 1; j <= count; ++j) {
-    sx += xs[j];
-    sy += ys[j];
-    sxy += xs[j] * ys[j];
-    sxx += xs[j] * xs[j];
-  }
-  const double nd = count;
-  const double del = nd * sxx - sx * sx;
-  const double aa = (sxx * sy - sx * sxy) / del;
-  double bb = (nd * sxy - sx * sy) / del;
-  double chisq = 0.0;
-  for (int j = 1; j <= count; ++j) {
-    const double r = ys[j] - (bb * xs[j] + aa);
-    chisq += r * r;
+  double bb = 0.0, sigb = 0.0;
+  least_squares_start(xs, ys, count, bb, sigb);
+  if (!std::isfinite(bb) || !std::isfinite(sigb)) {
+    // Abscissae so close together (or ordinates so far apart) that no slope is representable: as for
+    // equal abscissae, the horizontal line through the median of y.
+    rofunc(0.0L);
+    fa = aWork;
+    fb = 0.0L;
+    abdev = abdevWork / count;
+    xWork = yWork = nullptr;
+    return;
   }
 
   double b1 = bb;
   double f1 = static_cast<double>(rofunc(b1));
-  const double sigb = std::sqrt(chisq / del);
   double b2 = b1 + sign(kBracketStep * sigb, f1);
   double f2 = static_cast<double>(rofunc(b2));
   bool stepped = false;
-  while (f1 * f2 > 0.0) {
-    const double bnew = 2.0 * b2 - b1;
+  for (int steps = 0; f1 * f2 > 0.0; ++steps) {
+    // Steps of constant size at first; after that they double, so that a root many steps away (a slope
+    // error tiny against the slope) is still bracketed in a bounded number of evaluations.
+    const double bnew = steps < kConstantBracketSteps ? 2.0 * b2 - b1 : b2 + 2.0 * (b2 - b1);
     // The step has vanished against b2 (zero or non-finite slope error): no bracket can be found.
     if (bnew == b2) break;
     b1 = b2;

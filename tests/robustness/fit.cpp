@@ -1,0 +1,133 @@
+// Bad input for the polynomial fits and the robust straight line.
+#include <gtest/gtest.h>
+#include <qvmath/fit.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "bad_values.h"
+
+namespace {
+
+using qvmath::PolyFit;
+using qvmath::RobustLinearFit;
+using qvmath::SVDPolyFit;
+using robust::kDenormal;
+using robust::kInf;
+using robust::kNaN;
+
+const std::vector<double> kX = {0.0, 1.0, 2.0, 3.0, 4.0};
+const std::vector<double> kY = {1.0, 3.0, 5.0, 7.0, 9.0};  // y = 1 + 2x
+const std::vector<double> kSig(5, 1.0);
+
+struct RefusedCase {
+  const char* what;
+  std::vector<double> x, y, sig;
+  int order;
+  bool before_fitting;  // refused before any arithmetic: the coefficients stay zero
+};
+
+const RefusedCase kRefused[] = {
+    {"no points", {}, {}, {}, 1, true},
+    {"negative order", kX, kY, kSig, -1, true},
+    {"most negative order", kX, kY, kSig, INT_MIN, true},
+    {"y shorter than x", kX, {1.0, 2.0}, kSig, 1, true},
+    {"sig shorter than x", kX, kY, {1.0}, 1, true},
+    {"NaN ordinate", kX, {1.0, kNaN, 5.0, 7.0, 9.0}, kSig, 1, false},
+    {"infinite abscissa", {0.0, 1.0, kInf, 3.0, 4.0}, kY, kSig, 1, false},
+    {"NaN sigma", kX, kY, {1.0, 1.0, kNaN, 1.0, 1.0}, 1, false},
+    {"zero sigma", kX, kY, {1.0, 0.0, 1.0, 1.0, 1.0}, 1, false},
+};
+
+TEST(PolyFitBadInput, RefusedDataReportFailureAndKeepChiSquare) {
+  PolyFit good(kX, kY, 1);
+  ASSERT_TRUE(good.get_bFitOK());
+  for (const RefusedCase& c : kRefused) {
+    PolyFit fit = good;
+    fit.initialize(c.x, c.y, c.sig, c.order);
+    fit.fit();
+    EXPECT_FALSE(fit.get_bFitOK()) << c.what;
+    EXPECT_EQ(fit.get_chisq(), good.get_chisq()) << c.what;
+    if (c.before_fitting) {
+      for (long double coef : fit.getPolyFitResult().getCoefficients()) EXPECT_EQ(coef, 0.0L) << c.what;
+    }
+  }
+  const std::vector<double> grid = {1.0, 2.0, 3.0};
+  for (auto fl : {std::pair<int, int>{5, 3}, {INT_MAX, INT_MIN}, {0, -2}}) {
+    EXPECT_FALSE(PolyFit(grid.cbegin(), fl.first, fl.second, 0).get_bFitOK()) << fl.first << " " << fl.second;
+  }
+  EXPECT_FALSE(PolyFit(grid.cbegin(), qvmath::Range<int>(0, 0, false, false), 0).get_bFitOK());
+}
+
+// An order far beyond the point count is refused without sizing its (order + 1)^2 covariance (2^40
+// elements here, which the allocator refuses outright).
+TEST(PolyFitBadInput, HugeOrdersAreRefusedWithoutAQuadraticAllocation) {
+  const int order = 1 << 20;
+  PolyFit fit(kX, kY, order);
+  EXPECT_FALSE(fit.get_bFitOK());
+  EXPECT_TRUE(fit.get_covar().empty());
+  EXPECT_EQ(fit.getPolyFitResult().getOrder(), order);
+  PolyFit few(kX, kY, 5);  // six coefficients from five points
+  EXPECT_FALSE(few.get_bFitOK());
+  EXPECT_TRUE(few.get_covar().empty());
+}
+
+TEST(SVDPolyFitBadInput, RefusedDataReportFailureAndKeepThePreviousFit) {
+  SVDPolyFit good(kX, kY, 1);
+  ASSERT_TRUE(good.get_bFitOK());
+  const std::vector<long double> before = good.getPolyFitResult().getCoefficients();
+  for (const RefusedCase& c : kRefused) {
+    SVDPolyFit fit = good;
+    fit.initialize(c.x, c.y, c.sig, c.order);
+    fit.fit();
+    EXPECT_FALSE(fit.get_bFitOK()) << c.what;
+    EXPECT_EQ(fit.get_chisq(), good.get_chisq()) << c.what;
+  }
+}
+
+TEST(RobustLinearFitBadInput, RefusedInputZeroesTheResults) {
+  struct Case {
+    std::vector<double> x, y;
+    bool zero_based;
+  };
+  const Case cases[] = {{{}, {}, true}, {{1.0}, {1.0}, false}, {kX, {1.0, 2.0}, true}, {{}, {}, false}};
+  for (const Case& c : cases) {
+    RobustLinearFit fit(kX, kY, true);
+    fit.initialize(c.x, c.y, c.zero_based);
+    EXPECT_EQ(fit.getAbsDeviation(), 0.0L);
+    EXPECT_EQ(fit.getPolynomial().getOrder(), 1);  // the previous polynomial is kept
+  }
+  const RobustLinearFit empty;
+  EXPECT_TRUE(std::isnan(static_cast<double>(empty.getAbsDeviationExclOutlier(1.0))));
+}
+
+// Lines whose least-squares start cannot be formed in double (squares of the abscissae overflow or their
+// spread underflows) or whose start lies many bracketing steps from the root. The first two came out of
+// the fuzzer: NaN coefficients, and about two minutes of constant-size bracketing steps.
+TEST(RobustLinearFitBadInput, ExtremeAbscissaeGiveAFiniteLine) {
+  struct Case {
+    std::vector<double> x, y;
+    bool zero_based;
+    double a, b;
+  };
+  const Case cases[] = {
+      {{-1e-4, 3.8335343965855665e-318, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, false, 0.0, 0.0},
+      {{0, 8, 70}, {0, 7.1205758665496052e-307, -16}, false, 128.0 / 62.0, -16.0 / 62.0},
+      {{1e200, 2e200, 3e200, 5e200}, {1e200, 2e200, 3e200, 5e200}, true, 0.0, 1.0},
+      {{0, 1e-310, 2e-310, 3e-310}, {4, 4, 4, 4}, true, 4.0, 0.0},
+      {{kDenormal, 0, 0}, {1, 2, 3}, true, 2.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.x));
+    RobustLinearFit fit(c.x, c.y, c.zero_based);
+    const std::vector<long double> coef = fit.getCoef();
+    ASSERT_EQ(coef.size(), 2u);
+    // The bisection stops within a hundredth of the least-squares slope error.
+    EXPECT_NEAR(static_cast<double>(coef[0]), c.a, 1e-6 * (1 + std::fabs(c.a)));
+    EXPECT_NEAR(static_cast<double>(coef[1]), c.b, 1e-6);
+    EXPECT_TRUE(std::isfinite(static_cast<double>(fit.getAbsDeviation())));
+  }
+}
+
+}  // namespace
