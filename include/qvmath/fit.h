@@ -89,7 +89,7 @@ class QVMATH_EXPORT PolyFit {
   bool get_bFitOK() const;
   /// Covariance of the coefficients, (order+1)^2 values row-major: element j*(order+1) + k belongs to
   /// coefficients j and k. Meaningful only when get_bFitOK() is true; empty when the order has more
-  /// coefficients than there are points.
+  /// coefficients than there are points and more than 64.
   std::vector<long double> get_covar();
 
  private:

@@ -87,15 +87,19 @@ void covariance_sort(long double* cov, int m, int mfit) {
 
 namespace {
 
+// Coefficient count up to which a refused fit still keeps a zero covariance of its order's size.
+constexpr int kMaxUnfittedCovarianceOrder = 64;
+
 // Shared tail of every initialize: sizes and zeroes the result for the order and clears the success flag.
 void reset_for_order(int order, std::size_t points, Polynomial& polynomial, std::vector<long double>& covar,
                      bool& ok, int& ndata, int& ma) {
   ndata = static_cast<int>(points);
   // Counted without overflow: an order of INT_MAX has more coefficients than any point set carries.
   ma = order < 0 ? 0 : order < std::numeric_limits<int>::max() ? order + 1 : order;
-  // The (order + 1)^2 covariance exists only for an order the points can carry: refused orders of any size
-  // then cost no quadratic allocation.
-  const std::size_t cov_size = static_cast<std::size_t>(ma) <= points ? static_cast<std::size_t>(ma) : 0;
+  // The (order + 1)^2 covariance is sized for an order the points can carry, or a small one; the zero
+  // covariance of a refused order of any size would otherwise be a quadratic allocation.
+  const std::size_t m = static_cast<std::size_t>(ma);
+  const std::size_t cov_size = m <= points || ma <= kMaxUnfittedCovarianceOrder ? m : 0;
   covar.assign(cov_size * cov_size, 0.0L);
   ok = false;
   polynomial.setOrder(order >= 0 ? order : -1);

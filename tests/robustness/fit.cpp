@@ -70,7 +70,7 @@ TEST(PolyFitBadInput, HugeOrdersAreRefusedWithoutAQuadraticAllocation) {
   EXPECT_EQ(fit.getPolyFitResult().getOrder(), order);
   PolyFit few(kX, kY, 5);  // six coefficients from five points
   EXPECT_FALSE(few.get_bFitOK());
-  EXPECT_TRUE(few.get_covar().empty());
+  EXPECT_EQ(few.get_covar().size(), 36u);  // a small order keeps its zero covariance
 }
 
 TEST(SVDPolyFitBadInput, RefusedDataReportFailureAndKeepThePreviousFit) {
