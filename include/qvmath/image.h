@@ -143,7 +143,8 @@ QVMATH_EXPORT int qv_calc_min_along_PCs(matrix_* dir, matrix_* coef, double* ax,
 /// Scans a W x H image of doubles (scaled to bytes over its range in rows 0..H-2) with 3x3 fits and reports
 /// in (*outX, *outY) the integer pixel whose fit, refined to its stationary point (offsets below 1.5 px),
 /// has the largest absolute value: the strongest bright extremum. Outputs are unchanged when no pixel
-/// qualifies (images narrower than 4 or lower than 5 pixels, zero range). The last pointer is not used.
+/// qualifies (images narrower than 4 or lower than 5 pixels, zero range, or a range too small to scale,
+/// 255 / range overflowing, or itself overflowing). The last pointer is not used.
 /// Returns 0; 1 (nothing written) for a null image or output, non-positive W or H, or a non-finite value.
 QVMATH_EXPORT int qv_corner_detection(double* img, int W, int H, double* outX, double* outY, int* unused);
 

@@ -34,8 +34,9 @@ int qv_corner_detection(double* img, int W, int H, double* outX, double* outY, i
     if (img[i] > hi) hi = img[i];
   }
   const double range = hi - lo;
-  // A flat image (or a range too small to scale) has no corner.
-  if (!(range > 0.0) || !std::isfinite(range)) return kDone;
+  // A flat image has no corner; nor has one whose range is too small (255 / range overflows) or too large
+  // (hi - lo overflows) to be scaled to bytes.
+  if (!(range > 0.0) || !std::isfinite(range) || !std::isfinite(kMaxGrey / range)) return kDone;
 
   std::vector<unsigned char> bytes(static_cast<std::size_t>(plane), 0);
   for (long i = 0; i < scanned; ++i) {

@@ -356,6 +356,14 @@ TEST(CornerDetection, ReportsNothingWithoutAnyWindowOrContrast) {
     EXPECT_EQ(x, -5);
     EXPECT_EQ(y, -6);
   }
+  // A range so small that 255 / range overflows cannot be scaled to bytes: nothing is reported.
+  for (double base : {0.0, 1e-320}) {
+    std::vector<double> tiny = bump(10, 10, 5, 5, base, 2e-320);
+    double x = -5, y = -6;
+    EXPECT_EQ(qv_corner_detection(tiny.data(), 10, 10, &x, &y, nullptr), 0);
+    EXPECT_EQ(x, -5);
+    EXPECT_EQ(y, -6);
+  }
   std::vector<double> img = bump(10, 10, 5, 5, 0, 1);
   img[23] = std::nan("");
   double x = -5, y = -6;
