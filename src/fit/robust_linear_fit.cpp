@@ -179,6 +179,7 @@ void RobustLinearFit::medfit(double* const xs, double* const ys, int count, long
     return;
   }
 
+  const double least_squares_slope = bb;
   double b1 = bb;
   double f1 = static_cast<double>(rofunc(b1));
   double b2 = b1 + sign(kBracketStep * sigb, f1);
@@ -190,6 +191,16 @@ void RobustLinearFit::medfit(double* const xs, double* const ys, int count, long
     const double bnew = steps < kConstantBracketSteps ? 2.0 * b2 - b1 : b2 + 2.0 * (b2 - b1);
     // The step has vanished against b2 (zero or non-finite slope error): no bracket can be found.
     if (bnew == b2) break;
+    if (!std::isfinite(bnew)) {
+      // The slope function keeps its sign up to the largest slopes (points on the line within the
+      // relative tolerance on one side only): no root to bracket, so the least-squares line stands.
+      rofunc(least_squares_slope);
+      fa = aWork;
+      fb = least_squares_slope;
+      abdev = abdevWork / count;
+      xWork = yWork = nullptr;
+      return;
+    }
     b1 = b2;
     f1 = f2;
     b2 = bnew;

@@ -130,4 +130,16 @@ TEST(RobustLinearFitBadInput, ExtremeAbscissaeGiveAFiniteLine) {
   }
 }
 
+// A slope function that keeps its sign up to the largest slopes (from the fuzzer: the bracketing ran to
+// infinite coefficients): the least-squares line is kept, and it fits these points closely.
+TEST(RobustLinearFitBadInput, UnbracketableSlopeKeepsTheLeastSquaresLine) {
+  const std::vector<double> x = {-86, -0.00030294000000000002, -87, -87, -87};
+  const std::vector<double> y = {-87, -22243000000, -2.2242999999999999e-08, 0, 0};
+  RobustLinearFit fit(x, y, false);
+  const std::vector<long double> coef = fit.getCoef();
+  ASSERT_EQ(coef.size(), 2u);
+  EXPECT_TRUE(std::isfinite(static_cast<double>(coef[0])) && std::isfinite(static_cast<double>(coef[1])));
+  EXPECT_LT(fit.getAbsDeviation(), 1e-5L);
+}
+
 }  // namespace
