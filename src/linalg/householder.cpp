@@ -34,7 +34,7 @@ inline void put(matrix_* m, int r, int c, double value) {
 }
 
 // Columns reflected together in one pass over the rows (their sums stay in registers).
-constexpr int kColumnBlock = 4;
+constexpr int kColumnBlock = 8;
 
 // Applies H = I + f v v^T to the B columns j0..j0+B-1 of rows k..k+len-1: each column gets s = v^T a summed
 // over the rows upwards, then a += (f s) v. The row-by-row passes read the row-major matrix in order; every
@@ -117,6 +117,18 @@ void lsq_householder(matrix_* A, vector_* b) {
           break;
         case 3:
           reflect_columns<3>(A, k, j, len, v.data(), f);
+          break;
+        case 4:
+          reflect_columns<4>(A, k, j, len, v.data(), f);
+          break;
+        case 5:
+          reflect_columns<5>(A, k, j, len, v.data(), f);
+          break;
+        case 6:
+          reflect_columns<6>(A, k, j, len, v.data(), f);
+          break;
+        case 7:
+          reflect_columns<7>(A, k, j, len, v.data(), f);
           break;
         default:
           reflect_columns<kColumnBlock>(A, k, j, len, v.data(), f);
