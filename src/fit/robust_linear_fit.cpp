@@ -220,6 +220,12 @@ void RobustLinearFit::medfit(double* const xs, double* const ys, int count, long
       b2 = bb;
     }
   }
+  if (!std::isfinite(aWork) || !std::isfinite(abdevWork)) {
+    // The sign change lay only where the residuals overflow: it says nothing about the data, and the
+    // least-squares line stands.
+    bb = least_squares_slope;
+    rofunc(bb);
+  }
   fa = aWork;
   fb = bb;
   abdev = abdevWork / count;

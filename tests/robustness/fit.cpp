@@ -132,14 +132,22 @@ TEST(RobustLinearFitBadInput, ExtremeAbscissaeGiveAFiniteLine) {
 
 // A slope function that keeps its sign up to the largest slopes (from the fuzzer: the bracketing ran to
 // infinite coefficients): the least-squares line is kept, and it fits these points closely.
+// The second one found its sign change only at slopes near 1e306, with an infinite intercept.
 TEST(RobustLinearFitBadInput, UnbracketableSlopeKeepsTheLeastSquaresLine) {
-  const std::vector<double> x = {-86, -0.00030294000000000002, -87, -87, -87};
-  const std::vector<double> y = {-87, -22243000000, -2.2242999999999999e-08, 0, 0};
-  RobustLinearFit fit(x, y, false);
-  const std::vector<long double> coef = fit.getCoef();
-  ASSERT_EQ(coef.size(), 2u);
-  EXPECT_TRUE(std::isfinite(static_cast<double>(coef[0])) && std::isfinite(static_cast<double>(coef[1])));
-  EXPECT_LT(fit.getAbsDeviation(), 1e-5L);
+  struct Case {
+    std::vector<double> x, y;
+  };
+  const Case cases[] = {
+      {{-86, -0.00030294000000000002, -87, -87, -87}, {-87, -22243000000, -2.2242999999999999e-08, 0, 0}},
+      {{-119, -87, -87, -87, 29}, {26, -2.1798698445149275e-106, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    RobustLinearFit fit(c.x, c.y, false);
+    const std::vector<long double> coef = fit.getCoef();
+    ASSERT_EQ(coef.size(), 2u);
+    EXPECT_TRUE(std::isfinite(static_cast<double>(coef[0])) && std::isfinite(static_cast<double>(coef[1])));
+    EXPECT_LT(fit.getAbsDeviation(), 1e-5L);
+  }
 }
 
 }  // namespace
