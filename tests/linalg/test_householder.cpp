@@ -123,6 +123,23 @@ TEST(HouseholderLeastSquares, EqualsExplicitReflectorProductsUpToRounding) {
   }
 }
 
+// The reflectors are applied to several columns per pass over the rows; every column count up to two full
+// blocks and a remainder must give the column-by-column result.
+TEST(HouseholderLeastSquares, WideSystemsEqualExplicitReflectorProducts) {
+  const int m = 40;
+  for (int n = 5; n <= 19; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<double> a(m * n), b(m);
+    for (int i = 0; i < m; ++i) {
+      for (int j = 0; j < n; ++j) a[i * n + j] = std::sin(0.7 * i + 1.3 * j * j + 0.1) + (i == j ? 2.0 : 0.0);
+      b[i] = std::cos(0.3 * i);
+    }
+    const std::vector<double> ref = explicit_householder(a, m, n, b);
+    const std::vector<double> got = solve(a, m, n, b);
+    for (int j = 0; j < n; ++j) EXPECT_NEAR(got[j], ref[j], 1e-12 * (1 + std::fabs(ref[j])));
+  }
+}
+
 TEST(HouseholderLeastSquares, ZeroColumnGivesNonFiniteAndUnderdeterminedIsLeftAlone) {
   const std::vector<double> x = solve({1, 0, 2, 0, 3, 0}, 3, 2, {1, 2, 3});
   EXPECT_FALSE(std::isfinite(x[0]) && std::isfinite(x[1]));
