@@ -175,7 +175,8 @@ struct harris_ {
 /// qv_harris then refuses the record; N < 0 counts as 0. Not thread-safe: one detector set-up at a time.
 QVMATH_EXPORT void qv_harris_init(int N, harris_* h, int code);
 
-/// Releases the eight arrays of h and the module-level working set; no field of h is reset.
+/// Releases the eight arrays of h and the module-level working set; no field of h is reset. Releasing a
+/// record that was never set up, or a second time, does nothing.
 QVMATH_EXPORT void qv_harris_del(harris_* h);
 
 /// Scans a one-plane W x H byte image with the local fits of h->windowCode. Mode 0: the four strongest

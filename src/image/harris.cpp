@@ -93,8 +93,11 @@ void qv_harris_init(int N, harris_* h, int code) {
 void qv_harris_del(harris_* h) {
   if (h == nullptr) return;
   WorkingSet& ws = working_set();
+  const auto registered = ws.capacities.find(h);
+  // A record never set up, or already released, owns nothing: a second release must not free again.
+  if (registered == ws.capacities.end()) return;
   release_arrays(h);
-  ws.capacities.erase(h);
+  ws.capacities.erase(registered);
   ws.records.reset();
   ws.code = 0;
   ws.hessian = 0;

@@ -222,6 +222,26 @@ TEST(Harris, RefusesRecordsThatAreNotSetUp) {
   qv_harris_del(&a);
 }
 
+TEST(Harris, ReleasingTwoRecordsTwiceFreesEachOnce) {
+  // Two set-ups share the module-level working set; releasing both, and each again, frees nothing twice
+  // (the sanitizer build reports a double free otherwise).
+  harris_ a{};
+  harris_ b{};
+  qv_harris_init(4, &a, 91);
+  qv_harris_init(4, &b, 91);
+  qv_harris_del(&a);
+  qv_harris_del(&b);
+  qv_harris_del(&a);
+  qv_harris_del(&b);
+  harris_ never{};
+  qv_harris_del(&never);
+  // A record set up again after its release works as a new one.
+  Bytes img = synthetic::saddle(16, 13, 8, 6, 40, 200);
+  qv_harris_init(4, &a, 91);
+  EXPECT_EQ(qv_harris(img.data(), 16, 13, &a, 0), 0);
+  qv_harris_del(&a);
+}
+
 TEST(Harris, FiveByFiveWindowFindsTheSaddleWithAShrunkRefinement) {
   // The 5x5 coefficients are refined with the 3x3 basis: the refined position moves from the pixel towards
   // the saddle by only about 0.4 of the offset.
