@@ -19,8 +19,9 @@
 //   is not finite, or the three magnitudes lie on a line (no vertex).
 // - dft forms its phase index product in 64-bit arithmetic, so signals of any length are transformed.
 // - unwrap removes any number of turns in one step, and leaves a sample unchanged when no whole number of
-//   turns brings it within pi of its predecessor: NaN or infinite phases, and jumps above 2^48 rad, where
-//   doubles are too coarse to tell neighbouring turn counts apart.
+//   turns brings it within pi of its predecessor: NaN or infinite phases, jumps above 2^48 rad, where
+//   doubles are too coarse to tell neighbouring turn counts apart, and phases from 2^54 rad on, where
+//   doubles are 4 or more apart and a shift by whole turns may never land within pi.
 // - sawtooth forms the sample index in 64-bit arithmetic; a NaN frequency, a non-finite start offset or
 //   one beyond 2^62 samples gives NaN samples.
 // - medfilt with size 2 uses the 3x3 window as size 3 does and writes its third smallest value. medfilt
@@ -57,7 +58,9 @@ class QVMATH_EXPORT SignalWindow {
   SignalWindow();
   /// The n coefficients of the given shape; n <= 0 gives no coefficients.
   SignalWindow(Type type, int n);
+  /// Deep copy.
   SignalWindow(const SignalWindow& other);
+  /// Deep copy.
   SignalWindow& operator=(const SignalWindow& other);
   ~SignalWindow();
 
@@ -105,7 +108,9 @@ class QVMATH_EXPORT FFT {
   FFT(const std::vector<double>& data, int factor, Direction dir);
   /// Transform of the complex samples zero-padded to (power of two) * factor values.
   FFT(const std::vector<std::complex<double>>& data, int factor, Direction dir);
+  /// Deep copy.
   FFT(const FFT& other);
+  /// Deep copy.
   FFT& operator=(const FFT& other);
   ~FFT();
 
@@ -143,7 +148,9 @@ class QVMATH_EXPORT SpectralAnalysis {
   SpectralAnalysis(const std::vector<double>& signal, SignalWindow::Type window, int factor);
   /// Spectrum of the windowed complex signal, FFT oversampled by factor.
   SpectralAnalysis(const std::vector<std::complex<double>>& signal, SignalWindow::Type window, int factor);
+  /// Deep copy.
   SpectralAnalysis(const SpectralAnalysis& other);
+  /// Deep copy.
   SpectralAnalysis& operator=(const SpectralAnalysis& other);
   ~SpectralAnalysis();
 
@@ -189,7 +196,9 @@ class QVMATH_EXPORT dft {
  public:
   /// Transform of the signal followed by (factor - 1) * n zeros; factor <= 0 acts as 1.
   dft(std::vector<double> signal, int factor);
+  /// Deep copy.
   dft(const dft& other);
+  /// Deep copy.
   dft& operator=(const dft& other);
   ~dft();
 
