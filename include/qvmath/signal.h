@@ -16,7 +16,8 @@
 // - SpectralAnalysis leaves signals longer than 2^30 samples unanalysed (empty spectrum, signal length 0);
 //   its estimates on an empty spectrum return 0. The interpolated estimates fall back to the
 //   peak bin's own frequency when the peak has no neighbour on a side, a neighbour or the peak magnitude
-//   is not finite, or the three magnitudes lie on a line (no vertex).
+//   is not finite, the three magnitudes lie on a line (no vertex), or the vertex lies more than half a bin
+//   from the peak (a neighbour above the peak, possible at the upper end of the half spectrum).
 // - dft forms its phase index product in 64-bit arithmetic, so signals of any length are transformed.
 // - unwrap removes any number of turns in one step, and leaves a sample unchanged when no whole number of
 //   turns brings it within pi of its predecessor: NaN or infinite phases, jumps above 2^48 rad, where

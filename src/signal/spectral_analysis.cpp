@@ -14,6 +14,8 @@ constexpr std::size_t kMaxSignalLength = std::size_t(1) << 30;
 
 // Order of the peak-refining fit: a parabola through the peak bin and its two neighbours.
 constexpr int kPeakFitOrder = 2;
+// Farthest a refined peak may lie from its bin: half a bin, plus rounding of the three-point fit.
+constexpr double kMaxVertexOffset = 0.5 + 1e-9;
 
 // Index of the first largest magnitude among bins 0 .. count-1; 0 when none exceeds 0.
 std::size_t peak_bin(const std::vector<double>& m, std::size_t count) {
@@ -125,7 +127,12 @@ double SpectralAnalysis::MaximumFromQuadratic(const std::vector<double>& y,
   const double c1 = static_cast<double>(c[1]);
   const double c2 = static_cast<double>(c[2]);
   if (c2 == 0.0) return centre;  // three points on a line: no vertex
-  return -c1 / (2.0 * c2) + centre;
+  const double offset = -c1 / (2.0 * c2);
+  // A peak at least as high as both neighbours has its vertex within half a bin. Farther out (a neighbour
+  // higher than the peak, at the upper end of the half spectrum) the vertex is an extrapolation, possibly a
+  // minimum, and says nothing about the peak.
+  if (!(std::fabs(offset) <= kMaxVertexOffset)) return centre;
+  return offset + centre;
 }
 
 double SpectralAnalysis::getFrequencyOfMaximumOfSpectrum() const {
