@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps demo test release asan bench docs clean format
+.PHONY: all deps demo test release asan bench docs fuzz fuzz-build fuzz-smoke clean format
 
 all: release
 
@@ -43,7 +43,22 @@ docs: deps
 	@if [ -s $(BUILD)/docs/warnings.log ]; then cat $(BUILD)/docs/warnings.log; exit 1; fi
 	@echo "API reference: $(BUILD)/docs/html/index.html"
 
-format:
+# libFuzzer targets under clang with ASan and UBSan: each runs for FUZZ_SECONDS (fuzz) or on FUZZ_RUNS inputs
+# (fuzz-smoke, what CI runs).
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 3000
+fuzz-build: deps
+	@scripts/install-deps.sh clang libclang-rt-14-dev
+	CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DQVMATH_BUILD_FUZZ=ON -DQVMATH_BUILD_TESTS=OFF \
+	      -DQVMATH_BUILD_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	fuzz/run.sh $(BUILD)/fuzz seconds $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	fuzz/run.sh $(BUILD)/fuzz runs $(FUZZ_RUNS)
+
 	clang-format -i $$(git ls-files '*.h' '*.cpp')
 
 clean:

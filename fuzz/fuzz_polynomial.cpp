@@ -1,4 +1,7 @@
 // Polynomial evaluation, derivatives and roots on arbitrary coefficients.
+// Invariants: the power basis has order + 1 elements; with ok, Roots gives `order` values; the roots of a
+// finite polynomial whose coefficients stay within 1e150 of its leading one are all finite, apart from the
+// documented NaN placeholders of zero leading coefficients, which come last.
 #include <qvmath/polynomial.h>
 
 #include <cmath>
@@ -6,26 +9,54 @@
 
 #include "fuzz_input.h"
 
+namespace {
+
+// Coefficient ratios beyond this overflow the companion matrix or its balancing; such polynomials are
+// covered by the bad-input sweep instead.
+constexpr double kMaxRatio = 1e150;
+
+bool well_scaled(const std::vector<long double>& c) {
+  if (c.empty() || c.back() == 0.0L) return false;
+  const double lead = std::fabs(static_cast<double>(c.back()));
+  for (long double v : c) {
+    const double r = std::fabs(static_cast<double>(v)) / lead;
+    if (!std::isfinite(r) || r > kMaxRatio || (r != 0.0 && r < 1.0 / kMaxRatio)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
   const int n = in.range(0, 16);
-  const std::vector<double> raw = in.doubles(static_cast<std::size_t>(n));
+  const std::vector<double> raw = in.numbers(static_cast<std::size_t>(n));
   std::vector<long double> c(raw.begin(), raw.end());
   qvmath::Polynomial p(c);
-  const double x = in.take<double>();
+  const double x = in.number();
   (void)p.polyval(x);
-  (void)p.polyval(in.range(-50, 50), in.range(-50, 50));
+  const int a = in.range(-50, 50);
+  FUZZ_CHECK(!(p.polyval(a, a + in.range(-2, 40)).size() > 41u));
   std::vector<long double> base;
   p.poly_base(x, base);
-  if (base.size() != c.size()) std::abort();
+  FUZZ_CHECK(!(base.size() != c.size()));
+  FUZZ_CHECK(!(!base.empty() && base[0] != 1.0L));
   qvmath::Polynomial d = p.Derivative(in.range(-2, 20));
-  bool finite = true;
-  for (double v : raw) finite = finite && std::isfinite(v);
+  (void)d.polyval(x);
   bool ok = false;
   const auto roots = p.Roots(ok);
-  if (ok && static_cast<int>(roots.size()) != p.getOrder()) std::abort();
-  (void)p.RealRoots(ok);
-  (void)p.n_poly_extrema_in_region(in.range(-100, 100), in.range(-100, 100));
-  (void)finite;
+  FUZZ_CHECK(!(ok && static_cast<int>(roots.size()) != p.getOrder()));
+  if (ok && well_scaled(c)) {
+    for (const auto& r : roots) {
+      FUZZ_CHECK(
+          !(!std::isfinite(static_cast<double>(r.real())) || !std::isfinite(static_cast<double>(r.imag()))));
+    }
+  }
+  FUZZ_CHECK(!(c.empty() && ok));
+  bool real_ok = false;
+  const auto real = p.RealRoots(real_ok);
+  FUZZ_CHECK(!(real.size() > roots.size()));
+  const int e = p.n_poly_extrema_in_region(in.range(-100, 100), in.range(-100, 100));
+  FUZZ_CHECK(!(e < 0 || e > std::max(0, p.getOrder() - 1)));
   return 0;
 }
