@@ -11,7 +11,7 @@
 // Choices made here:
 // - When no eigenvectors are wanted, v is never touched and may be null.
 // - Elements of any finite magnitude are handled (the matrix is scaled by a power of two for the iteration
-//   when its largest element is beyond 2^+-500); non-finite elements are refused.
+//   when its largest element is beyond 2^+-500); non-finite elements give -1 and NaN results.
 // - At most 64 sweeps run at each threshold, so a matrix whose off-diagonal elements are too small against
 //   the diagonal for a rotation to change them (magnitudes some 320 decades apart) still returns.
 #ifndef QVMATH_EIGEN_H
@@ -20,8 +20,9 @@
 #include <qvmath/export.h>
 
 /// Eigenvalues (and, when wantVectors is non-zero, eigenvectors as rows of v) of the symmetric n x n
-/// matrix in a (upper triangle read). Returns 0, or -1 without touching either array when n > 4 or an element
-/// read is NaN or infinite. Orders 0 and 1 return 0 after the optional identity set-up of v.
+/// matrix in a (upper triangle read). Returns 0; -1 without touching either array when n > 4; -1 with NaN
+/// on the diagonal of a (and in v) when an element read is NaN or infinite. Orders 0 and 1 return 0 after
+/// the optional identity set-up of v.
 QVMATH_EXPORT int qv_calc_Eigenvals(double (*a)[4], double (*v)[4], int n, int wantVectors);
 /// The same operation and results as qv_calc_Eigenvals.
 QVMATH_EXPORT int eigen(double (*a)[4], double (*v)[4], int n, int wantVectors);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -75,11 +76,23 @@ bool sweep(double (*a)[4], double (*v)[4], int n, bool want_vectors, double t) {
 int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
   if (n > kMaxOrder) return -1;
   double largest = 0.0;
+  bool finite = true;
   for (int p = 0; p < n; ++p) {
     for (int q = p; q < n; ++q) {
-      if (!std::isfinite(a[p][q])) return -1;  // no rotation is defined: refused before anything is written
+      finite = finite && std::isfinite(a[p][q]);
       largest = std::max(largest, std::fabs(a[p][q]));
     }
+  }
+  if (!finite) {
+    // No rotation is defined: the results are NaN, so that a caller who ignores the result code does not
+    // read identity vectors or the old diagonal as an answer.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int p = 0; p < n; ++p) {
+      a[p][p] = nan;
+      if (wantVectors != 0)
+        for (int q = 0; q < n; ++q) v[p][q] = nan;
+    }
+    return -1;
   }
   int exponent = 0;
   if (largest > 0.0 &&
@@ -181,8 +194,7 @@ void invertMatrix3X3(const double* m, double* out) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
       getMinorMatrix3X3(m, c, r, minor);
-      const double e = minor[0] * minor[3] - minor[1] * minor[2];
-      const double value = inv_d * e;
+      const double value = inv_d * computeDeterminant2X2(minor);
       out[3 * r + c] = (r + c) % 2 != 0 ? -value : value;
     }
   }

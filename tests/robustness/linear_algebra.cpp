@@ -212,14 +212,18 @@ TEST(EigenBadInput, ExtremeButFiniteMatricesKeepTheirEigenvalues) {
   }
 }
 
-TEST(EigenBadInput, NonFiniteElementsAreRefusedUntouched) {
+// Inf entries used to turn into NaN rotations that ran through every sweep; now they are refused at once,
+// with NaN results for callers who do not look at the result code.
+TEST(EigenBadInput, NonFiniteElementsAreRefusedWithNaNResults) {
   for (double bad : {kNaN, kInf, -kInf}) {
     double a[4][4] = {{1, bad, 0}, {0, 2, 1}, {0, 0, 3}};
     double v[4][4] = {{5}};
     EXPECT_EQ(qv_calc_Eigenvals(a, v, 3, 1), -1) << bad;
-    EXPECT_EQ(a[0][0], 1.0);
-    EXPECT_EQ(a[1][2], 1.0);
-    EXPECT_EQ(v[0][0], 5.0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(std::isnan(a[i][i]));
+      EXPECT_TRUE(std::isnan(v[i][0]));
+    }
+    EXPECT_EQ(a[1][2], 1.0);  // off-diagonal elements are left as they were
   }
 }
 
