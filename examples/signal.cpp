@@ -79,6 +79,15 @@ int main(int argc, char** argv) {
   plot.note(f_true + 0.001, top * 0.29, "interpolated " + std::to_string(f_peak).substr(0, 8), svg::kOrange);
   const bool spectrum_ok = plot.save(svg::path_in(argc, argv, "spectrum.svg"));
 
+  // The FFT zero-pads 5 samples to 8 and is unscaled: backward of forward gives 8 times the padded input.
+  const std::vector<double> five = {1, 2, 3, 4, 5};
+  qvmath::FFT forward(five, qvmath::FFT::Forward);
+  qvmath::FFT backward(forward.getResult(), qvmath::FFT::Backward);
+  std::printf("FFT of 5 samples: %d bins, X_0 = %g; backward / 8:", forward.getFFTLength(),
+              forward.getResult()[0].real());
+  for (const std::complex<double>& z : backward.getResult()) std::printf(" %.4f", z.real() / 8);
+  std::printf("\n");
+
   // The direct DFT takes any length: 10 samples of a tone at 0.3 cycles per sample, factor 1.
   std::vector<double> short_tone;
   for (int i = 0; i < 10; ++i) short_tone.push_back(std::cos(2 * kPi * 0.3 * i));
