@@ -75,7 +75,8 @@ QVMATH_EXPORT double triangle_matrix_det(matrix_* m);
 /// Determinant of the square matrix of order cols (rows is not consulted); 0.0 for order 0 or less.
 QVMATH_EXPORT double matrix_det(matrix_* m);
 /// Writes the inverse of the square matrix a (order a.cols) into inv, a different record of the same
-/// order. A singular matrix is not detected: it yields infinite or not-a-number elements.
+/// order. A singular matrix is not detected: it yields infinite or not-a-number elements. Order 0 or less
+/// writes nothing.
 QVMATH_EXPORT void matrix_inverse(matrix_* a, matrix_* inv);
 
 /// Copies the rows*cols elements row by row into out; returns 0 (copies nothing when rows <= 0).

@@ -24,6 +24,9 @@ constexpr double kMinInvertibleDeterminant = 1e-10;
 // and the iteration would stop at once, leaving the diagonal as "eigenvalues".
 constexpr int kUnscaledExponent = 500;
 
+// Determinant of a row-major 2x2 matrix: one expression for computeDeterminant2X2 and the adjugate.
+inline double det2(const double* m) { return m[0] * m[3] - m[1] * m[2]; }
+
 // The stored element of the symmetric pair {i, j}: always the upper-triangle position.
 inline double& upper(double (*a)[4], int i, int j) { return i < j ? a[i][j] : a[j][i]; }
 
@@ -179,7 +182,7 @@ void getMinorMatrix3X3(const double* m, int row, int col, double* out) {
   }
 }
 
-double computeDeterminant2X2(const double* m) { return m[0] * m[3] - m[1] * m[2]; }
+double computeDeterminant2X2(const double* m) { return det2(m); }
 
 double computeDeterminant3X3(const double* m) {
   return m[0] * m[4] * m[8] + m[1] * m[5] * m[6] + m[2] * m[3] * m[7] - m[2] * m[4] * m[6] -
@@ -194,7 +197,7 @@ void invertMatrix3X3(const double* m, double* out) {
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
       getMinorMatrix3X3(m, c, r, minor);
-      const double value = inv_d * computeDeterminant2X2(minor);
+      const double value = inv_d * det2(minor);
       out[3 * r + c] = (r + c) % 2 != 0 ? -value : value;
     }
   }

@@ -9,6 +9,7 @@
 
 namespace {
 
+using qvmath::detail::element;
 using qvmath::detail::Message;
 using qvmath::detail::ScratchBuffer;
 
@@ -23,14 +24,9 @@ constexpr int kTypeQuadratic = 6;
 constexpr int kTypeSimilarity = 8;
 constexpr int kTypeCubic = 10;
 
-inline double& at(matrix_* m, int r, int c) {
-  return m
-      ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
-}
-
 // Writes value at (r, c) when c lies inside the matrix: a caller's n smaller than the model's truncates it.
 inline void put(matrix_* m, int r, int c, double value) {
-  if (c < m->cols) at(m, r, c) = value;
+  if (c < m->cols) element(m, r, c) = value;
 }
 
 // Columns reflected together in one pass over the rows (their sums stay in registers).
@@ -44,14 +40,14 @@ void reflect_columns(matrix_* A, int k, int j0, int len, const double* v, double
   double s[B] = {};
   for (int i = 0; i < len; ++i) {
     const double vi = v[i];
-    const double* row = &at(A, k + i, j0);
+    const double* row = &element(A, k + i, j0);
     for (int b = 0; b < B; ++b) s[b] += vi * row[b];
   }
   double t[B];
   for (int b = 0; b < B; ++b) t[b] = f * s[b];
   for (int i = 0; i < len; ++i) {
     const double vi = v[i];
-    double* row = &at(A, k + i, j0);
+    double* row = &element(A, k + i, j0);
     for (int b = 0; b < B; ++b) row[b] += t[b] * vi;
   }
 }
@@ -63,7 +59,7 @@ namespace qvmath::detail {
 void column_norms(matrix_* a, double* norms) {
   for (int c = 0; c < a->cols; ++c) {
     double s = 0.0;
-    for (int r = 0; r < a->rows; ++r) s += at(a, r, c) * at(a, r, c);
+    for (int r = 0; r < a->rows; ++r) s += element(a, r, c) * element(a, r, c);
     norms[c] = std::sqrt(s);
   }
 }
@@ -72,7 +68,8 @@ bool rank_deficient(matrix_* r, const double* norms) {
   for (int k = 0; k < r->cols; ++k) {
     const double norm = norms[k];
     // Written so that a non-finite diagonal or norm also counts as deficient.
-    if (!(norm > 0.0 && std::isfinite(norm) && std::fabs(at(r, k, k)) > kRankTolerance * norm)) return true;
+    if (!(norm > 0.0 && std::isfinite(norm) && std::fabs(element(r, k, k)) > kRankTolerance * norm))
+      return true;
   }
   return false;
 }
@@ -98,7 +95,7 @@ void lsq_householder(matrix_* A, vector_* b) {
     // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T.
     double norm2 = 0.0;
     for (int i = 0; i < len; ++i) {
-      const double e = at(A, k + i, k);
+      const double e = element(A, k + i, k);
       v[static_cast<std::size_t>(i)] = e;
       norm2 += e * e;
     }
@@ -144,8 +141,8 @@ void lsq_householder(matrix_* A, vector_* b) {
   // Back substitution on the upper triangle of R, the sums running from the last unknown down.
   for (int w = n - 1; w >= 0; --w) {
     double s = 0.0;
-    for (int i = n - 1; i > w; --i) s += at(A, w, i) * b->data[i];
-    b->data[w] = (c[static_cast<std::size_t>(w)] - s) / at(A, w, w);
+    for (int i = n - 1; i > w; --i) s += element(A, w, i) * b->data[i];
+    b->data[w] = (c[static_cast<std::size_t>(w)] - s) / element(A, w, w);
   }
   b->dim = n;
 }

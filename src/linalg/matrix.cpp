@@ -51,6 +51,7 @@ ScratchBuffer::~ScratchBuffer() { std::free(data_); }
 
 namespace {
 
+using qvmath::detail::element;
 using qvmath::detail::Message;
 using qvmath::detail::ScratchBuffer;
 
@@ -58,11 +59,6 @@ using qvmath::detail::ScratchBuffer;
 // factorial cost of cofactor expansion (about 10^9 products at order 12) gives way to LU decomposition,
 // whose results agree to rounding.
 constexpr int kMaxCofactorOrder = 3;
-
-inline double& at(matrix_* m, int r, int c) {
-  return m
-      ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
-}
 
 inline std::size_t element_count(const matrix_* m) {
   if (m->rows <= 0 || m->cols <= 0) return 0;
@@ -79,7 +75,7 @@ double minor2_det(matrix_* a, int skip_row, int skip_col) {
     int cc = 0;
     for (int c = 0; c < 3; ++c) {
       if (c == skip_col) continue;
-      m[rr][cc++] = at(a, r, c);
+      m[rr][cc++] = element(a, r, c);
     }
     ++rr;
   }
@@ -88,16 +84,16 @@ double minor2_det(matrix_* a, int skip_row, int skip_col) {
 
 // Cofactor determinant for orders 1..3: expansion along column 0 with signs (-1)^i.
 double cofactor_det(matrix_* a, int n) {
-  if (n == 1) return at(a, 0, 0);
-  if (n == 2) return at(a, 0, 0) * at(a, 1, 1) - at(a, 1, 0) * at(a, 0, 1);
+  if (n == 1) return element(a, 0, 0);
+  if (n == 2) return element(a, 0, 0) * element(a, 1, 1) - element(a, 1, 0) * element(a, 0, 1);
   double sum = 0.0;
-  for (int i = 0; i < 3; ++i) sum += at(a, i, 0) * std::pow(-1.0, i) * minor2_det(a, i, 0);
+  for (int i = 0; i < 3; ++i) sum += element(a, i, 0) * std::pow(-1.0, i) * minor2_det(a, i, 0);
   return sum;
 }
 
 // Determinant of the minor of order n-1 that leaves out row `skip_row` and column `skip_col` (n <= 3).
 double minor_det(matrix_* a, int n, int skip_row, int skip_col) {
-  if (n == 2) return at(a, 1 - skip_row, 1 - skip_col);
+  if (n == 2) return element(a, 1 - skip_row, 1 - skip_col);
   return minor2_det(a, skip_row, skip_col);
 }
 
@@ -108,7 +104,7 @@ double minor_det(matrix_* a, int n, int skip_row, int skip_col) {
 int lu_decompose(matrix_* a, int n, double* lu, double* perm) {
   const std::size_t nn = static_cast<std::size_t>(n);
   for (int r = 0; r < n; ++r)
-    for (int c = 0; c < n; ++c) lu[r * nn + c] = at(a, r, c);
+    for (int c = 0; c < n; ++c) lu[r * nn + c] = element(a, r, c);
   for (int i = 0; i < n; ++i) perm[i] = i;
   int sign = 1;
   for (int k = 0; k < n; ++k) {
@@ -162,9 +158,9 @@ void delete_vector(vector_* v) {
   std::free(v->data);
 }
 
-void matrix_insert_element(matrix_* m, double value, int row, int col) { at(m, row, col) = value; }
+void matrix_insert_element(matrix_* m, double value, int row, int col) { element(m, row, col) = value; }
 
-double get_matrix_element(matrix_* m, int row, int col) { return at(m, row, col); }
+double get_matrix_element(matrix_* m, int row, int col) { return element(m, row, col); }
 
 void vector_insert_element(vector_* v, double value, int i) { v->data[i] = value; }
 
@@ -176,30 +172,30 @@ void clear_matrix(matrix_* m) {
 }
 
 void I_matrix(matrix_* m, int n) {
-  for (int i = 0; i < n; ++i) at(m, i, i) = 1.0;
+  for (int i = 0; i < n; ++i) element(m, i, i) = 1.0;
 }
 
 void matadd(matrix_* a, matrix_* b, matrix_* c) {
   for (int i = 0; i < a->rows; ++i)
-    for (int j = 0; j < a->cols; ++j) at(c, i, j) = at(a, i, j) + at(b, i, j);
+    for (int j = 0; j < a->cols; ++j) element(c, i, j) = element(a, i, j) + element(b, i, j);
 }
 
 void scalar_mult(matrix_* a, double x, matrix_* b) {
   for (int i = 0; i < a->rows; ++i)
-    for (int j = 0; j < a->cols; ++j) at(b, i, j) = x * at(a, i, j);
+    for (int j = 0; j < a->cols; ++j) element(b, i, j) = x * element(a, i, j);
 }
 
 void transpose(matrix_* a, matrix_* b) {
   for (int i = 0; i < a->cols; ++i)
-    for (int j = 0; j < a->rows; ++j) at(b, i, j) = at(a, j, i);
+    for (int j = 0; j < a->rows; ++j) element(b, i, j) = element(a, j, i);
 }
 
 void multiply(matrix_* a, matrix_* b, matrix_* c) {
   for (int i = 0; i < b->cols; ++i) {
     for (int j = 0; j < a->rows; ++j) {
       double sum = 0.0;
-      for (int k = 0; k < a->cols; ++k) sum += at(a, j, k) * at(b, k, i);
-      at(c, j, i) = sum;
+      for (int k = 0; k < a->cols; ++k) sum += element(a, j, k) * element(b, k, i);
+      element(c, j, i) = sum;
     }
   }
 }
@@ -207,14 +203,14 @@ void multiply(matrix_* a, matrix_* b, matrix_* c) {
 void vector_multiply(matrix_* a, vector_* v, vector_* w) {
   for (int i = 0; i < a->rows; ++i) {
     double sum = 0.0;
-    for (int j = 0; j < v->dim; ++j) sum += at(a, i, j) * v->data[j];
+    for (int j = 0; j < v->dim; ++j) sum += element(a, i, j) * v->data[j];
     w->data[i] = sum;
   }
 }
 
 double triangle_matrix_det(matrix_* m) {
   double det = 1.0;
-  for (int i = 0; i < m->cols; ++i) det *= at(m, i, i);
+  for (int i = 0; i < m->cols; ++i) det *= element(m, i, i);
   return det;
 }
 
@@ -231,7 +227,7 @@ double matrix_det(matrix_* m) {
     // meets a zero factor in that sum and gives not-a-number, which must not read as a plain 0.
     for (int r = 0; r < n; ++r)
       for (int c = 0; c < n; ++c)
-        if (!std::isfinite(at(m, r, c))) return std::numeric_limits<double>::quiet_NaN();
+        if (!std::isfinite(element(m, r, c))) return std::numeric_limits<double>::quiet_NaN();
     return 0.0;
   }
   double det = static_cast<double>(sign);
@@ -243,13 +239,13 @@ void matrix_inverse(matrix_* a, matrix_* inv) {
   const int n = a->cols;
   if (n <= 0) return;
   if (n == 1) {
-    at(inv, 0, 0) = 1.0 / at(a, 0, 0);
+    element(inv, 0, 0) = 1.0 / element(a, 0, 0);
     return;
   }
   if (n <= kMaxCofactorOrder) {
     const double det = cofactor_det(a, n);
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) at(inv, i, j) = std::pow(-1.0, i + j) * minor_det(a, n, j, i) / det;
+      for (int j = 0; j < n; ++j) element(inv, i, j) = std::pow(-1.0, i + j) * minor_det(a, n, j, i) / det;
     return;
   }
   const std::size_t nn = static_cast<std::size_t>(n);
@@ -269,7 +265,7 @@ void matrix_inverse(matrix_* a, matrix_* inv) {
       for (int k = r + 1; k < n; ++k) s -= lu[r * nn + k] * col[k];
       col[r] = s / lu[r * nn + r];
     }
-    for (int r = 0; r < n; ++r) at(inv, r, j) = col[r];
+    for (int r = 0; r < n; ++r) element(inv, r, j) = col[r];
   }
 }
 
@@ -282,7 +278,7 @@ short matrix2double(matrix_* m, double* out) {
 short double2matrix(matrix_* m, double* in, int rows, int cols) {
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c)
-      at(m, r, c) =
+      element(m, r, c) =
           in[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)];
   return 0;
 }
@@ -294,7 +290,7 @@ void print_vector(vector_* v) {
 
 void print_matrix(matrix_* m) {
   for (int r = 0; r < m->rows; ++r) {
-    for (int c = 0; c < m->cols; ++c) std::printf("%f \t", at(m, r, c));
+    for (int c = 0; c < m->cols; ++c) std::printf("%f \t", element(m, r, c));
     std::printf("\n");
   }
   std::printf("\n\n");

@@ -1,11 +1,20 @@
 // Internal to the matrix layer: the one funnel for its fixed printed messages, the one fatal allocation
-// path, and a scratch buffer allocated through it.
+// path, a scratch buffer allocated through it, and element access with 64-bit offsets.
 #ifndef QVMATH_SRC_LINALG_MATRIX_DETAIL_H
 #define QVMATH_SRC_LINALG_MATRIX_DETAIL_H
+
+#include <qvmath/matrix.h>
 
 #include <cstddef>
 
 namespace qvmath::detail {
+
+/// Element (r, c) of m, placed with m's own column stride; the offset r*cols + c is formed in std::size_t,
+/// so records of more than 2^31 elements are addressed correctly.
+inline double& element(matrix_* m, int r, int c) {
+  return m
+      ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
+}
 
 /// The fixed texts the linear-algebra layer prints on standard output.
 enum class Message {

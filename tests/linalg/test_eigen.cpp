@@ -101,7 +101,7 @@ TEST(SymmetricEigen, LowerTriangleIsNeitherReadNorWritten) {
   }
 }
 
-TEST(SymmetricEigen, OrdersOutsideTheArraysAndTrivialOrders) {
+TEST(SymmetricEigen, OrdersAboveFourAreRefusedUntouchedAndOrdersBelowTwoReturnAtOnce) {
   double a[4][4], v[4][4], a0[4][4], v0[4][4];
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) a[i][j] = v[i][j] = 10 * i + j;
@@ -160,7 +160,7 @@ TEST(SymmetricEigen, CovarianceOfPlanarPointsGivesThePlaneNormalLast) {
   EXPECT_NEAR(sign * v[2][2], -2.0 / 3, 1e-13);
 }
 
-TEST(Matrix3x3, ProductsMinorsAndDeterminants) {
+TEST(Matrix3x3, ProductsMinorsAndDeterminantsEqualHandWorkedValues) {
   const double a[9] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
   const double b[9] = {2, 0, 1, -1, 3, 0, 0.5, 1, -2};
   double ab[9];

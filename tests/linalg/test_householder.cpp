@@ -158,7 +158,7 @@ TEST(HouseholderLeastSquares, ZeroColumnGivesNonFiniteAndUnderdeterminedIsLeftAl
   delete_matrix(&A);
 }
 
-TEST(LeastSquaresModels, SmallExactCases) {
+TEST(LeastSquaresModels, SmallExactSystemsAreSolvedExactly) {
   {  // Line z = 1 + 2x.
     Sample s(0);
     s.x = {0, 1, 2, 3};

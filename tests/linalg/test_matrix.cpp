@@ -219,7 +219,7 @@ TEST(MatrixRecords, FlatArrayConversionUsesTheRecordsOwnStride) {
   EXPECT_EQ(a.m.cols, 4);
 }
 
-TEST(MatrixDeterminant, TriangleAndDegenerateOrders) {
+TEST(MatrixDeterminant, TriangleIsTheDiagonalProductAndOrderZeroGivesOneAndZero) {
   Mat u(3, 3, {2, 5, 7, 0, -3, 1, 0, 0, 0.5});
   EXPECT_EQ(triangle_matrix_det(&u.m), -3.0);
   Mat empty(0, 0);
