@@ -27,8 +27,8 @@
 // - qv_parallProj reads the plane as n.p + d = 0 and projects orthogonally for a normal of any length.
 // - qv_proj_vec2Bowl returns 0 and writes nothing when the line misses the sphere.
 // - QVVecd built from a null pointer is (0, 0, 0).
-// - QVFitPlane::Fit refuses (false, ok false, members unchanged) fewer than 3 points or a non-finite
-//   coordinate.
+// - QVFitPlane::Fit refuses (false, ok false, members unchanged) fewer than 3 points, a non-finite
+//   coordinate, or coordinates so large (beyond about 1e150) that their moments overflow.
 #ifndef QVMATH_GEOMETRY_H
 #define QVMATH_GEOMETRY_H
 
@@ -50,7 +50,8 @@ QVMATH_EXPORT void qv_add_vectors_3D(const double* const a, const double* const 
 QVMATH_EXPORT void qv_scale_vector_3D(double* const v, double s);
 /// dst = s.src.
 QVMATH_EXPORT void qv_scale_vector_3D(const double* src, double* dst, double s);
-/// Euclidean length sqrt(x^2 + y^2 + z^2) of v.
+/// Euclidean length sqrt(x^2 + y^2 + z^2) of v; finite for every finite v (components are scaled when their
+/// squares would overflow or underflow).
 QVMATH_EXPORT double qv_length_vector_3D(const double* v);
 /// Euclidean length sqrt(x^2 + y^2 + z^2).
 QVMATH_EXPORT double qv_length_vector_3D(double x, double y, double z);
@@ -58,12 +59,13 @@ QVMATH_EXPORT double qv_length_vector_3D(double x, double y, double z);
 QVMATH_EXPORT double qv_twoPointDistance3D(const double* const a, const double* const b);
 /// Distance between the 2D points (x1, y1) and (x2, y2).
 QVMATH_EXPORT double line_length_2D(double x1, double y1, double x2, double y2);
-/// Writes the length of (x, y, z) to `length`; if it is below 0.001 returns -1 and leaves the vector
-/// unchanged, otherwise divides the vector by it and returns 1.
+/// Writes the length of (x, y, z) to `length`; if it is below 0.001, NaN or infinite returns -1 and leaves
+/// the vector unchanged, otherwise divides the vector by it and returns 1.
 QVMATH_EXPORT int qv_norm_vector(double& x, double& y, double& z, double& length);
 /// Normalises v in place (a zero vector stays zero).
 QVMATH_EXPORT void qv_norm_vector_3D(double* const v);
-/// Gives (x, y, z) the length s and returns 1; a vector shorter than 0.001 is left unchanged, result -1.
+/// Gives (x, y, z) the length s and returns 1; a vector shorter than 0.001 (or NaN or infinite) is left
+/// unchanged, result -1.
 QVMATH_EXPORT int qv_scale_vector(double& x, double& y, double& z, double s);
 /// Normalises v (a zero vector stays zero), then multiplies it by s.
 QVMATH_EXPORT void qv_set_vector_to_length_3D(double* const v, double s);
@@ -201,8 +203,9 @@ QVMATH_EXPORT int rotAxisAngle(const double* const v, double angle, double* axis
 QVMATH_EXPORT void makeRotationMatrix3X3(const double* const axis, double angle, double* const R);
 /// Rotation about from x to by the angle between them, turning the direction of `from` into that of `to`.
 /// Parallel or zero vectors give the identity; antiparallel ones a turn by pi about an axis perpendicular
-/// to `from`. Accuracy of R.from/|from| against to/|to| degrades near (anti)parallel inputs, where the angle
-/// from the arc cosine loses digits (about 1e-8 at worst).
+/// to `from`. Vectors of any finite length are accepted (huge or tiny ones through their unit directions).
+/// Accuracy of R.from/|from| against to/|to| degrades near (anti)parallel inputs, where the angle from the
+/// arc cosine loses digits (about 1e-8 at worst).
 QVMATH_EXPORT void makeRotationMatrix3X3(const double* const from, const double* const to, double* const R);
 /// out = inverse of R (for a rotation, its transpose: the change of coordinates into the rotated system).
 /// If |det R| < 1e-10, out is left unchanged.
@@ -423,31 +426,31 @@ class QVMATH_EXPORT QVFitPlane : public QVFit {
 /// A container of up to n samples (the n given at set-up) for callers that collect ellipse points; no routine
 /// reads it.
 struct ellipse_ {
-  double* x;  ///< sample arrays, n doubles each (not zero-filled)
-  double* y;
-  double* z;
-  double* u;
-  double* v;
-  double* w;
+  double* x;         ///< sample x values; each of the six arrays holds n doubles (not zero-filled)
+  double* y;         ///< sample y values
+  double* z;         ///< sample z values
+  double* u;         ///< further sample array, its use the caller's
+  double* v;         ///< further sample array, its use the caller's
+  double* w;         ///< further sample array, its use the caller's
   int n;             ///< number of samples stored
   double conic[6];   ///< fitted conic {F, D, E, A, B, C}; zeroed by ellipse_init
   double normal[6];  ///< the conic in its normal position; not touched by ellipse_init
-  double cx;         ///< centre; this and the following are zeroed by ellipse_init
-  double cy;
-  double a;  ///< semi-axes
-  double b;
-  double angle;  ///< orientation of the axis a, radians
+  double cx;         ///< centre x; this and the following are zeroed by ellipse_init
+  double cy;         ///< centre y
+  double a;          ///< semi-axis along the direction `angle`
+  double b;          ///< the other semi-axis
+  double angle;      ///< orientation of the axis a, radians
 };
 
 /// A container of up to n samples (the n given at set-up) for callers that collect plane points; no routine
 /// reads it.
 struct plane_ {
-  double* x;  ///< sample arrays, n doubles each (not zero-filled)
-  double* y;
-  double* z;
-  double* u;
-  double* v;
-  double* w;
+  double* x;        ///< sample x values; each of the six arrays holds n doubles (not zero-filled)
+  double* y;        ///< sample y values
+  double* z;        ///< sample z values
+  double* u;        ///< further sample array, its use the caller's
+  double* v;        ///< further sample array, its use the caller's
+  double* w;        ///< further sample array, its use the caller's
   int n;            ///< number of samples stored
   double plane[4];  ///< fitted plane {d, nx, ny, nz}; zeroed by plane_init
 };

@@ -24,7 +24,7 @@ inline void coords(const QVVecf& p, double* c) {
 }
 
 // Centroid and unit normal of the smallest principal component; false (nothing written) for fewer than
-// three points or a non-finite coordinate.
+// three points, a non-finite coordinate or moments that overflow.
 template <typename Point>
 bool fit_plane(const std::vector<Point>& points, double* centroid, double* normal) {
   if (points.size() < kMinPlanePoints) return false;
@@ -45,7 +45,8 @@ bool fit_plane(const std::vector<Point>& points, double* centroid, double* norma
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) m[i][j] = m[i][j] / count - mean[i] * mean[j];
   double v[4][4];
-  eigen(m, v, 3, 1);
+  // Moments of coordinates beyond about 1e154 overflow: the solver then refuses the matrix.
+  if (eigen(m, v, 3, 1) != 0) return false;
   for (int i = 0; i < 3; ++i) {
     centroid[i] = mean[i];
     normal[i] = v[2][i];

@@ -1,7 +1,10 @@
 // Vector, line and plane primitives on plain double arrays.
 #include <qvmath/geometry.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 
 #include "geometry_detail.h"
 
@@ -14,6 +17,21 @@ constexpr double kShortVectorLength = 0.001;
 // Two unit normals whose dot product is within this of +-1 are taken as parallel: the intersection line
 // would be fixed only by rounding noise.
 constexpr double kParallelNormalsTolerance = 1e-13;
+
+// Lengths from a plain sum of squares are exact to rounding between this and the largest double; below it
+// the squares may have lost digits to underflow (components under about 1e-154), above it they overflowed.
+constexpr double kMinUnscaledLength = 1e-150;
+
+// The length of c recomputed with the components scaled by the largest of them; the plain result for a zero,
+// NaN or infinite vector.
+double scaled_length(double plain, std::initializer_list<double> c) {
+  double largest = 0.0;
+  for (double v : c) largest = std::max(largest, std::fabs(v));
+  if (!(largest > 0.0) || std::isinf(largest) || std::isnan(plain)) return plain;
+  double sum = 0.0;
+  for (double v : c) sum += (v / largest) * (v / largest);
+  return largest * std::sqrt(sum);
+}
 
 }  // namespace
 
@@ -71,21 +89,28 @@ void qv_scale_vector_3D(const double* src, double* dst, double s) {
   dst[2] = s * src[2];
 }
 
-double qv_length_vector_3D(const double* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+double qv_length_vector_3D(const double* v) { return qv_length_vector_3D(v[0], v[1], v[2]); }
 
-double qv_length_vector_3D(double x, double y, double z) { return std::sqrt(x * x + y * y + z * z); }
+double qv_length_vector_3D(double x, double y, double z) {
+  const double plain = std::sqrt(x * x + y * y + z * z);
+  if (plain >= kMinUnscaledLength && plain <= std::numeric_limits<double>::max()) return plain;
+  return scaled_length(plain, {x, y, z});
+}
 
 double qv_twoPointDistance3D(const double* const a, const double* const b) {
   return qv_length_vector_3D(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 }
 
 double line_length_2D(double x1, double y1, double x2, double y2) {
-  return std::sqrt((y1 - y2) * (y1 - y2) + (x1 - x2) * (x1 - x2));
+  const double plain = std::sqrt((y1 - y2) * (y1 - y2) + (x1 - x2) * (x1 - x2));
+  if (plain >= kMinUnscaledLength && plain <= std::numeric_limits<double>::max()) return plain;
+  return scaled_length(plain, {x1 - x2, y1 - y2, 0.0});
 }
 
 int qv_norm_vector(double& x, double& y, double& z, double& length) {
   length = qv_length_vector_3D(x, y, z);
-  if (std::fabs(length) < kShortVectorLength) return -1;
+  // NaN and infinite vectors have no direction either.
+  if (!(std::fabs(length) >= kShortVectorLength) || std::isinf(length)) return -1;
   x /= length;
   y /= length;
   z /= length;
@@ -96,7 +121,7 @@ void qv_norm_vector_3D(double* const v) { normalize3(v); }
 
 int qv_scale_vector(double& x, double& y, double& z, double s) {
   const double len = qv_length_vector_3D(x, y, z);
-  if (std::fabs(len) < kShortVectorLength) return -1;
+  if (!(std::fabs(len) >= kShortVectorLength) || std::isinf(len)) return -1;
   x = x / len * s;
   y = y / len * s;
   z = z / len * s;

@@ -161,7 +161,15 @@ void makeRotationMatrix3X3(const double* const from, const double* const to, dou
   }
   double axis[3];
   qv_crossprod(from, to, axis);
-  rotation_about(axis, qv_angle_between_vectors(from, to), R);
+  const double raw = qv_length_vector_3D(axis);
+  if (raw > 0.0 && std::isfinite(raw) && std::isfinite(qv_dotprod3D(from, to))) {
+    rotation_about(axis, qv_angle_between_vectors(from, to), R);
+    return;
+  }
+  // Products of vectors beyond about 1e154 overflow, those below about 1e-154 underflow: the unit
+  // directions give the same rotation.
+  qv_crossprod(f, t, axis);
+  rotation_about(axis, qv_angle_between_vectors(f, t), R);
 }
 
 void makeSystemRotationMatrix3X3(const double* const R, double* const out) { invertMatrix3X3(R, out); }
