@@ -6,6 +6,8 @@
 #include <qvmath/matrix.h>
 
 #include <cmath>
+#include <cstddef>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <new>
@@ -29,6 +31,9 @@ constexpr double kMinCramerNormal = 1.4901161193847656e-08;  // sqrt of the doub
 constexpr double kPixelCentre = 0.5;
 // The narrowest triangle grid that has a non-zero quarter width.
 constexpr int kMinTriangleWidth = 4;
+// The triangle's apex lies over half the width; its edges rise over a quarter of it.
+constexpr double kApexFraction = 0.5;
+constexpr double kEdgeRunFraction = 0.25;
 
 bool all_finite(std::initializer_list<double> values) {
   for (double v : values)
@@ -36,12 +41,20 @@ bool all_finite(std::initializer_list<double> values) {
   return true;
 }
 
+// Sample arrays of each container record.
+constexpr int kContainerArrays = 6;
+
 // Allocates the six arrays of a container, all or none.
-void allocate_six(double** arrays[6], int n) {
+void allocate_six(double** const arrays[kContainerArrays], int n) {
   if (n < 0 || n >= kMaxContainerDoubles) throw std::bad_alloc();
-  std::unique_ptr<double[]> owned[6];
+  std::unique_ptr<double[]> owned[kContainerArrays];
   for (auto& o : owned) o.reset(new double[static_cast<std::size_t>(n)]);
-  for (int i = 0; i < 6; ++i) *arrays[i] = owned[i].release();
+  for (int i = 0; i < kContainerArrays; ++i) *arrays[i] = owned[i].release();
+}
+
+// Releases the six arrays of a container; the pointers keep their values, as the records' contract says.
+void release_six(double* const arrays[kContainerArrays]) {
+  for (int i = 0; i < kContainerArrays; ++i) delete[] arrays[i];
 }
 
 // Truncates toward zero like a cast, or reports that the value has no int.
@@ -57,7 +70,7 @@ bool to_int(double v, int* out) {
 
 void ellipse_init(ellipse_* e, int n) {
   e->n = 0;
-  double** arrays[6] = {&e->x, &e->y, &e->z, &e->u, &e->v, &e->w};
+  double** const arrays[kContainerArrays] = {&e->x, &e->y, &e->z, &e->u, &e->v, &e->w};
   allocate_six(arrays, n);
   for (double& c : e->conic) c = 0.0;
   e->cx = e->cy = e->a = e->b = e->angle = 0.0;
@@ -65,27 +78,19 @@ void ellipse_init(ellipse_* e, int n) {
 
 void plane_init(plane_* p, int n) {
   p->n = 0;
-  double** arrays[6] = {&p->x, &p->y, &p->z, &p->u, &p->v, &p->w};
+  double** const arrays[kContainerArrays] = {&p->x, &p->y, &p->z, &p->u, &p->v, &p->w};
   allocate_six(arrays, n);
   for (double& c : p->plane) c = 0.0;
 }
 
 void ellipse_del(ellipse_* e) {
-  delete[] e->x;
-  delete[] e->y;
-  delete[] e->z;
-  delete[] e->u;
-  delete[] e->v;
-  delete[] e->w;
+  double* const arrays[kContainerArrays] = {e->x, e->y, e->z, e->u, e->v, e->w};
+  release_six(arrays);
 }
 
 void plane_del(plane_* p) {
-  delete[] p->x;
-  delete[] p->y;
-  delete[] p->z;
-  delete[] p->u;
-  delete[] p->v;
-  delete[] p->w;
+  double* const arrays[kContainerArrays] = {p->x, p->y, p->z, p->u, p->v, p->w};
+  release_six(arrays);
 }
 
 void qv_approxHessePlane(double* x, double* y, double* z, int n, double* plane) {
@@ -291,8 +296,8 @@ bool checkTriangle(int px, int py, int width, int height, double fraction) {
   if (width < kMinTriangleWidth) return false;
   int f = 0;
   if (!to_int(height * fraction, &f)) return false;
-  const int e = static_cast<int>(width * 0.5);
-  const int q = static_cast<int>(width * 0.25);
+  const int e = static_cast<int>(width * kApexFraction);
+  const int q = static_cast<int>(width * kEdgeRunFraction);
   int t = 0;
   if (!to_int(e * (static_cast<double>(static_cast<long long>(height) - f) / q) + f, &t)) return false;
   // Edge vectors from P0 = (0, f) to P1 = (width, f) and P2 = (e, t), and to the point. The dot products

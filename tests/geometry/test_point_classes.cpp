@@ -22,7 +22,7 @@ std::vector<QVVecd> points_on_plane(const double* c, const double* u, const doub
   return pts;
 }
 
-TEST(CoordinateTriples, ConstructionIndexingAndConversion) {
+TEST(CoordinateTriples, ConstructorsIndexingAndConversionsKeepTheCoordinates) {
   QVVecd a;
   EXPECT_EQ(a.x, 0.0);
   EXPECT_EQ(a.y, 0.0);
@@ -64,7 +64,7 @@ TEST(CoordinateTriples, ConstructionIndexingAndConversion) {
   EXPECT_EQ(QVVecf(1.0f, 2.0f, 3.0f)[5], 3.0f);
 }
 
-TEST(Point, CoordinatesDistancesAndNoFit) {
+TEST(Point, StoresCoordinatesMeasuresDistancesAndNeverFits) {
   QV3DPoint p;
   EXPECT_TRUE(p.isZero());
   EXPECT_FALSE(p.Ok());
@@ -103,7 +103,7 @@ TEST(Point, CoordinatesDistancesAndNoFit) {
   EXPECT_FALSE(fit.Fit(f));
 }
 
-TEST(FitPlane, DefaultIsZero) {
+TEST(FitPlane, DefaultConstructionIsZeroAndNotOk) {
   QVFitPlane p;
   EXPECT_FALSE(p.ok);
   for (int i = 0; i < 3; ++i) {
@@ -114,7 +114,7 @@ TEST(FitPlane, DefaultIsZero) {
   EXPECT_FALSE(p.flipped);
 }
 
-TEST(FitPlane, SquareAtHeightOneThenOriented) {
+TEST(FitPlane, SquareAtHeightOneIsFittedThenOriented) {
   std::vector<QVVecd> pts = unit_square_at_height_one();
   QVFitPlane p;
   EXPECT_TRUE(p.Fit(pts));
@@ -273,7 +273,7 @@ TEST(FitPlane, Fit2CallsTheOverriddenFit) {
   EXPECT_EQ(c.calls, 2);
 }
 
-TEST(FitPlane, AnglesCuttingPointAndCopies) {
+TEST(FitPlane, AnglesCuttingPointAndCopiesFollowTheStoredPlanes) {
   QVFitPlane a, b;
   a.normal[2] = 1.0;
   b.normal[1] = 1.0;

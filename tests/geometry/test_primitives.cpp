@@ -14,7 +14,7 @@ void expect_vec(const double* got, const double* want, double tol, const char* w
 
 double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-TEST(Vectors, LengthsAndDistances) {
+TEST(Vectors, LengthsAndDistancesAreEuclidean) {
   const double v[3] = {3.0, 4.0, 12.0};
   const double o[3] = {1.0, 1.0, 1.0};
   const double w[3] = {4.0, 5.0, 13.0};
@@ -81,7 +81,7 @@ TEST(Vectors, NormaliseAndSetLengthLeaveOnlyZeroUnchanged) {
   expect_vec(v, want, 1e-14, "set to length 6");
 }
 
-TEST(Vectors, CrossDotAndTripleProducts) {
+TEST(Vectors, CrossDotAndTripleProductsMatchTheirDefinitions) {
   const double a[3] = {1.0, 2.0, 3.0}, b[3] = {-2.0, 0.5, 4.0};
   double axb[3], bxa[3];
   EXPECT_EQ(qv_crossprod(a, b, axb), 1);
@@ -148,7 +148,7 @@ TEST(Vectors, AngleIsClampedForParallelAndAntiparallel) {
 // Planes
 // ---------------------------------------------------------------------------------------------------------
 
-TEST(Planes, HessePlaneDistanceAndExplicitForm) {
+TEST(Planes, HessePlaneGivesSignedDistancesAndTheExplicitForm) {
   const double n[3] = {0.0, 0.0, 2.0}, p[3] = {1.0, 1.0, 3.0};
   double plane[4];
   qv_calculate_hesseplane_with_point_and_normal_3D(n, p, plane);
@@ -214,7 +214,7 @@ TEST(Planes, ProjectionOverloadsAgreeAndLandOnThePlane) {
   expect_vec(back, p, kTol, "mirrored twice");
 }
 
-TEST(Planes, CentralCutFromOrigin) {
+TEST(Planes, CentralCutScalesThePointFromTheOriginOntoThePlane) {
   double plane[4] = {-3.0, 0.0, 0.0, 1.0};
   double x = 1.0, y = 1.0, z = 1.0, factor = 0.0;
   EXPECT_EQ(qv_cut_point_onto_plane_3D(plane, x, y, z, &factor), 1);
@@ -227,7 +227,7 @@ TEST(Planes, CentralCutFromOrigin) {
   expect_vec(got2, want2, 0.0, "cut point without factor");
 }
 
-TEST(Planes, AcuteAngleBetweenPlanes) {
+TEST(Planes, AngleBetweenPlanesIsTheAcuteOne) {
   struct Case {
     double p1[4];
     double p2[4];
@@ -265,7 +265,7 @@ TEST(Planes, ThreePlaneCutMatchesPeerAndRejectsSingular) {
   EXPECT_EQ(z, 9.0);
 }
 
-TEST(Planes, TwoPlaneCutAtHeight) {
+TEST(Planes, TwoPlaneCutAtAHeightLiesOnBothPlanes) {
   double p1[4] = {-4.0, 1.0, 2.0, -1.0}, p2[4] = {3.0, 0.5, -1.0, 2.0};
   for (double z : {-2.0, 0.0, 1.25}) {
     double x = 0.0, y = 0.0;
@@ -281,7 +281,7 @@ TEST(Planes, TwoPlaneCutAtHeight) {
   EXPECT_EQ(y, 5.0);
 }
 
-TEST(Planes, TwoPlaneCutAsPointAndDirection) {
+TEST(Planes, TwoPlaneCutGivesPointAndDirectionAndRefusesParallelPlanes) {
   const double up[4] = {0.0, 0.0, 0.0, 1.0}, down[4] = {-2.0, 0.0, 0.0, -1.0};
   double point[3] = {7.0, 7.0, 7.0}, dir[3] = {7.0, 7.0, 7.0};
   EXPECT_EQ(qv_line_as_2_plane_cut(up, down, point, dir), 1);
@@ -313,7 +313,7 @@ TEST(Planes, TwoPlaneCutAsPointAndDirection) {
   EXPECT_NEAR(dot(point, dir), 0.0, kTol);
 }
 
-TEST(Planes, LineMeetsPlane) {
+TEST(Planes, LineMeetsThePlaneAtAPointOnIt) {
   const double tn[3] = {2.0, 1.0, -2.0}, tp[3] = {1.0, -1.0, 0.5};
   double plane[4];
   qv_calculate_hesseplane_with_point_and_normal_3D(tn, tp, plane);
@@ -331,7 +331,7 @@ TEST(Planes, LineMeetsPlane) {
 // 2D lines and 3D lines
 // ---------------------------------------------------------------------------------------------------------
 
-TEST(Lines2D, DistanceAndParameterFormRoundTrip) {
+TEST(Lines2D, DistanceIsSignedAndTheParameterFormRoundTrips) {
   double line[3] = {-5.0, 0.6, 0.8};
   EXPECT_NEAR(qv_dist_line_2D(3.0, 4.0, line), 0.0, 1e-15);
   EXPECT_NEAR(qv_dist_line_2D(0.0, 0.0, line), -5.0, 1e-15);
@@ -344,7 +344,7 @@ TEST(Lines2D, DistanceAndParameterFormRoundTrip) {
   EXPECT_NEAR(out[1], t, kTol);
 }
 
-TEST(Lines3D, ProjectionAndDistances) {
+TEST(Lines3D, ProjectionGivesTheFootAndDistancesAgreeWithIt) {
   const double a0[3] = {0.0, 0.0, 0.0}, b0[3] = {2.0, 0.0, 0.0};
   double p0[3] = {1.0, 5.0, 7.0};
   qv_proj_point_onto_line_3D(a0, b0, p0);

@@ -34,7 +34,7 @@ void unit(const double* v, double* u) {
   for (int i = 0; i < 3; ++i) u[i] = v[i] / l;
 }
 
-TEST(RollPitchYaw, YawQuarterTurnExample) {
+TEST(RollPitchYaw, YawQuarterTurnGivesTheKnownMatrixAndAngles) {
   double R[3][3];
   QVMath_apply_RPY_transform(0.0, 0.0, kPi / 2, R);
   const double want[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
@@ -108,7 +108,7 @@ TEST(RollPitchYaw, SingularPitchRebuildsTheMatrix) {
   expect_mat(&back[0][0], &L[0][0], kTol, "exact gimbal lock");
 }
 
-TEST(RotationMatrices, InverseProductDifferenceAndVector) {
+TEST(RotationMatrices, InverseProductDifferenceAndVectorHelpersAgree) {
   double R[3][3], Rt[3][3], I[3][3], D[3][3];
   QVMath_apply_RPY_transform(0.9, -0.3, 2.2, R);
   EXPECT_EQ(QVMath_inverse_Rot(R, Rt), 0);
@@ -135,7 +135,7 @@ TEST(RotationMatrices, InverseProductDifferenceAndVector) {
 // Axis-angle
 // ---------------------------------------------------------------------------------------------------------
 
-TEST(AxisAngle, QuarterTurnAboutZAndAxisHandling) {
+TEST(AxisAngle, QuarterTurnAboutZEqualsYawAndAxesAreNormalisedAsDocumented) {
   double axis[3] = {0.0, 0.0, 2.0};
   double R[3][3], yawR[3][3];
   EXPECT_EQ(getRotAxisAngle(kPi / 2, axis, R), 1);
@@ -199,7 +199,7 @@ TEST(AxisAngle, ShortAxisIsNormalisedAndZeroAxisGivesIdentity) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(out[i], v[i]);
 }
 
-TEST(AxisAngle, DirectionOntoDirection) {
+TEST(AxisAngle, OneDirectionIsTurnedOntoAnother) {
   struct Case {
     double from[3];
     double to[3];
@@ -314,7 +314,7 @@ TEST(Spherical, SphericalRoundTripForAzimuthsOfTheArcTangentRange) {
 // Projections
 // ---------------------------------------------------------------------------------------------------------
 
-TEST(Projections, CentralProjection) {
+TEST(Projections, CentralProjectionLandsOnThePlaneAlongTheRay) {
   double ox, oy, oz;
   EXPECT_EQ(qv_zentralproj(0, 0, 10, 0, 0, 1, 0, 1, 1, 5, ox, oy, oz), 1);
   EXPECT_EQ(ox, 2.0);
@@ -363,7 +363,7 @@ TEST(Projections, ParallelProjectionLandsOnThePlaneForAnyNormalLength) {
   EXPECT_EQ(oz, P[2]);
 }
 
-TEST(Projections, LineThroughSphere) {
+TEST(Projections, LineMeetsTheSphereTwiceOrMissesItWithoutWriting) {
   double x1, y1, z1, x2, y2, z2;
   EXPECT_EQ(qv_proj_vec2Bowl(1, 0, 0, 0, 0, 0, 2.0, x1, y1, z1, x2, y2, z2), 1);
   EXPECT_EQ(x1, 2.0);

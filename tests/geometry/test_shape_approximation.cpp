@@ -161,7 +161,7 @@ TEST(ShapeApproximation, SummedFitsEqualTheExplicitMatrixFormsUpToRounding) {
   EXPECT_NEAR(cy, rcy, 1e-10);
 }
 
-TEST(ShapeContainers, InitialiseSizesAndResultValues) {
+TEST(ShapeContainers, InitialisationSetsTheCountAndZeroesTheResultValues) {
   ellipse_ e;
   e.n = 7;
   for (double& v : e.normal) v = 9.0;
@@ -263,7 +263,7 @@ TEST(ShapeApproximation, PlanesThatCannotBeDeterminedLeaveTheOutputAlone) {
   EXPECT_EQ(plane[0], 7.0);
 }
 
-TEST(ShapeApproximation, AxisOfExactLinesIncludingHorizontalAndVertical) {
+TEST(ShapeApproximation, AxisOfExactLinesIsFoundIncludingHorizontalAndVertical) {
   struct Case {
     std::vector<double> x, y;
     double nx, ny, mx, my;  // unit normal of the line (up to sign) and the mean point
@@ -332,7 +332,7 @@ TEST(ShapeApproximation, AxisWithoutALineLeavesTheOutputsAlone) {
   }
 }
 
-TEST(ShapeApproximation, NormalPositionOfConics) {
+TEST(ShapeApproximation, NormalPositionOfConicsGivesTheirCentreAndSemiAxes) {
   {  // x^2/9 + y^2/4 = 1
     double conic[] = {-1, 0, 0, 1.0 / 9, 0, 0.25}, normal[6], cx, cy, a, b;
     ellipse_normalPos(conic, normal, &cx, &cy, &a, &b);
@@ -456,7 +456,7 @@ TEST(ShapeApproximation, EllipseWithoutEnoughPointsLeavesTheOutputsAlone) {
   }
 }
 
-TEST(ShapeApproximation, TriangleTestOnTheGrid) {
+TEST(ShapeApproximation, TriangleTestFollowsTheEdgeRulesOnTheGrid) {
   struct Case {
     int px, py, width, height;
     double fraction;
