@@ -3,6 +3,7 @@
 #include <qvmath/geometry.h>
 
 #include <cmath>
+#include <cstddef>
 
 #include "geometry_detail.h"
 
