@@ -127,6 +127,69 @@ bool sizes_fit(const S& s, std::size_t fvec_count, std::size_t fjac_count) {
   return static_cast<std::size_t>(s.ldfjac) * static_cast<std::size_t>(s.n) <= fjac_count;
 }
 
+// A search object's heap buffers and their bookkeeping, as references to its private members, and the same
+// read from another object: one piece of code then sets up and copies both search classes.
+template <class Buffer>
+struct HeapState {
+  Buffer& fvec;
+  Buffer& fjac;
+  Buffer& wa4;
+  std::size_t& fvec_count;
+  std::size_t& fjac_count;
+  int& status;
+};
+
+struct HeapView {
+  const double* fvec;
+  const double* fjac;
+  const double* wa4;
+  std::size_t fvec_count;
+  std::size_t fjac_count;
+  int status;
+};
+
+// Points the public pointer members at the buffers the object owns.
+template <class S, class Buffer>
+void point_at_buffers(S& s, const HeapState<Buffer>& h) {
+  s.fvec = h.fvec.get();
+  s.fjac = h.fjac.get();
+  s.wa4 = h.wa4.get();
+}
+
+template <class S, class Buffer>
+void construct(S& s, const HeapState<Buffer>& h, int m, int n) {
+  init_members(s, m, n);
+  h.status = allocate_buffers(m, n, h.fvec, h.fjac, h.wa4, h.fvec_count, h.fjac_count);
+  point_at_buffers(s, h);
+}
+
+// Deep copy of `from` (whose buffers `src` shows) into `to`; a failed allocation leaves `to` unusable with
+// the plain members copied.
+template <class S, class Buffer>
+void assign(S& to, const HeapState<Buffer>& h, const S& from, const HeapView& src) {
+  bool ok = true;
+  Buffer j(qvmath::detail::copied_doubles(src.fjac, src.fjac_count, ok));
+  Buffer f(ok ? qvmath::detail::copied_doubles(src.fvec, src.fvec_count, ok) : nullptr);
+  Buffer w(ok ? qvmath::detail::copied_doubles(src.wa4, src.fvec_count, ok) : nullptr);
+  copy_plain_members(to, from);
+  if (ok) {
+    h.fvec = std::move(f);
+    h.fjac = std::move(j);
+    h.wa4 = std::move(w);
+    h.fvec_count = src.fvec_count;
+    h.fjac_count = src.fjac_count;
+    h.status = src.status;
+  } else {
+    h.fvec.reset();
+    h.fjac.reset();
+    h.wa4.reset();
+    h.fvec_count = 0;
+    h.fjac_count = 0;
+    h.status = kUnusable;
+  }
+  point_at_buffers(to, h);
+}
+
 template <class S>
 int set_start(S& s, int i, double v) {
   if (i >= 0 && i < s.n && i < kMaxVariables) s.x[i] = v;
@@ -140,6 +203,50 @@ double get_min(const S& s, int i) {
 }
 
 double tolerance_or_default(double v, double fallback) { return v == kSelectDefault ? fallback : v; }
+
+// The status report and settings, with the result codes both classes document.
+template <class S>
+int status_report(const S& s, int& info, int& nfev) {
+  info = s.info;
+  nfev = s.nfev;
+  return 1;
+}
+
+template <class S>
+int set_ftol(S& s, double v) {
+  s.ftol = tolerance_or_default(v, kDefaultTolerance);
+  return 1;
+}
+
+template <class S>
+int set_xtol(S& s, double v) {
+  s.xtol = tolerance_or_default(v, kDefaultTolerance);
+  return 1;
+}
+
+template <class S>
+int set_gtol(S& s, double v) {
+  s.gtol = tolerance_or_default(v, kInitialGtol);
+  return 1;
+}
+
+template <class S>
+int set_epsfcn(S& s, double v) {
+  s.epsfcn = tolerance_or_default(v, kInitialEpsfcn);
+  return 0;
+}
+
+template <class S>
+int set_maxfev(S& s, int v) {
+  s.maxfev = v == kSelectDefaultCount ? default_maxfev(s.n) : v;
+  return 0;
+}
+
+template <class S>
+int set_mode(S& s, int v) {
+  s.mode = v;
+  return 1;
+}
 
 template <class S>
 int set_diag(S& s, const double* d) {
@@ -156,11 +263,8 @@ int set_diag(S& s, const double* d) {
 
 SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(int rows, int cols)
     : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
-  init_members(*this, rows, cols);
-  status_ = allocate_buffers(rows, cols, fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_);
-  fvec = fvec_owner_.get();
-  fjac = fjac_owner_.get();
-  wa4 = wa4_owner_.get();
+  construct(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
+            rows, cols);
 }
 
 SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(const SearchLocalMinPointMinpack& other)
@@ -171,29 +275,10 @@ SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(const SearchLocalMinPoint
 
 SearchLocalMinPointMinpack& SearchLocalMinPointMinpack::operator=(const SearchLocalMinPointMinpack& other) {
   if (this == &other) return *this;
-  bool ok = true;
-  Buffer j(qvmath::detail::copied_doubles(other.fjac_owner_.get(), other.fjac_count_, ok));
-  Buffer f(ok ? qvmath::detail::copied_doubles(other.fvec_owner_.get(), other.fvec_count_, ok) : nullptr);
-  Buffer w(ok ? qvmath::detail::copied_doubles(other.wa4_owner_.get(), other.fvec_count_, ok) : nullptr);
-  copy_plain_members(*this, other);
-  if (ok) {
-    fvec_owner_ = std::move(f);
-    fjac_owner_ = std::move(j);
-    wa4_owner_ = std::move(w);
-    fvec_count_ = other.fvec_count_;
-    fjac_count_ = other.fjac_count_;
-    status_ = other.status_;
-  } else {
-    fvec_owner_.reset();
-    fjac_owner_.reset();
-    wa4_owner_.reset();
-    fvec_count_ = 0;
-    fjac_count_ = 0;
-    status_ = kUnusable;
-  }
-  fvec = fvec_owner_.get();
-  fjac = fjac_owner_.get();
-  wa4 = wa4_owner_.get();
+  assign(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
+         other,
+         HeapView{other.fvec_owner_.get(), other.fjac_owner_.get(), other.wa4_owner_.get(), other.fvec_count_,
+                  other.fjac_count_, other.status_});
   return *this;
 }
 
@@ -203,37 +288,16 @@ int SearchLocalMinPointMinpack::setStart(int i, double v) { return set_start(*th
 double SearchLocalMinPointMinpack::getMin(int i) { return get_min(*this, i); }
 
 int SearchLocalMinPointMinpack::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
-  info_out = info;
-  nfev_out = nfev;
-  return 1;
+  return status_report(*this, info_out, nfev_out);
 }
-
-int SearchLocalMinPointMinpack::set_ftol(double v) {
-  ftol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
-}
-int SearchLocalMinPointMinpack::set_xtol(double v) {
-  xtol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
-}
-int SearchLocalMinPointMinpack::set_gtol(double v) {
-  gtol = tolerance_or_default(v, kInitialGtol);
-  return 1;
-}
-int SearchLocalMinPointMinpack::set_epsfcn(double v) {
-  epsfcn = tolerance_or_default(v, kInitialEpsfcn);
-  return 0;
-}
+int SearchLocalMinPointMinpack::set_ftol(double v) { return ::set_ftol(*this, v); }
+int SearchLocalMinPointMinpack::set_xtol(double v) { return ::set_xtol(*this, v); }
+int SearchLocalMinPointMinpack::set_gtol(double v) { return ::set_gtol(*this, v); }
+int SearchLocalMinPointMinpack::set_epsfcn(double v) { return ::set_epsfcn(*this, v); }
 double SearchLocalMinPointMinpack::get_epsfcn() { return epsfcn; }
-int SearchLocalMinPointMinpack::set_maxfev(int v) {
-  maxfev = v == kSelectDefaultCount ? default_maxfev(n) : v;
-  return 0;
-}
+int SearchLocalMinPointMinpack::set_maxfev(int v) { return ::set_maxfev(*this, v); }
 int SearchLocalMinPointMinpack::get_maxfev() { return maxfev; }
-int SearchLocalMinPointMinpack::set_mode(int v) {
-  mode = v;
-  return 1;
-}
+int SearchLocalMinPointMinpack::set_mode(int v) { return ::set_mode(*this, v); }
 int SearchLocalMinPointMinpack::set_diag(double* d) { return ::set_diag(*this, d); }
 void SearchLocalMinPointMinpack::setFactor(double f) { factor = f; }
 double SearchLocalMinPointMinpack::getFactor() { return factor; }
@@ -252,11 +316,8 @@ int SearchLocalMinPointMinpack::search(Residual fcn, long driver_mode) {
 
 SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(int rows, int cols)
     : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
-  init_members(*this, rows, cols);
-  status_ = allocate_buffers(rows, cols, fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_);
-  fvec = fvec_owner_.get();
-  fjac = fjac_owner_.get();
-  wa4 = wa4_owner_.get();
+  construct(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
+            rows, cols);
 }
 
 SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(const SearchLocalMinPointMinpack_DER& other)
@@ -268,29 +329,10 @@ SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(const SearchLocal
 SearchLocalMinPointMinpack_DER& SearchLocalMinPointMinpack_DER::operator=(
     const SearchLocalMinPointMinpack_DER& other) {
   if (this == &other) return *this;
-  bool ok = true;
-  Buffer j(qvmath::detail::copied_doubles(other.fjac_owner_.get(), other.fjac_count_, ok));
-  Buffer f(ok ? qvmath::detail::copied_doubles(other.fvec_owner_.get(), other.fvec_count_, ok) : nullptr);
-  Buffer w(ok ? qvmath::detail::copied_doubles(other.wa4_owner_.get(), other.fvec_count_, ok) : nullptr);
-  copy_plain_members(*this, other);
-  if (ok) {
-    fvec_owner_ = std::move(f);
-    fjac_owner_ = std::move(j);
-    wa4_owner_ = std::move(w);
-    fvec_count_ = other.fvec_count_;
-    fjac_count_ = other.fjac_count_;
-    status_ = other.status_;
-  } else {
-    fvec_owner_.reset();
-    fjac_owner_.reset();
-    wa4_owner_.reset();
-    fvec_count_ = 0;
-    fjac_count_ = 0;
-    status_ = kUnusable;
-  }
-  fvec = fvec_owner_.get();
-  fjac = fjac_owner_.get();
-  wa4 = wa4_owner_.get();
+  assign(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
+         other,
+         HeapView{other.fvec_owner_.get(), other.fjac_owner_.get(), other.wa4_owner_.get(), other.fvec_count_,
+                  other.fjac_count_, other.status_});
   return *this;
 }
 
@@ -300,37 +342,16 @@ int SearchLocalMinPointMinpack_DER::setStart(int i, double v) { return set_start
 double SearchLocalMinPointMinpack_DER::getMin(int i) { return get_min(*this, i); }
 
 int SearchLocalMinPointMinpack_DER::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
-  info_out = info;
-  nfev_out = nfev;
-  return 1;
+  return status_report(*this, info_out, nfev_out);
 }
-
-int SearchLocalMinPointMinpack_DER::set_ftol(double v) {
-  ftol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
-}
-int SearchLocalMinPointMinpack_DER::set_xtol(double v) {
-  xtol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
-}
-int SearchLocalMinPointMinpack_DER::set_gtol(double v) {
-  gtol = tolerance_or_default(v, kInitialGtol);
-  return 1;
-}
-int SearchLocalMinPointMinpack_DER::set_epsfcn(double v) {
-  epsfcn = tolerance_or_default(v, kInitialEpsfcn);
-  return 0;
-}
+int SearchLocalMinPointMinpack_DER::set_ftol(double v) { return ::set_ftol(*this, v); }
+int SearchLocalMinPointMinpack_DER::set_xtol(double v) { return ::set_xtol(*this, v); }
+int SearchLocalMinPointMinpack_DER::set_gtol(double v) { return ::set_gtol(*this, v); }
+int SearchLocalMinPointMinpack_DER::set_epsfcn(double v) { return ::set_epsfcn(*this, v); }
 double SearchLocalMinPointMinpack_DER::get_epsfcn() { return epsfcn; }
-int SearchLocalMinPointMinpack_DER::set_maxfev(int v) {
-  maxfev = v == kSelectDefaultCount ? default_maxfev(n) : v;
-  return 0;
-}
+int SearchLocalMinPointMinpack_DER::set_maxfev(int v) { return ::set_maxfev(*this, v); }
 int SearchLocalMinPointMinpack_DER::get_maxfev() { return maxfev; }
-int SearchLocalMinPointMinpack_DER::set_mode(int v) {
-  mode = v;
-  return 1;
-}
+int SearchLocalMinPointMinpack_DER::set_mode(int v) { return ::set_mode(*this, v); }
 int SearchLocalMinPointMinpack_DER::set_diag(double* d) { return ::set_diag(*this, d); }
 void SearchLocalMinPointMinpack_DER::setFactor(double f) { factor = f; }
 double SearchLocalMinPointMinpack_DER::getFactor() { return factor; }

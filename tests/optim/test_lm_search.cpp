@@ -397,7 +397,7 @@ TEST(LmAdapter, ClampKeepsTheSign) {
 
 // ---- Improper sizes and unusable objects --------------------------------------------------------------
 
-TEST(LmSearch, MoreVariablesThanFunctions) {
+TEST(LmSearch, MoreVariablesThanFunctionsAreRefusedOrLeftToMinpack) {
   SearchLocalMinPointMinpack_DER der(1, 2);
   der.setStart(0, 3.0);
   der.setStart(1, 4.0);
@@ -603,7 +603,7 @@ int outer_with_inner_search(long* m, long* n, double* x, double* f, long* iflag)
   return quiet_rosen(m, n, x, f, iflag);
 }
 
-TEST(LmThreads, SearchInsideAResidualFunction) {
+TEST(LmThreads, SearchInsideAResidualFunctionLeavesTheOuterSearchIntact) {
   SearchLocalMinPointMinpack s(2, 2);
   s.setStart(0, -1.2);
   s.setStart(1, 1.0);
