@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <vector>
 
@@ -159,21 +160,86 @@ inline void butterflies(double* lo, double* hi, const double* w, std::size_t len
   }
 }
 
-// Transform of m complex values at a[0 .. 2m-1] (0-based), m a power of two. span is the distance, in
-// doubles, between the two inputs of a butterfly.
-void radix2_in_place(double* a, std::size_t m, int sign) {
-  bit_reverse(a, m);
+// Bit-reversed copy of the m values given by value(i) (i = 0 .. m-1, returning std::complex<double>) into
+// a[0 .. 2m-1]: value i lands at position reverse(i), as bit_reverse leaves an in-place array. Copying and
+// permuting in one pass saves the pass over memory that a copy followed by the in-place reversal costs.
+template <typename Value>
+void bit_reverse_copy(const Value& value, double* a, std::size_t m) {
+  unsigned bits = 0;
+  while ((std::size_t(1) << bits) < m) ++bits;
+  if (bits < kMinBlockedReversalBits) {
+    std::size_t j = 0;  // reverse(i), stepped by adding 1 in reversed bit order
+    for (std::size_t i = 0; i < m; ++i) {
+      const std::complex<double> v = value(i);
+      a[2 * j] = v.real();
+      a[2 * j + 1] = v.imag();
+      std::size_t bit = m >> 1;
+      while (bit != 0 && (j & bit) != 0) {
+        j ^= bit;
+        bit >>= 1;
+      }
+      j |= bit;
+    }
+    return;
+  }
+  // Tile by tile as in bit_reverse_blocked: a tile of 16 x 16 values is read row by row and written, its
+  // rows and columns exchanged, into the tile of the reversed middle bits.
+  constexpr std::size_t kTile = std::size_t(1) << kTileBits;
+  const unsigned mid_bits = bits - 2 * kTileBits;
+  const unsigned high_shift = bits - kTileBits;
+  std::size_t rev_tile[kTile];
+  for (std::size_t v = 0; v < kTile; ++v) rev_tile[v] = reverse_bits(v, kTileBits);
+  const std::size_t mids = std::size_t(1) << mid_bits;
+  for (std::size_t mid = 0; mid < mids; ++mid) {
+    const std::size_t rmid = reverse_bits(mid, mid_bits);
+    for (std::size_t h = 0; h < kTile; ++h) {
+      for (std::size_t l = 0; l < kTile; ++l) {
+        const std::size_t i = (h << high_shift) | (mid << kTileBits) | l;
+        const std::size_t j = (rev_tile[l] << high_shift) | (rmid << kTileBits) | rev_tile[h];
+        const std::complex<double> v = value(i);
+        a[2 * j] = v.real();
+        a[2 * j + 1] = v.imag();
+      }
+    }
+  }
+}
+
+// The butterfly stages of the transform of m complex values at a[0 .. 2m-1] (0-based, m a power of two),
+// already in bit-reversed order. span is the distance, in doubles, between the two inputs of a butterfly.
+void radix2_stages(double* a, std::size_t m, int sign) {
   const std::size_t m2 = 2 * m;
   const std::size_t block = std::min(m2, 2 * kCacheBlock);  // doubles
 
   // Stages whose butterfly blocks (2 span doubles) fit in a cache block. Their twiddles are kept for all
   // blocks: the stage of half-span h (h twiddles) at complex offset h - 1.
+  // The largest of these stages has as many twiddles, within one, as all the smaller ones together: the
+  // two streams are filled side by side, so that each recurrence waits only on its own chain of dependent
+  // products.
   std::vector<double> table(block > 2 ? block - 2 : 0);
-  for (std::size_t span = 2; span < block; span *= 2) {
-    const std::size_t half = span / 2;
+  if (block >= 4) {
+    const std::size_t top = block / 4;  // half-span of the largest stage
+    const StageRecurrence top_rec(2 * top, sign);
+    double tr = 1.0;
+    double ti = 0.0;
+    double* top_out = table.data() + 2 * (top - 1);
+    std::size_t half = 1;  // the stage of the other stream, and its twiddle k
+    std::size_t k = 0;
+    StageRecurrence rec(2, sign);
     double wr = 1.0;
     double wi = 0.0;
-    StageRecurrence(span, sign).fill(table.data() + 2 * (half - 1), half, wr, wi);
+    for (std::size_t j = 0; j < top; ++j) {
+      top_rec.fill(top_out + 2 * j, 1, tr, ti);
+      if (half < top) {
+        rec.fill(table.data() + 2 * (half - 1 + k), 1, wr, wi);
+        if (++k == half) {
+          half *= 2;
+          k = 0;
+          wr = 1.0;
+          wi = 0.0;
+          if (half < top) rec = StageRecurrence(2 * half, sign);
+        }
+      }
+    }
   }
   for (std::size_t b0 = 0; b0 < m2; b0 += block) {
     for (std::size_t span = 2; span < block; span *= 2) {
@@ -229,6 +295,12 @@ void radix2_in_place(double* a, std::size_t m, int sign) {
   }
 }
 
+// Transform of m complex values at a[0 .. 2m-1] (0-based), m a power of two.
+void radix2_in_place(double* a, std::size_t m, int sign) {
+  bit_reverse(a, m);
+  radix2_stages(a, m, sign);
+}
+
 int sign_of(FFT::Direction dir) { return dir != 0 ? +1 : -1; }
 
 }  // namespace
@@ -278,10 +350,14 @@ int FFT::getOversamplingFactor() const { return oversamplingFactor; }
 std::vector<std::complex<double>> FFT::fft(const std::vector<double>& data, int factor, Direction dir) {
   const std::size_t n = detail::fft_length(data.size(), factor);
   if (n == 0) return {};
-  std::vector<std::complex<double>> work(n);  // zeros beyond the samples
-  for (std::size_t i = 0; i < data.size(); ++i) work[i] = std::complex<double>(data[i], 0.0);
-  // std::complex<double> is laid out as double[2], so the values are the interleaved array.
-  radix2_in_place(reinterpret_cast<double*>(work.data()), n, sign_of(dir));
+  std::vector<std::complex<double>> work(n);
+  const std::size_t count = data.size();
+  // std::complex<double> is laid out as double[2], so the values are the interleaved array. Zeros beyond
+  // the samples.
+  double* a = reinterpret_cast<double*>(work.data());
+  bit_reverse_copy(
+      [&data, count](std::size_t i) { return std::complex<double>(i < count ? data[i] : 0.0, 0.0); }, a, n);
+  radix2_stages(a, n, sign_of(dir));
   return work;
 }
 
@@ -290,8 +366,11 @@ std::vector<std::complex<double>> FFT::fft(const std::vector<std::complex<double
   const std::size_t n = detail::fft_length(data.size(), factor);
   if (n == 0) return {};
   std::vector<std::complex<double>> work(n);
-  std::copy(data.begin(), data.end(), work.begin());
-  radix2_in_place(reinterpret_cast<double*>(work.data()), n, sign_of(dir));
+  const std::size_t count = data.size();
+  double* a = reinterpret_cast<double*>(work.data());
+  bit_reverse_copy([&data, count](std::size_t i) { return i < count ? data[i] : std::complex<double>(); }, a,
+                   n);
+  radix2_stages(a, n, sign_of(dir));
   return work;
 }
 
