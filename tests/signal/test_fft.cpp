@@ -292,6 +292,36 @@ TEST(FFT, ZeroPaddedRealInputGivesTheSameBitsAsTheTwiddleByTwiddleLoop) {
   }
 }
 
+TEST(FFT, ZeroPaddedComplexInputGivesTheSameBitsAsTheTwiddleByTwiddleLoop) {
+  // The zeros after the samples are written while the input is copied into bit-reversed order, on both the
+  // plain and the tiled reversal.
+  std::mt19937 gen(13);
+  std::uniform_real_distribution<double> u(-3.0, 3.0);
+  struct Case {
+    std::size_t count;
+    int factor;
+    std::size_t n;
+  };
+  const Case cases[] = {{3, 2, 8}, {300, 1, 512}, {1500, 2, 4096}, {9000, 4, 65536}};
+  for (const Case& c : cases) {
+    std::vector<cd> x(c.count);
+    std::vector<double> plain(2 * c.n + 1, 0.0);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      x[i] = cd(u(gen), u(gen));
+      plain[2 * i + 1] = x[i].real();
+      plain[2 * i + 2] = x[i].imag();
+    }
+    plain_radix2(plain, c.n, -1);
+    const std::vector<cd> r = FFT(x, c.factor, FFT::Forward).getResult();
+    ASSERT_EQ(r.size(), c.n);
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < c.n; ++i) {
+      if (r[i].real() != plain[2 * i + 1] || r[i].imag() != plain[2 * i + 2]) ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0u) << "count " << c.count << " factor " << c.factor;
+  }
+}
+
 TEST(FFT, CopiesOwnTheirResult) {
   FFT a(std::vector<double>{1, 2, 3}, 2, FFT::Forward);
   FFT b(a);
