@@ -5,15 +5,17 @@
 #include <cmath>
 #include <vector>
 
+#include "image/image_detail.h"
 #include "image/local_fit.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kRefused = 1;
+using qvmath::detail::kDone;
+using qvmath::detail::kMaxGrey;
+using qvmath::detail::kRefused;
+using qvmath::detail::kRoundHalf;
 
-constexpr int kWindowCode = 91;  // 3x3 window, one plane
-constexpr int kMaxGrey = 255;
+constexpr int kWindowCode = qvmath::detail::kWindow3x3;
 // A refinement step longer than this (in either coordinate, along either direction) leaves the window the
 // fit was made in, and the position takes no part.
 constexpr double kMaxStep = 1.5;
@@ -40,7 +42,7 @@ int qv_corner_detection(double* img, int W, int H, double* outX, double* outY, i
 
   std::vector<unsigned char> bytes(static_cast<std::size_t>(plane), 0);
   for (long i = 0; i < scanned; ++i) {
-    const double v = img[i] / range * kMaxGrey - (kMaxGrey / range) * lo + 0.5;
+    const double v = img[i] / range * kMaxGrey - (kMaxGrey / range) * lo + kRoundHalf;
     // Rounding of the two terms can stray a hair outside 0..255.5; clamp before the conversion.
     const int b = v <= 0.0 ? 0 : v >= kMaxGrey ? kMaxGrey : static_cast<int>(v);
     bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(b);

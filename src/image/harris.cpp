@@ -10,12 +10,13 @@
 #include <map>
 #include <memory>
 
+#include "image/image_detail.h"
 #include "image/local_fit.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kRefused = 1;
+using qvmath::detail::kDone;
+using qvmath::detail::kRefused;
 
 // Both principal curvatures of a saddle must exceed this magnitude (grey values per pixel squared in the
 // units of the fit's Hessian factors): weaker ones are noise or a plain edge.
@@ -67,7 +68,7 @@ void qv_harris_init(int N, harris_* h, int code) {
   h->windowCode = code;
   h->count = 0;
   WorkingSet& ws = working_set();
-  const bool known = code == 91 || code == 251;
+  const bool known = code == qvmath::detail::kWindow3x3 || code == qvmath::detail::kWindow5x5;
   const int n = known ? std::max(0, N) : 0;
   h->candX = known ? new double[n] : nullptr;
   h->candY = known ? new double[n] : nullptr;

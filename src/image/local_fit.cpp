@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "image/image_detail.h"
+
 namespace qvmath {
 namespace detail {
 namespace {
@@ -28,20 +30,19 @@ constexpr int kHyy = 22;
 constexpr int kHxy = 12;
 constexpr int kHyx = 21;
 
-constexpr int kHessian3x3 = 94;
-constexpr int kHessian5x5 = 254;
-
-// Functions of the quadratic bases (constant, x, y, x^2, y^2, xy).
-constexpr int kQuadraticFunctions = 6;
-
 // Positions beyond this magnitude cannot have a window inside any image whose sizes fit an int; testing it
 // first keeps the conversion to int defined.
 constexpr double kMaxPosition = 1e9;
 
 constexpr WindowSpec kSpecs[] = {
-    {10, 1, 0, 0, 0, true, 0},      {11, 1, 0, 0, 0, false, 0},      {40, 4, 4, 0, 1, true, 0},
-    {41, 4, 4, 0, 1, false, 0},     {90, 9, 6, -1, 1, true, 94},     {91, 9, 6, -1, 1, false, 94},
-    {250, 25, 6, -2, 2, true, 254}, {251, 25, 6, -2, 2, false, 254},
+    {kWindowPixelMean, 1, 0, 0, 0, true, 0},
+    {kWindowPixel, 1, 0, 0, 0, false, 0},
+    {kWindow2x2Mean, 4, 4, 0, 1, true, 0},
+    {kWindow2x2, 4, 4, 0, 1, false, 0},
+    {kWindow3x3Mean, 9, kQuadraticFunctions, -1, 1, true, kHessian3x3},
+    {kWindow3x3, 9, kQuadraticFunctions, -1, 1, false, kHessian3x3},
+    {kWindow5x5Mean, 25, kQuadraticFunctions, -2, 2, true, kHessian5x5},
+    {kWindow5x5, 25, kQuadraticFunctions, -2, 2, false, kHessian5x5},
 };
 
 double basis_2x2(double k, double j, int index) {
@@ -129,14 +130,14 @@ void basis_matrix_size(const WindowSpec& spec, int* rows, int* cols) {
 
 double basis_value(double dx, double dy, int index, int code) {
   switch (code) {
-    case 40:
-    case 41:
+    case kWindow2x2Mean:
+    case kWindow2x2:
       return basis_2x2(dx, dy, index);
-    case 90:
-    case 91:
+    case kWindow3x3Mean:
+    case kWindow3x3:
       return basis_3x3(dx, dy, index);
-    case 250:
-    case 251:
+    case kWindow5x5Mean:
+    case kWindow5x5:
       return basis_5x5(dx, dy, index);
     default:
       return hessian_factor(index, code);
@@ -169,8 +170,8 @@ void fill_basis_matrix(matrix_* bt, const WindowSpec& spec) {
 
 bool window_reference(const WindowSpec& spec, double px, double py, int W, int H, int* d, int* e) {
   if (!(std::fabs(px) < kMaxPosition) || !(std::fabs(py) < kMaxPosition)) return false;
-  const int dd = static_cast<int>(px + 0.5);
-  const int ee = static_cast<int>(py + 0.5);
+  const int dd = static_cast<int>(px + kRoundHalf);
+  const int ee = static_cast<int>(py + kRoundHalf);
   // The window keeps clear of column 0, row 0 and row H-1, and may touch column W-1.
   const long left = static_cast<long>(dd) + spec.lo;
   const long top = static_cast<long>(ee) + spec.lo;
@@ -260,7 +261,7 @@ bool principal_curvatures(int hessian, const matrix_* coef, matrix_* dir, double
 void extremum_along_directions(const matrix_* dir, const matrix_* coef, double* ax, double* ay, double* bx,
                                double* by) {
   // The 3x3 basis is used whatever window produced the coefficients.
-  constexpr int kEvalCode = 91;
+  constexpr int kEvalCode = kWindow3x3;
   double c[kQuadraticFunctions];
   for (int i = 0; i < kQuadraticFunctions; ++i) c[i] = coef->data[i];
   const double f0 = eval_fit(0.0, 0.0, kEvalCode, c);
@@ -312,17 +313,10 @@ FitRecords::FitRecords(const WindowSpec& spec)
 
 namespace {
 
-constexpr short kDone = 0;
-constexpr short kRefused = 1;
-
-constexpr int kMaxGrey = 255;
-
-unsigned char round_grey(double value) {
-  const double v = value + 0.5;
-  if (v >= kMaxGrey + 1.0) return kMaxGrey;
-  if (!(v >= 0.0)) return 0;
-  return static_cast<unsigned char>(static_cast<int>(v));
-}
+using qvmath::detail::kDone;
+using qvmath::detail::kQuadraticFunctions;
+using qvmath::detail::kRefused;
+using qvmath::detail::round_grey;
 
 bool has_elements(const matrix_* m, long count) {
   return m != nullptr && m->data != nullptr && static_cast<long>(m->rows) * m->cols >= count &&
@@ -374,7 +368,10 @@ short recLocally_calc_GV(double* p, int code, matrix_* Bt, int W, int H, int pla
 
 int qv_recLocally_calc_GV(double* p, int code, matrix_* Bt, int W, int H, int planeSize, unsigned char* img,
                           double* gv, int* lastIdx, int plane, matrix_* win, matrix_* coef) {
-  if (code != 41 && code != 91 && code != 251) return kRefused;
+  using qvmath::detail::kWindow2x2;
+  using qvmath::detail::kWindow3x3;
+  using qvmath::detail::kWindow5x5;
+  if (code != kWindow2x2 && code != kWindow3x3 && code != kWindow5x5) return kRefused;
   const qvmath::detail::WindowSpec* spec =
       accept_fit(p, code, Bt, W, H, planeSize, img, gv, lastIdx, plane, win, coef);
   if (spec == nullptr) return kRefused;
@@ -388,14 +385,15 @@ int qv_recLocally_calc_GV(double* p, int code, matrix_* Bt, int W, int H, int pl
 }
 
 short recLocally_calc_EV(int hcode, matrix_* coef, matrix_* dir, double* ev1, double* ev2) {
-  if (!has_elements(coef, 6) || !is_2x2(dir) || ev1 == nullptr || ev2 == nullptr) return kRefused;
+  if (!has_elements(coef, kQuadraticFunctions) || !is_2x2(dir) || ev1 == nullptr || ev2 == nullptr)
+    return kRefused;
   if (!qvmath::detail::principal_curvatures(hcode, coef, dir, ev1, ev2)) return kRefused;
   return kDone;
 }
 
 int qv_calc_min_along_PCs(matrix_* dir, matrix_* coef, double* ax, double* ay, double* bx, double* by) {
-  if (!is_2x2(dir) || !has_elements(coef, 6) || ax == nullptr || ay == nullptr || bx == nullptr ||
-      by == nullptr) {
+  if (!is_2x2(dir) || !has_elements(coef, kQuadraticFunctions) || ax == nullptr || ay == nullptr ||
+      bx == nullptr || by == nullptr) {
     return kRefused;
   }
   qvmath::detail::extremum_along_directions(dir, coef, ax, ay, bx, by);

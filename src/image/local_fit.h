@@ -9,6 +9,22 @@
 namespace qvmath {
 namespace detail {
 
+/// The window codes of the image header: single pixel, 2x2, 3x3 and 5x5 windows; the first of each pair
+/// takes the mean of planes 0, 1 and 2, the second one plane.
+constexpr int kWindowPixelMean = 10;
+constexpr int kWindowPixel = 11;
+constexpr int kWindow2x2Mean = 40;
+constexpr int kWindow2x2 = 41;
+constexpr int kWindow3x3Mean = 90;
+constexpr int kWindow3x3 = 91;
+constexpr int kWindow5x5Mean = 250;
+constexpr int kWindow5x5 = 251;
+/// Hessian codes of the 3x3 and 5x5 fits.
+constexpr int kHessian3x3 = 94;
+constexpr int kHessian5x5 = 254;
+/// Functions of the quadratic bases (constant, x, y, x^2, y^2, xy), and so the coefficients of their fits.
+constexpr int kQuadraticFunctions = 6;
+
 /// What a window code selects.
 struct WindowSpec {
   int code;            ///< the window code itself

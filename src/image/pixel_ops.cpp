@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "image/image_detail.h"
+
 namespace {
 
-constexpr short kDone = 0;
-constexpr short kRefused = 1;
+using qvmath::detail::kDone;
+using qvmath::detail::kMaxGrey;
+using qvmath::detail::kRefused;
+using qvmath::detail::kRoundHalf;
 
 // Number of planes of the colour images moved by the rectangle and smoothing routines.
 constexpr long kColourPlanes = 3;
@@ -17,9 +21,6 @@ constexpr long kResamplePlanes = 4;
 
 // Binomial 3x3 weights sum to 16; the sum is scaled by 1/16 and rounded half up.
 constexpr double kBinomialScale = 0.0625;
-constexpr double kRoundHalf = 0.5;
-
-constexpr int kMaxGrey = 255;
 
 // True when 0 <= x0, 0 <= y0, 0 <= w, 0 <= h and the rectangle ends inside a W x H image; written with
 // subtractions so that no sum can overflow.
@@ -65,35 +66,6 @@ short combine(const unsigned char* a, const unsigned char* b, unsigned char* out
     out[i] = clamp_grey(v);
   }
   return kDone;
-}
-
-// Coefficient count read by each resampling model.
-int model_coefficients(int model) {
-  switch (model) {
-    case 4:
-    case 8:
-      return 3;
-    case 6:
-      return 6;
-    case 10:
-      return 10;
-    default:
-      return 0;
-  }
-}
-
-double resample_map(int model, const double* c, double x, double y) {
-  switch (model) {
-    case 4:
-      return c[0] + c[1] * x + c[2] * y;
-    case 6:
-      return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y;
-    case 8:
-      return c[0] * x - c[1] * y + c[2];
-    default:
-      return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y + c[6] * x * x * y +
-             c[7] * x * y * y + c[8] * x * x * x + c[9] * y * y * y;
-  }
 }
 
 }  // namespace
@@ -155,15 +127,16 @@ int qv_smooth_data(unsigned char* src, unsigned char* dst, int W, int H) {
 
 short transImgAtoImgAT(unsigned char* src, unsigned char* dst, int W, int H, int model, double* cx,
                        double* cy, int x0, int y0, int w, int h) {
-  if (src == nullptr || dst == nullptr || cx == nullptr || cy == nullptr || model_coefficients(model) == 0 ||
-      W <= 0 || H <= 0 || !rectangle_inside(W, H, x0, y0, w, h)) {
+  if (src == nullptr || dst == nullptr || cx == nullptr || cy == nullptr ||
+      qvmath::detail::model_coefficients(model) == 0 || W <= 0 || H <= 0 ||
+      !rectangle_inside(W, H, x0, y0, w, h)) {
     return kRefused;
   }
   const std::size_t plane_size = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
   for (int x = x0; x < x0 + w; ++x) {
     for (int y = y0; y < y0 + h; ++y) {
-      const double sxd = resample_map(model, cx, x, y) + kRoundHalf;
-      const double syd = resample_map(model, cy, x, y) + kRoundHalf;
+      const double sxd = qvmath::detail::polynomial_map(model, cx, x, y) + kRoundHalf;
+      const double syd = qvmath::detail::polynomial_map(model, cy, x, y) + kRoundHalf;
       // Truncation toward zero maps (-1, 0) to column 0; anything at or beyond -1 or W (NaN included) lies
       // outside, tested before the conversion so that it is never out of the int range.
       const bool inside = sxd > -1.0 && sxd < W && syd > -1.0 && syd < H;

@@ -8,13 +8,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "image/image_detail.h"
 #include "image/local_fit.h"
 #include "image/projection.h"
 
 namespace {
 
-constexpr short kDone = 0;
-constexpr short kRefused = 1;
+using qvmath::detail::kDone;
+using qvmath::detail::kRefused;
+using qvmath::detail::kRoundHalf;
 constexpr short kTooLarge = -1;
 
 // Largest composite (pixels) proj_IMGA_AND_IMGB_2_IMGC builds.
@@ -27,6 +29,8 @@ constexpr double kPlaneSpan = 100.0;
 constexpr long kDirectLabel = 50;
 // Marker value in the third plane of its label map.
 constexpr long kMarker = 1;
+// The label composition leaves the first columns of every row alone: it starts at this one.
+constexpr long kFirstComposedColumn = 2;
 // A mapped coordinate beyond this magnitude addresses no pixel; testing it first keeps conversions defined.
 constexpr double kMaxCoordinate = 2e9;
 
@@ -134,51 +138,20 @@ bool sample(const qvmath::detail::WindowSpec& spec, qvmath::detail::FitRecords& 
                                   plane, rec.window(), rec.coef(), &value, last)) {
     return false;
   }
-  if (spec.functions == 0) {
-    *gv = static_cast<unsigned char>(value);
-  } else {
-    const double v = value + 0.5;
-    *gv = v >= 256.0 ? 255 : !(v >= 0.0) ? 0 : static_cast<unsigned char>(static_cast<int>(v));
-  }
+  *gv = spec.functions == 0 ? static_cast<unsigned char>(value) : qvmath::detail::round_grey(value);
   return true;
 }
 
 // Index of the pixel nearest to a mapped position ((int)(c + 0.5) per coordinate), or -1 when it cannot
 // address one.
 long long mapped_index(double gx, double gy, long W) {
-  const double sx = gx + 0.5;
-  const double sy = gy + 0.5;
+  const double sx = gx + kRoundHalf;
+  const double sy = gy + kRoundHalf;
   if (!(std::fabs(sx) < kMaxCoordinate && std::fabs(sy) < kMaxCoordinate)) return -1;
   return static_cast<long long>(static_cast<long>(sy)) * W + static_cast<long>(sx);
 }
 
-int model_terms(long model) {
-  switch (model) {
-    case 4:
-    case 8:
-      return 3;
-    case 6:
-      return 6;
-    case 10:
-      return 10;
-    default:
-      return 0;
-  }
-}
-
-double poly_map(long model, const double* c, double x, double y) {
-  switch (model) {
-    case 4:
-      return c[0] + c[1] * x + c[2] * y;
-    case 6:
-      return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y;
-    case 8:
-      return c[0] * x - c[1] * y + c[2];
-    default:
-      return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y + c[6] * x * x * y +
-             c[7] * x * y * y + c[8] * x * x * x + c[9] * y * y * y;
-  }
-}
+using qvmath::detail::polynomial_map;
 
 // a + b, held at the end of the long range when it would pass it: a rectangle given by its corner and
 // extent then still compares right with every pixel position.
@@ -265,8 +238,8 @@ short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned cha
   double xmin = 0.0, ymin = 0.0, xmax = static_cast<double>(wa), ymax = static_cast<double>(ha);
   domain(wa, ha, z, Ma, Mc, Md, &xmin, &ymin, &xmax, &ymax);
   domain(wb, hb, z, Mb, Mc, Md, &xmin, &ymin, &xmax, &ymax);
-  const double ew = xmax - xmin + 0.5;
-  const double fh = ymax - ymin + 0.5;
+  const double ew = xmax - xmin + kRoundHalf;
+  const double fh = ymax - ymin + kRoundHalf;
   // Non-finite or huge bounds count as too large before any conversion.
   if (!(ew < kMaxCompositePixels + 1.0 && fh < kMaxCompositePixels + 1.0)) return kTooLarge;
   const long E = static_cast<long>(ew);
@@ -299,8 +272,8 @@ short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned cha
     const long heights[2] = {ha, hb};
     long* maps[2] = {mapA, mapB};
     for (int v = 0; v < 2; ++v) {
-      const double rx = pts[v][0] + 0.5;
-      const double ry = pts[v][1] + 0.5;
+      const double rx = pts[v][0] + kRoundHalf;
+      const double ry = pts[v][1] + kRoundHalf;
       if (!(rx > -1.0 && rx < widths[v] && ry > -1.0 && ry < heights[v])) continue;
       maps[v][static_cast<long>(rx) + static_cast<long>(ry) * widths[v] + widths[v] * heights[v]] = k;
     }
@@ -329,8 +302,8 @@ short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned cha
         okB = sample(*spec, rec, B, wb, hb, posB[0], posB[1], pl, &bv[pl], &ib[pl]) && okB;
       }
       apply(t1.get(), p, q);
-      const double ox = q[0] + 0.5;
-      const double oy = q[1] + 0.5;
+      const double ox = q[0] + kRoundHalf;
+      const double oy = q[1] + kRoundHalf;
       if (!(ox >= 0.0 && ox < E && oy >= 0.0 && oy < F)) continue;
       const long o = static_cast<long>(oy) * E + static_cast<long>(ox);
       for (int pl = 0; pl < 3; ++pl) {
@@ -382,7 +355,7 @@ short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned 
                                    double* cAy, long* labels, long* rect) {
   if (A == nullptr || B == nullptr || C == nullptr || D == nullptr || cBx == nullptr || cBy == nullptr ||
       cAx == nullptr || cAy == nullptr || labels == nullptr || rect == nullptr || W <= 0 || H <= 0 ||
-      model_terms(model) == 0) {
+      qvmath::detail::model_coefficients(model) == 0) {
     return kRefused;
   }
   const long P = W * H;
@@ -391,7 +364,7 @@ short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned 
   for (long y = 0; y < H - 1; ++y) {
     bool seam = false;
     bool mark = false;
-    for (long x = 2; x < W; ++x) {
+    for (long x = kFirstComposedColumn; x < W; ++x) {
       const long i = y * W + x;
       if (A[i] != 0 && A[i + P] != 0 && A[i + 2 * P] != 0) {
         copy3(C, i, A, i, P);
@@ -419,8 +392,10 @@ short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned 
       if (m == 0) continue;
       const double xd = static_cast<double>(x);
       const double yd = static_cast<double>(y);
-      const long long ib = mapped_index(poly_map(model, cBx, xd, yd), poly_map(model, cBy, xd, yd), W);
-      const long long ia = mapped_index(poly_map(model, cAx, xd, yd), poly_map(model, cAy, xd, yd), W);
+      const long long ib =
+          mapped_index(polynomial_map(model, cBx, xd, yd), polynomial_map(model, cBy, xd, yd), W);
+      const long long ia =
+          mapped_index(polynomial_map(model, cAx, xd, yd), polynomial_map(model, cAy, xd, yd), W);
       const bool take_b = m <= kDirectLabel ? !s : s;
       const long long src = take_b ? ib : ia;
       if (src > 0 && src < P) copy3(C, i, take_b ? B : A, static_cast<long>(src), P);

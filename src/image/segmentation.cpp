@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstddef>
 
+#include "image/image_detail.h"
 #include "image/local_fit.h"
 
 namespace {
 
-constexpr short kDone = 0;
-constexpr short kRefused = 1;
+using qvmath::detail::kDone;
+using qvmath::detail::kRefused;
+using qvmath::detail::kRoundHalf;
 
 // Chamfer distances are in units of 5 per pixel step (7 diagonal, 11 knight move); this stands for a
 // distance not known yet.
@@ -26,8 +28,11 @@ constexpr long kMask[5][5] = {
 // The distance passes leave this many rows and columns at the top and left to the caller.
 constexpr long kDistMargin = 3;
 
-// paintLine samples the segment this many times, from the start up to (not including) the end.
+// paintLine samples the segment this many times, from the start up to (not including) the end: sample i lies
+// i * kLineSampleStep of kLineParts equal parts along it.
 constexpr int kLineSamples = 2000;
+constexpr double kLineParts = 1000.0;
+constexpr double kLineSampleStep = 0.5;
 // Diagonal shifts of the samples: -2 .. +2, cycling.
 constexpr int kLineShifts = 5;
 
@@ -46,7 +51,40 @@ constexpr int kMaxOffsets = 100;
 
 constexpr unsigned char kFull = 255;
 
-bool is_quadratic_code(long code) { return code == 90 || code == 91 || code == 250 || code == 251; }
+using qvmath::detail::kWindow3x3;
+using qvmath::detail::kWindow3x3Mean;
+using qvmath::detail::kWindow5x5;
+using qvmath::detail::kWindow5x5Mean;
+
+bool is_quadratic_code(long code) {
+  return code == kWindow3x3Mean || code == kWindow3x3 || code == kWindow5x5Mean || code == kWindow5x5;
+}
+
+// One output set of the two-level split: its entry arrays and the count that indexes them.
+struct SplitSet {
+  double* x;
+  double* y;
+  double* v;
+  int* n;
+};
+
+void append(const SplitSet& set, double x, double y, int value) {
+  set.x[*set.n] = x;
+  set.y[*set.n] = y;
+  set.v[*set.n] = value;
+  ++*set.n;
+}
+
+// (min + max) / 2 of the n > 0 values; the sum of two ints is exact in double.
+double middle_of_range(const int* v, long n) {
+  int lo = v[0];
+  int hi = v[0];
+  for (long i = 1; i < n; ++i) {
+    lo = std::min(lo, v[i]);
+    hi = std::max(hi, v[i]);
+  }
+  return (static_cast<double>(lo) + hi) * 0.5;
+}
 
 }  // namespace
 
@@ -101,8 +139,8 @@ short paintLine(long* map, long W, long H, double x0, double y0, double x1, doub
   if (map == nullptr || W <= 0 || H <= 0) return kRefused;
   const long P = W * H;
   for (int i = 0; i < kLineSamples; ++i) {
-    const double x = x0 + (x1 - x0) / 1000.0 * (i * 0.5);
-    const double y = y0 + (y1 - y0) / 1000.0 * (i * 0.5);
+    const double x = x0 + (x1 - x0) / kLineParts * (i * kLineSampleStep);
+    const double y = y0 + (y1 - y0) / kLineParts * (i * kLineSampleStep);
     const int k = i % kLineShifts - 2;
     const double fx = x + k;
     const double fy = y + k;
@@ -186,30 +224,14 @@ void twoNiveauSegm_simple(int* v, int W, int H, int x0, int y0, double* lowX, do
   *lowN = 0;
   *highN = 0;
   if (W <= 0 || H <= 0) return;
-  const long n = static_cast<long>(W) * H;
-  int lo = v[0];
-  int hi = v[0];
-  for (long i = 1; i < n; ++i) {
-    lo = std::min(lo, v[i]);
-    hi = std::max(hi, v[i]);
-  }
-  // The sum of two ints is exact in double.
-  const double h = (static_cast<double>(lo) + hi) * 0.5;
+  const double h = middle_of_range(v, static_cast<long>(W) * H);
+  const SplitSet low{lowX, lowY, lowV, lowN};
+  const SplitSet high{highX, highY, highV, highN};
   // Positions are formed in double: an offset near the end of the int range does not wrap around.
   for (int i = 0; i < H; ++i) {
     for (int j = 0; j < W; ++j) {
       const int value = v[static_cast<long>(i) * W + j];
-      if (value > h) {
-        highX[*highN] = static_cast<double>(x0) + j;
-        highY[*highN] = static_cast<double>(y0) + i;
-        highV[*highN] = value;
-        ++*highN;
-      } else {
-        lowX[*lowN] = static_cast<double>(x0) + j;
-        lowY[*lowN] = static_cast<double>(y0) + i;
-        lowV[*lowN] = value;
-        ++*lowN;
-      }
+      append(value > h ? high : low, static_cast<double>(x0) + j, static_cast<double>(y0) + i, value);
     }
   }
 }
@@ -223,32 +245,17 @@ void twoNiveauSegm_simple(int* x, int* y, int* v, int n, double* lowX, double* l
   *lowN = 0;
   *highN = 0;
   if (n <= 0) return;
-  int lo = v[0];
-  int hi = v[0];
-  for (int k = 1; k < n; ++k) {
-    lo = std::min(lo, v[k]);
-    hi = std::max(hi, v[k]);
-  }
-  const double h = (static_cast<double>(lo) + hi) * 0.5;
-  for (int k = 0; k < n; ++k) {
-    if (v[k] > h) {
-      highX[*highN] = x[k];
-      highY[*highN] = y[k];
-      highV[*highN] = v[k];
-      ++*highN;
-    } else {
-      lowX[*lowN] = x[k];
-      lowY[*lowN] = y[k];
-      lowV[*lowN] = v[k];
-      ++*lowN;
-    }
-  }
+  const double h = middle_of_range(v, n);
+  const SplitSet low{lowX, lowY, lowV, lowN};
+  const SplitSet high{highX, highY, highV, highN};
+  for (int k = 0; k < n; ++k) append(v[k] > h ? high : low, x[k], y[k], v[k]);
 }
 
 short stNB_Min_along_PC(matrix_* dir, matrix_* coef, int code, long /*unused*/, double* ox, double* oy) {
   constexpr short kNoMinimum = -1;
   if (dir == nullptr || dir->data == nullptr || dir->rows != 2 || dir->cols != 2 || coef == nullptr ||
-      coef->data == nullptr || static_cast<long>(coef->rows) * coef->cols < 6 || ox == nullptr ||
+      coef->data == nullptr ||
+      static_cast<long>(coef->rows) * coef->cols < qvmath::detail::kQuadraticFunctions || ox == nullptr ||
       oy == nullptr || !is_quadratic_code(code)) {
     return kNoMinimum;
   }
@@ -285,8 +292,7 @@ short segm_IMG_polyMethod(unsigned char* src, unsigned char* dst, long W, long H
                                       0, rec.window(), rec.coef(), &value, &last)) {
         continue;
       }
-      const double rounded = value + 0.5;
-      const int g = rounded >= kFull + 1.0 ? kFull : !(rounded >= 0.0) ? 0 : static_cast<int>(rounded);
+      const int g = qvmath::detail::round_grey(value);
       const long k = last;
       double ev1 = 0.0;
       double ev2 = 0.0;
@@ -299,8 +305,8 @@ short segm_IMG_polyMethod(unsigned char* src, unsigned char* dst, long W, long H
         double ox = 0.0;
         double oy = 0.0;
         if (stNB_Min_along_PC(rec.dir(), rec.coef(), static_cast<int>(code), 0, &ox, &oy) != kDone) continue;
-        const double sx = ox + 0.5;
-        const double sy = oy + 0.5;
+        const double sx = ox + kRoundHalf;
+        const double sy = oy + kRoundHalf;
         // Offsets beyond the image cannot address a pixel of it (tested before the conversion to long).
         if (!(std::fabs(sx) < static_cast<double>(n) && std::fabs(sy) < static_cast<double>(H))) continue;
         const long j = k + static_cast<long>(sx) + W * static_cast<long>(sy);

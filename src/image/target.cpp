@@ -3,12 +3,15 @@
 #include <qvmath/image.h>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
+
+#include "image/image_detail.h"
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kRefused = 1;
+using qvmath::detail::kDone;
+using qvmath::detail::kRefused;
 
 // Window sizes for which the separable quadratic fit is defined here.
 constexpr int kMinFitSize = 3;
@@ -28,6 +31,8 @@ constexpr double kTemplateBright = 255.0;
 constexpr double kNoMatch = 100000.0;
 // Refinement steps longer than this (pixels, either coordinate) are discarded.
 constexpr double kMaxRefinement = 3.0;
+// The refinement fits the 3x3 neighbourhood of the best score.
+constexpr int kRefinementFitSize = 3;
 
 constexpr double kWhite = 255.0;
 
@@ -195,7 +200,7 @@ int qv_conv_Target(double* img, int W, int H, int offX, int offY, double* outX, 
       bx > kTemplateHalf && bx < W - 1 - kTemplateHalf && by > kTemplateHalf && by < H - 1 - kTemplateHalf;
   if (interior) {
     double c[6];
-    recLocally(score.data(), W, H, bx, by, 3, c);
+    recLocally(score.data(), W, H, bx, by, kRefinementFitSize, c);
     calc_min_along_PCs(c, &dx, &dy);
     if (!(std::fabs(dx) <= kMaxRefinement && std::fabs(dy) <= kMaxRefinement)) {
       dx = 0.0;

@@ -118,7 +118,7 @@ TEST(LocalFit, ReproducesSurfacesItsBasisSpansAtSubPixelPositions) {
   }
 }
 
-TEST(LocalFit, CoefficientsOfConstantAndRampWindows) {
+TEST(LocalFit, ConstantAndRampWindowsGiveTheirExactCoefficients) {
   Records r(91);
   double p[2] = {4.0, 4.0};
   unsigned char gv = 0;
@@ -170,7 +170,7 @@ TEST(LocalFit, MarginTestKeepsWindowsClearOfTheBorder) {
   }
 }
 
-TEST(LocalFit, PlanesAndLastIndex) {
+TEST(LocalFit, CodesPickTheirPlaneAndReportTheLastIndexRead) {
   // Planes 31, 61, 93: their mean is 61.67, the integer mean 61.
   const int W = 10, H = 10, P = W * H;
   Bytes img(3 * P);

@@ -141,7 +141,7 @@ TEST(Smoothing, MatchesBinomialFilterWithReplicatedBorder) {
   EXPECT_EQ(Bytes(smoothed.begin() + 40, smoothed.end()), Bytes(20, 250));
 }
 
-TEST(Smoothing, ImpulseConstantAndThinImages) {
+TEST(Smoothing, ImpulseSpreadsAsTheKernelConstantImagesStayConstantAndNothingWraps) {
   // An impulse of 16 spreads as the kernel itself: 4 at the centre, 2 beside it, 1 diagonally.
   Bytes imp(7 * 6, 0);
   imp[3 * 7 + 2] = 16;

@@ -122,7 +122,7 @@ TEST(DistanceMap, MatchesOpenCvChamferWhereTheWeightsAgree) {
   }
 }
 
-TEST(DistanceMap, SinglePixelNeighbourhoodAndDarkImage) {
+TEST(DistanceMap, DistancesGrowAroundOneDarkPixelAndADarkImageStaysZero) {
   const long W = 30, H = 30, P = W * H;
   Bytes img(static_cast<std::size_t>(3 * P), 255);
   for (long p = 0; p < 3; ++p) img[p * P + 10 * W + 10] = 0;
@@ -170,7 +170,7 @@ TEST(PaintLine, MarksFiveShiftedCopiesOfTheSegment) {
   EXPECT_EQ(paintLine(nullptr, W, H, 0, 0, 1, 1), 1);
 }
 
-TEST(DistanceMapCut, BandsAndSampledCutLines) {
+TEST(DistanceMapCut, BandsChooseThePixelsAndCutLinesAreSampledEveryHundredthRow) {
   const long W = 12, H = 251, n = W * H;
   Bytes srcP(static_cast<std::size_t>(3 * n)), srcQ(static_cast<std::size_t>(3 * n));
   for (long i = 0; i < 3 * n; ++i) {

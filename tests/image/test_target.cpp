@@ -39,7 +39,7 @@ TEST(QuadraticFit, ReproducesQuadraticsForEverySize) {
   }
 }
 
-TEST(QuadraticFit, ThreeByThreeWeightsOnArbitraryData) {
+TEST(QuadraticFit, ThreeByThreeEqualsTheExplicitWeightsOnArbitraryData) {
   const double v[9] = {3, -1, 4, 1, -5, 9, 2, 6, -5};  // row by row, v[(y+1)*3 + (x+1)]
   auto at = [&](int x, int y) { return v[(y + 1) * 3 + (x + 1)]; };
   double out[6];
@@ -153,7 +153,7 @@ TEST(TargetLocalisation, FindsRenderedTargetsWithinATenthOfAPixel) {
   RecordProperty("worst_error_px", std::to_string(std::max(worst[0], std::max(worst[1], worst[2]))));
 }
 
-TEST(TargetLocalisation, SmallImagesEdgePlacementsAndNoMatch) {
+TEST(TargetLocalisation, SmallImagesAndNoMatchAreRefusedAndEdgePlacementsAreNotRefined) {
   double x = -7, y = -8;
   std::vector<double> img = synthetic::saddle_values(9, 20, 4.5, 9.5, 0, 255);
   EXPECT_EQ(qv_conv_Target(img.data(), 8, 20, 0, 0, &x, &y), 1);

@@ -1,0 +1,66 @@
+// Internal to the image routines: their result codes, the grey-value range and its rounding, and the
+// polynomial pixel maps of the resampling routines.
+#ifndef QVMATH_SRC_IMAGE_IMAGE_DETAIL_H
+#define QVMATH_SRC_IMAGE_IMAGE_DETAIL_H
+
+namespace qvmath {
+namespace detail {
+
+/// The result codes of the image header: the routine ran, or its arguments were refused.
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+
+/// Largest grey value of a byte image.
+constexpr int kMaxGrey = 255;
+/// Added before truncation toward zero, so that positions and grey values round half up.
+constexpr double kRoundHalf = 0.5;
+
+/// value + 0.5 truncated to a grey value, 255 from 255.5 up and 0 below -0.5 (NaN included).
+inline unsigned char round_grey(double value) {
+  const double v = value + kRoundHalf;
+  if (v >= kMaxGrey + 1.0) return kMaxGrey;
+  if (!(v >= 0.0)) return 0;
+  return static_cast<unsigned char>(static_cast<int>(v));
+}
+
+/// Model codes of the polynomial pixel maps: linear c0 + c1 x + c2 y, full quadratic, the similarity
+/// c0 x - c1 y + c2, and full cubic.
+constexpr long kModelLinear = 4;
+constexpr long kModelQuadratic = 6;
+constexpr long kModelSimilarity = 8;
+constexpr long kModelCubic = 10;
+
+/// Coefficients a model reads, or 0 for an unknown model.
+inline int model_coefficients(long model) {
+  switch (model) {
+    case kModelLinear:
+    case kModelSimilarity:
+      return 3;
+    case kModelQuadratic:
+      return 6;
+    case kModelCubic:
+      return 10;
+    default:
+      return 0;
+  }
+}
+
+/// The map of a known model with coefficients c at (x, y); the terms are summed in the order written.
+inline double polynomial_map(long model, const double* c, double x, double y) {
+  switch (model) {
+    case kModelLinear:
+      return c[0] + c[1] * x + c[2] * y;
+    case kModelQuadratic:
+      return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y;
+    case kModelSimilarity:
+      return c[0] * x - c[1] * y + c[2];
+    default:
+      return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y + c[6] * x * x * y +
+             c[7] * x * y * y + c[8] * x * x * x + c[9] * y * y * y;
+  }
+}
+
+}  // namespace detail
+}  // namespace qvmath
+
+#endif  // QVMATH_SRC_IMAGE_IMAGE_DETAIL_H
