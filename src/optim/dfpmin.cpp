@@ -11,6 +11,7 @@
 
 namespace {
 
+// A run stops after this many iterations whatever its progress, so that it always returns.
 constexpr int kMaxIterations = 200;
 // Relative size of the curvature dg.xi below which the inverse Hessian update is skipped (it would lose
 // positive definiteness in single precision).

@@ -17,12 +17,15 @@ constexpr int kMaxVariables = 100;
 // Initial relative tolerance on the sum of squares: the double just above 1e-6, the value the search has
 // always started with.
 constexpr double kInitialFtol = 1.0000000000000002e-06;
+// The step tolerance a new object starts with; no test on the gradient cosine unless the caller sets one.
 constexpr double kInitialXtol = 1e-7;
 constexpr double kInitialGtol = 0.0;
 // maxfev defaults to this many evaluations per variable.
 constexpr long long kEvaluationsPerVariable = 1000;
 // MINPACK raises a smaller difference step to machine precision, so this asks for the smallest one.
 constexpr double kInitialEpsfcn = 1e-16;
+// MINPACK's recommended initial step bound; mode 1 lets it scale the variables itself; the search objects
+// never ask for progress calls.
 constexpr double kInitialFactor = 100.0;
 constexpr int kInitialMode = 1;
 constexpr int kNoProgressCalls = 0;
@@ -31,6 +34,8 @@ constexpr double kSelectDefault = -1.0;
 constexpr int kSelectDefaultCount = -1;
 // The tolerance ftol and xtol select for kSelectDefault.
 constexpr double kDefaultTolerance = 1e-5;
+// Values of an object's status: usable, or unusable (buffers missing or sizes impossible), which search
+// also returns.
 constexpr int kUsable = 0;
 constexpr int kUnusable = -1;
 
