@@ -15,6 +15,7 @@ using qvmath::detail::kMaxGrey;
 using qvmath::detail::kRefused;
 using qvmath::detail::kRoundHalf;
 
+// The bytes form one plane, fitted in 3x3 windows: the smallest with a quadratic fit.
 constexpr int kWindowCode = qvmath::detail::kWindow3x3;
 // A refinement step longer than this (in either coordinate, along either direction) leaves the window the
 // fit was made in, and the position takes no part.

@@ -49,6 +49,7 @@ constexpr int kCopyGrey = 5;
 constexpr int kMarkGrey = 15;
 constexpr int kMaxOffsets = 100;
 
+// The full byte marks a cut band in plane 2 and the negative cut line in Q.
 constexpr unsigned char kFull = 255;
 
 using qvmath::detail::kWindow3x3;
