@@ -195,7 +195,7 @@ TEST(PolynomialBadInput, RootsOfExtremeButFiniteCoefficientsMultiplyBack) {
 // A leading coefficient so small that the companion matrix overflows: the root near -1 (first case) and
 // the pair of modulus 1e300 (second) come out as 0 with ok true.
 TEST(PolynomialBadInput, DISABLED_RootsSurviveCompanionOverflow) {
-  expect_roots_multiply_back({{1.0L, 1.0L, kDenormal}, {1e300L, 1.0L, 1e-300L}});
+  expect_roots_multiply_back({{1.0L, 1.0L, kDenormal}, {1e300L, 1.0L, 1e-300L}, {-1e300L, 0.0L, 1e-300L}});
 }
 
 TEST(PolynomialBadInput, ZeroLeadingCoefficientsGiveTrailingNaNPlaceholders) {
