@@ -1,5 +1,5 @@
-// Internal to the image routines: their result codes, the grey-value range and its rounding, and the
-// polynomial pixel maps of the resampling routines.
+// Internal to the image routines: their result codes, the grey-value range and its rounding, the parabola
+// vertex of the sub-pixel refinements, and the polynomial pixel maps of the resampling routines.
 #ifndef QVMATH_SRC_IMAGE_IMAGE_DETAIL_H
 #define QVMATH_SRC_IMAGE_IMAGE_DETAIL_H
 
@@ -21,6 +21,13 @@ inline unsigned char round_grey(double value) {
   if (v >= kMaxGrey + 1.0) return kMaxGrey;
   if (!(v >= 0.0)) return 0;
   return static_cast<unsigned char>(static_cast<int>(v));
+}
+
+/// Offset, in units of the sample spacing, of the vertex of the parabola through the samples fm, f0, fp at
+/// -1, 0 and +1; 0 when the three lie on a line.
+inline double parabola_vertex(double fm, double f0, double fp) {
+  const double den = fm * 0.5 - f0 + fp * 0.5;
+  return den == 0.0 ? 0.0 : -(fp * 0.5 - fm * 0.5) / (2.0 * den);
 }
 
 /// Model codes of the polynomial pixel maps: linear c0 + c1 x + c2 y, full quadratic, the similarity

@@ -271,8 +271,7 @@ void extremum_along_directions(const matrix_* dir, const matrix_* coef, double* 
     const double uy = dir->data[1 * dir->cols + col];
     const double fm = eval_fit(-ux, -uy, kEvalCode, c);
     const double fp = eval_fit(ux, uy, kEvalCode, c);
-    const double den = fm * 0.5 - f0 + fp * 0.5;
-    const double t = den == 0.0 ? 0.0 : -(fp * 0.5 - fm * 0.5) / (2.0 * den);
+    const double t = parabola_vertex(fm, f0, fp);
     out[col][0] = t * ux;
     out[col][1] = t * uy;
   }

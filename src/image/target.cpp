@@ -84,8 +84,7 @@ double parabola_step(const double* c, const double w[2]) {
   const double fm = quadratic(c, -w[0], -w[1]);
   const double f0 = quadratic(c, 0.0, 0.0);
   const double fp = quadratic(c, w[0], w[1]);
-  const double den = fm * 0.5 - f0 + fp * 0.5;
-  return den == 0.0 ? 0.0 : -(fp * 0.5 - fm * 0.5) / (2.0 * den);
+  return qvmath::detail::parabola_vertex(fm, f0, fp);
 }
 
 }  // namespace
