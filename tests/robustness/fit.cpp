@@ -102,6 +102,27 @@ TEST(RobustLinearFitBadInput, RefusedInputZeroesTheResults) {
   EXPECT_TRUE(std::isnan(static_cast<double>(empty.getAbsDeviationExclOutlier(1.0))));
 }
 
+TEST(RobustLinearFitBadInput, EqualAbscissaeAndNaNData) {
+  // One abscissa: the horizontal line through the median of y, no division by the zero spread.
+  RobustLinearFit equal(std::vector<double>{2, 2, 2, 2, 2}, std::vector<double>{5, 1, 4, 2, 3}, true);
+  std::vector<long double> coef = equal.getCoef();
+  ASSERT_EQ(coef.size(), 2u);
+  EXPECT_EQ(coef[0], 3.0L);
+  EXPECT_EQ(coef[1], 0.0L);
+  // NaN among the data: the median selection stays inside its array (checked by the sanitizers) and the
+  // result is not a finite line passed off as a fit of the data.
+  const std::vector<std::vector<double>> xs = {{0, kNaN, 2, 3}, {kNaN, kNaN, kNaN, kNaN}, {0, 1, 2, 3}};
+  const std::vector<std::vector<double>> ys = {{0, 1, 2, 3}, {0, 1, 2, 3}, {kNaN, 1, kNaN, 3}};
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    RobustLinearFit fit(xs[i], ys[i], true);
+    coef = fit.getCoef();
+    ASSERT_EQ(coef.size(), 2u);
+    EXPECT_FALSE(std::isfinite(static_cast<double>(coef[0])) && std::isfinite(static_cast<double>(coef[1])) &&
+                 std::isfinite(static_cast<double>(fit.getAbsDeviation())))
+        << i;
+  }
+}
+
 // Lines whose least-squares start cannot be formed in double (squares of the abscissae overflow or their
 // spread underflows) or whose start lies many bracketing steps from the root. The first two came out of
 // the fuzzer: NaN coefficients, and about two minutes of constant-size bracketing steps.
