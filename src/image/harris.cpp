@@ -6,7 +6,9 @@
 #include <qvmath/image.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <memory>
 
@@ -50,15 +52,27 @@ WorkingSet& working_set() {
   return set;
 }
 
+// The eight result arrays of a record, in the order of its fields.
+constexpr std::size_t kResultArrays = 8;
+
+std::array<double**, kResultArrays> result_arrays(harris_* h) {
+  return {&h->candX, &h->candY, &h->candValue, &h->aux1, &h->aux2, &h->aux3, &h->candDirX, &h->candDirY};
+}
+
+// Gives the record its eight arrays of capacity n, all or none: a failed allocation frees the ones made
+// before it and leaves the fields as they were.
+void allocate_arrays(harris_* h, int n) {
+  std::unique_ptr<double[]> owned[kResultArrays];
+  for (auto& o : owned) o.reset(new double[static_cast<std::size_t>(n)]);
+  std::size_t i = 0;
+  for (double** field : result_arrays(h)) *field = owned[i++].release();
+}
+
 void release_arrays(harris_* h) {
-  delete[] h->candX;
-  delete[] h->candY;
-  delete[] h->candValue;
-  delete[] h->aux1;
-  delete[] h->aux2;
-  delete[] h->aux3;
-  delete[] h->candDirX;
-  delete[] h->candDirY;
+  for (double** field : result_arrays(h)) {
+    double* array = *field;
+    delete[] array;
+  }
 }
 
 }  // namespace
@@ -69,19 +83,13 @@ void qv_harris_init(int N, harris_* h, int code) {
   h->count = 0;
   WorkingSet& ws = working_set();
   const bool known = code == qvmath::detail::kWindow3x3 || code == qvmath::detail::kWindow5x5;
-  const int n = known ? std::max(0, N) : 0;
-  h->candX = known ? new double[n] : nullptr;
-  h->candY = known ? new double[n] : nullptr;
-  h->candValue = known ? new double[n] : nullptr;
-  h->aux1 = known ? new double[n] : nullptr;
-  h->aux2 = known ? new double[n] : nullptr;
-  h->aux3 = known ? new double[n] : nullptr;
-  h->candDirX = known ? new double[n] : nullptr;
-  h->candDirY = known ? new double[n] : nullptr;
   if (!known) {
+    for (double** field : result_arrays(h)) *field = nullptr;
     ws.capacities.erase(h);
     return;
   }
+  const int n = std::max(0, N);
+  allocate_arrays(h, n);
   const qvmath::detail::WindowSpec& spec = *qvmath::detail::window_spec(code);
   h->hessianCode = spec.hessian;
   ws.records.reset();
