@@ -172,7 +172,8 @@ struct harris_ {
 /// Sets windowCode = code and count = 0, allocates the eight arrays of capacity N (uninitialised) and sets up
 /// the detector's module-level working set for the code (replacing any earlier one). Codes other than 91
 /// and 251 leave every array null and set up nothing for the record (an earlier working set stays), so
-/// qv_harris then refuses the record; N < 0 counts as 0. Not thread-safe: one detector set-up at a time.
+/// qv_harris then refuses the record; N < 0 counts as 0. A failed allocation throws std::bad_alloc with the
+/// eight array fields as they were. Not thread-safe: one detector set-up at a time.
 QVMATH_EXPORT void qv_harris_init(int N, harris_* h, int code);
 
 /// Releases the eight arrays of h and the module-level working set; no field of h is reset. Releasing a
