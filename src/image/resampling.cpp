@@ -5,8 +5,7 @@
 
 #include <climits>
 #include <cmath>
-#include <cstddef>
-#include <vector>
+#include <initializer_list>
 
 #include "image/image_detail.h"
 #include "image/local_fit.h"

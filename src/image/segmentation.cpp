@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 
 #include "image/image_detail.h"
 #include "image/local_fit.h"
