@@ -60,6 +60,18 @@ bool is_quadratic_code(long code) {
   return code == kWindow3x3Mean || code == kWindow3x3 || code == kWindow5x5Mean || code == kWindow5x5;
 }
 
+// The first cut-line pixel (j, i) of a row on one side of the cut: marks the row as seen and appends the
+// pixel to (xs, ys) on every kLineEvery-th such row, counted in *rows. True when it was appended.
+bool sample_cut_line(bool* seen, long* rows, long j, long i, long* count, double* xs, double* ys) {
+  *seen = true;
+  if (++*rows != kLineEvery) return false;
+  *rows = 0;
+  xs[*count] = static_cast<double>(j);
+  ys[*count] = static_cast<double>(i);
+  ++*count;
+  return true;
+}
+
 // One output set of the two-level split: its entry arrays and the count that indexes them.
 struct SplitSet {
   double* x;
@@ -188,26 +200,12 @@ short calc_dMap_cut(long* map, unsigned char* P, unsigned char* Q, unsigned char
           Q[k + p * n] = 0;
         }
       }
-      if (m > kMarkBand && m < kLineBand && !f_pos) {
-        f_pos = true;
-        if (++c_pos == kLineEvery) {
-          c_pos = 0;
-          xs[*count] = static_cast<double>(j);
-          ys[*count] = static_cast<double>(i);
-          ++*count;
-        }
-      }
-      if (m < -kMarkBand && m > -kLineBand && !f_neg) {
-        f_neg = true;
-        if (++c_neg == kLineEvery) {
-          c_neg = 0;
-          xs[*count] = static_cast<double>(j);
-          ys[*count] = static_cast<double>(i);
-          ++*count;
-          Q[k] = kFull;
-          Q[k + n] = 0;
-          Q[k + 2 * n] = 0;
-        }
+      if (m > kMarkBand && m < kLineBand && !f_pos) sample_cut_line(&f_pos, &c_pos, j, i, count, xs, ys);
+      if (m < -kMarkBand && m > -kLineBand && !f_neg &&
+          sample_cut_line(&f_neg, &c_neg, j, i, count, xs, ys)) {
+        Q[k] = kFull;
+        Q[k + n] = 0;
+        Q[k + 2 * n] = 0;
       }
     }
   }
