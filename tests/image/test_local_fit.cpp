@@ -224,7 +224,7 @@ TEST(LocalFit, RefusesBadArgumentsAndWritesNothing) {
   EXPECT_EQ(value, -2.0);
 }
 
-TEST(PrincipalCurvatures, EigenvaluesAndDirectionsOfTheSecondOrderPart) {
+TEST(PrincipalCurvatures, AreTheEigenvaluesAndDirectionsOfTheSecondOrderPart) {
   const double s = std::sqrt(0.5), h5 = 2.0 * std::sqrt(70.0) / 70.0;
   struct Case {
     int hcode;

@@ -79,7 +79,7 @@ TEST(EulerMotion, IsRzRyRzAppliedAfterTheTranslation) {
   EXPECT_EQ(ZYZ_Move_IR3_ret_Dbl(0, 0, 0, 0, 0, 0, nullptr), 1);
 }
 
-TEST(PlaneForm, BasePointAndDirectionsOfTheMovedPlane) {
+TEST(PlaneForm, GivesTheBasePointAndDirectionsOfTheMovedPlane) {
   M4 m, out;
   for (int i = 0; i < 4; ++i) m.m.data[i * 5] = 1.0;
   ASSERT_EQ(plane2paraForm(&m.m, 5, &out.m), 0);
