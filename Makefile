@@ -26,9 +26,9 @@ test: release
 
 # Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json)
 # and prints the table of time ratios qvmath / peer. Each benchmark runs BENCH_REPETITIONS times in random
-# order and the median counts, so that load from elsewhere on the machine hits both sides alike.
-BENCH_MIN_TIME ?= 0.1
-BENCH_REPETITIONS ?= 3
+# order and the fastest repetition counts, so that load from elsewhere on the machine distorts neither side.
+BENCH_MIN_TIME ?= 0.05
+BENCH_REPETITIONS ?= 5
 bench: deps
 	@scripts/install-deps.sh libbenchmark-dev libfftw3-dev libgsl-dev libeigen3-dev libopencv-dev python3
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQVMATH_BUILD_BENCH=ON -DQVMATH_BUILD_TESTS=OFF \
@@ -36,7 +36,6 @@ bench: deps
 	cmake --build $(BUILD)/bench -j $(JOBS) --target qvmath-bench
 	$(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
 	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
-	      --benchmark_report_aggregates_only=true \
 	      --benchmark_out=$(BUILD)/bench/run.json --benchmark_out_format=json > $(BUILD)/bench/run.log
 	python3 bench/report $(BUILD)/bench/run.json
 
