@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,16 +41,18 @@ Input builtin_input() {
   return in;
 }
 
+// A finite number and nothing else: "nan" and "inf" are refused, so that a damaged line is reported at its
+// number instead of spreading NaN through every section.
 bool parse_number(const std::string& token, double& value) {
   if (token.empty()) return false;
   char* end = nullptr;
   errno = 0;
   value = std::strtod(token.c_str(), &end);
-  return end == token.c_str() + token.size() && errno == 0;
+  return end == token.c_str() + token.size() && errno == 0 && std::isfinite(value);
 }
 
-// Reads two numbers a line, separated by whitespace or a comma; '#' starts a comment; blank lines are
-// skipped. A malformed line is reported with its number.
+// Reads two finite numbers a line, separated by whitespace or a comma; '#' starts a comment; blank lines
+// are skipped. A malformed line is reported with its number.
 bool read_file(const char* path, Input& in, std::string& error) {
   std::ifstream file(path);
   if (!file) {
@@ -68,8 +71,8 @@ bool read_file(const char* path, Input& in, std::string& error) {
     if (!(fields >> a)) continue;
     double x = 0.0, y = 0.0;
     if (!(fields >> b) || (fields >> extra) || !parse_number(a, x) || !parse_number(b, y)) {
-      error = std::string(path) + ": line " + std::to_string(number) + ": expected two numbers, got \"" +
-              line + "\"";
+      error = std::string(path) + ": line " + std::to_string(number) +
+              ": expected two finite numbers, got \"" + line + "\"";
       return false;
     }
     in.x.push_back(x);
@@ -84,16 +87,16 @@ bool read_file(const char* path, Input& in, std::string& error) {
   return true;
 }
 
-void usage() {
-  std::printf(
-      "usage: qvmath-demo [FILE]\n"
-      "       qvmath-demo --help\n\n"
-      "Shows qvmath %s at work on a built-in sample series. With FILE, the fits and interpolation\n"
-      "run on the file's data instead.\n\n"
-      "FILE: one point a line, two numbers x and y separated by whitespace or a comma;\n"
-      "      '#' starts a comment, blank lines are skipped.\n\nSections:\n",
-      QVMATH_VERSION_STRING);
-  for (const Section& s : sections()) std::printf("  %-14s %s\n", s.name, s.help);
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: qvmath-demo [FILE]\n"
+               "       qvmath-demo --help\n\n"
+               "Shows qvmath %s at work on a built-in sample series. With FILE, the fits and interpolation\n"
+               "run on the file's data instead.\n\n"
+               "FILE: one point a line, two finite numbers x and y separated by whitespace or a comma;\n"
+               "      '#' starts a comment, blank lines are skipped.\n\nSections:\n",
+               QVMATH_VERSION_STRING);
+  for (const Section& s : sections()) std::fprintf(out, "  %-14s %s\n", s.name, s.help);
 }
 
 }  // namespace
@@ -112,11 +115,16 @@ int main(int argc, char** argv) {
   std::stable_sort(all.begin(), all.end(),
                    [](const demo::Section& a, const demo::Section& b) { return a.order < b.order; });
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    demo::usage();
+    demo::usage(stdout);
     return 0;
   }
   if (argc > 2) {
-    demo::usage();
+    demo::usage(stderr);
+    return 2;
+  }
+  // An unknown option is a usage error, not a file that cannot be opened; "./-name" still reads such a file.
+  if (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0') {
+    std::fprintf(stderr, "qvmath-demo: unknown option %s (try qvmath-demo --help)\n", argv[1]);
     return 2;
   }
   demo::Input input = demo::builtin_input();
