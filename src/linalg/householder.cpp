@@ -52,6 +52,18 @@ void reflect_columns(matrix_* A, int k, int j0, int len, const double* v, double
   }
 }
 
+// reflect_columns over min(width, B) columns from j0: the widest block that fits, chosen at compile time.
+template <int B>
+void reflect_block(matrix_* A, int k, int j0, int width, int len, const double* v, double f) {
+  if constexpr (B > 1) {
+    if (width < B) {
+      reflect_block<B - 1>(A, k, j0, width, len, v, f);
+      return;
+    }
+  }
+  reflect_columns<B>(A, k, j0, len, v, f);
+}
+
 }  // namespace
 
 namespace qvmath::detail {
@@ -104,34 +116,7 @@ void lsq_householder(matrix_* A, vector_* b) {
     double vtv = 0.0;
     for (int i = 0; i < len; ++i) vtv += v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
     const double f = -2.0 / vtv;
-    for (int j = k; j < n; j += kColumnBlock) {
-      switch (n - j) {
-        case 1:
-          reflect_columns<1>(A, k, j, len, v.data(), f);
-          break;
-        case 2:
-          reflect_columns<2>(A, k, j, len, v.data(), f);
-          break;
-        case 3:
-          reflect_columns<3>(A, k, j, len, v.data(), f);
-          break;
-        case 4:
-          reflect_columns<4>(A, k, j, len, v.data(), f);
-          break;
-        case 5:
-          reflect_columns<5>(A, k, j, len, v.data(), f);
-          break;
-        case 6:
-          reflect_columns<6>(A, k, j, len, v.data(), f);
-          break;
-        case 7:
-          reflect_columns<7>(A, k, j, len, v.data(), f);
-          break;
-        default:
-          reflect_columns<kColumnBlock>(A, k, j, len, v.data(), f);
-          break;
-      }
-    }
+    for (int j = k; j < n; j += kColumnBlock) reflect_block<kColumnBlock>(A, k, j, n - j, len, v.data(), f);
     double s = 0.0;
     for (int i = 0; i < len; ++i) s += v[static_cast<std::size_t>(i)] * c[static_cast<std::size_t>(k + i)];
     const double t = f * s;
