@@ -356,6 +356,88 @@ std::complex<long double> to_stored(const std::complex<double>& v) {
   return std::complex<long double>(static_cast<long double>(v.real()), static_cast<long double>(v.imag()));
 }
 
+// Coefficients more than 2^500 times the leading one make the companion matrix overflow in its products
+// (or, beyond 2^1023, in its entries): such polynomials are solved in the variable y = x / 2^k.
+constexpr double kMaxCompanionRatio = 0x1p500;
+
+// The k of that change of variable (0 when the polynomial needs none): the smallest k with
+// |c_i / c_m| <= 2^(k (m - i)) to within a factor 2, so that every coefficient of p(2^k y), divided by the
+// leading one, stays below 4 (and a second change of variable is never needed). Formed from binary
+// exponents, so that no ratio is computed in overflowing arithmetic.
+int balancing_exponent(const std::vector<long double>& c) {
+  const std::size_t m = c.size() - 1;
+  const double lead = static_cast<double>(c[m]);
+  if (m == 0 || lead == 0.0) return 0;
+  bool extreme = false;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double ratio = std::fabs(static_cast<double>(c[i]) / lead);
+    extreme = extreme || !(ratio <= kMaxCompanionRatio);
+  }
+  if (!extreme) return 0;
+  const int em = std::ilogb(lead);
+  int k = std::numeric_limits<int>::min();
+  for (std::size_t i = 0; i < m; ++i) {
+    const double ci = static_cast<double>(c[i]);
+    if (ci == 0.0) continue;
+    const int gap = std::ilogb(ci) - em;
+    const int span = static_cast<int>(m - i);
+    const int ki = gap >= 0 ? (gap + span - 1) / span : -((-gap) / span);  // ceil(gap / span)
+    if (ki > k) k = ki;
+  }
+  return k;
+}
+
+// The coefficients of p(2^k y) / 2^(e_m + k m), e_m the exponent of the leading coefficient: the leading
+// one becomes of order 1 and the shifts are exact (apart from coefficients that underflow, which are then
+// negligible against the others).
+std::vector<long double> scaled_coefficients(const std::vector<long double>& c, int k) {
+  const int m = static_cast<int>(c.size()) - 1;
+  const long shift0 = static_cast<long>(std::ilogb(static_cast<double>(c.back()))) + static_cast<long>(k) * m;
+  std::vector<long double> out(c.size());
+  for (int i = 0; i <= m; ++i) {
+    const long e = static_cast<long>(k) * i - shift0;
+    out[static_cast<std::size_t>(i)] = static_cast<long double>(
+        std::ldexp(static_cast<double>(c[static_cast<std::size_t>(i)]), static_cast<int>(e)));
+  }
+  return out;
+}
+
+// Roots that underflowed to 0 in the balanced variable although 0 is no root (p(0) != 0) lie far below the
+// others: each is found by Laguerre's method from 0 on the original polynomial, with the ones found divided
+// out (forward deflation, stable when the smallest roots go first). The roots are then sorted again by
+// ascending real part, equal ones keeping their order.
+void refine_underflowed_roots(const std::vector<long double>& coefficients,
+                              std::vector<std::complex<long double>>& roots) {
+  if (coefficients.empty() || coefficients[0] == 0.0L) return;
+  std::vector<std::complex<double>> a(coefficients.size());
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<double>(coefficients[i]);
+  int degree = static_cast<int>(a.size()) - 1;
+  bool changed = false;
+  for (auto& z : roots) {
+    if (z != std::complex<long double>(0.0L, 0.0L) || degree < 1) continue;
+    std::complex<double> x(0.0, 0.0);
+    int its = 0;
+    detail::laguer(a, degree, x, its);
+    z = to_stored(x);
+    std::complex<double> b = a[static_cast<std::size_t>(degree)];
+    for (int j = degree - 1; j >= 0; --j) {
+      const std::complex<double> t = a[static_cast<std::size_t>(j)];
+      a[static_cast<std::size_t>(j)] = b;
+      b = x * b + t;
+    }
+    a.resize(static_cast<std::size_t>(degree));
+    --degree;
+    changed = true;
+  }
+  if (!changed) return;
+  for (std::size_t i = 1; i < roots.size(); ++i) {
+    const std::complex<long double> x = roots[i];
+    std::size_t j = i;
+    for (; j > 0 && roots[j - 1].real() > x.real(); --j) roots[j] = roots[j - 1];
+    roots[j] = x;
+  }
+}
+
 }  // namespace
 
 bool Polynomial::zrhqr(long double* c, int m, long double* wr, long double* wi) const {
@@ -430,6 +512,28 @@ std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
   if (order < 0) {
     // The empty polynomial has no coefficients to work on.
     ok = false;
+    return result;
+  }
+  for (long double c : coefficients) {
+    if (!std::isfinite(static_cast<double>(c))) {
+      // No root is defined: one (NaN, NaN) per root, as for a zero leading coefficient, never finite values
+      // that would pass for roots.
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      result.assign(static_cast<std::size_t>(order), std::complex<long double>(nan, nan));
+      ok = true;
+      return result;
+    }
+  }
+  const int k = balancing_exponent(coefficients);
+  if (k != 0) {
+    // Roots y of p(2^k y), then x = 2^k y exactly; a root beyond the range of double becomes infinite.
+    Polynomial scaled(scaled_coefficients(coefficients, k));
+    result = scaled.Roots(ok);
+    for (auto& z : result) {
+      z = std::complex<long double>(std::ldexp(static_cast<double>(z.real()), k),
+                                    std::ldexp(static_cast<double>(z.imag()), k));
+    }
+    refine_underflowed_roots(coefficients, result);
     return result;
   }
   const int m = order;

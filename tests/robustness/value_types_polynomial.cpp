@@ -143,16 +143,16 @@ TEST(PolynomialBadInput, NonFiniteArgumentsGiveNonFiniteValuesNotGarbage) {
 }
 
 // Relative residual |p(r)| / sum |c_i| |r|^i of a root r: rounding level for a root that multiplies back.
-double relative_residual(const std::vector<long double>& c, std::complex<long double> root) {
-  const std::complex<double> r(static_cast<double>(root.real()), static_cast<double>(root.imag()));
-  std::complex<double> value = 0.0, power = 1.0;
-  double scale = 0.0;
+// Evaluated in long double, whose wider exponent range holds the powers of roots near 1e300.
+double relative_residual(const std::vector<long double>& c, std::complex<long double> r) {
+  std::complex<long double> value = 0.0L, power = 1.0L;
+  long double scale = 0.0L;
   for (long double ci : c) {
-    value += static_cast<double>(ci) * power;
-    scale += std::fabs(static_cast<double>(ci)) * std::abs(power);
+    value += ci * power;
+    scale += std::fabs(ci) * std::abs(power);
     power *= r;
   }
-  return scale == 0.0 ? 0.0 : std::abs(value) / scale;
+  return scale == 0.0L ? 0.0 : static_cast<double>(std::abs(value) / scale);
 }
 
 // Residual allowed for the roots of the cases below (order 16 at most, roots polished).
@@ -193,9 +193,18 @@ TEST(PolynomialBadInput, RootsOfExtremeButFiniteCoefficientsMultiplyBack) {
 }
 
 // A leading coefficient so small that the companion matrix overflows: the root near -1 (first case) and
-// the pair of modulus 1e300 (second) come out as 0 with ok true.
-TEST(PolynomialBadInput, DISABLED_RootsSurviveCompanionOverflow) {
-  expect_roots_multiply_back({{1.0L, 1.0L, kDenormal}, {1e300L, 1.0L, 1e-300L}, {-1e300L, 0.0L, 1e-300L}});
+// the pair of modulus 1e300 (second) came out as 0 with ok true. The first polynomial's other root, near
+// -2e323, lies beyond double and comes out as -Inf.
+TEST(PolynomialBadInput, RootsSurviveCompanionOverflow) {
+  bool ok = false;
+  const auto roots = Polynomial(std::vector<long double>{1.0L, 1.0L, kDenormal}).Roots(ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(roots.size(), 2u);
+  EXPECT_EQ(static_cast<double>(roots[0].real()), -kInf);
+  EXPECT_NEAR(static_cast<double>(roots[1].real()), -1.0, 1e-15);
+  EXPECT_EQ(static_cast<double>(roots[1].imag()), 0.0);
+  expect_roots_multiply_back(
+      {{1e300L, 1.0L, 1e-300L}, {1.0L, 0.0L, 0.0L, 1e-310L}, {-1e300L, 0.0L, 1e-300L}});
 }
 
 TEST(PolynomialBadInput, ZeroLeadingCoefficientsGiveTrailingNaNPlaceholders) {
@@ -209,9 +218,9 @@ TEST(PolynomialBadInput, ZeroLeadingCoefficientsGiveTrailingNaNPlaceholders) {
   for (int i : {2, 3}) EXPECT_TRUE(std::isnan(static_cast<double>(roots[i].real())));
 }
 
-// Non-finite coefficients must not come back as finite roots with ok true: x^2 + x - Inf reports two
+// Non-finite coefficients must not come back as finite roots with ok true: x^2 + x - Inf reported two
 // roots (0, 0).
-TEST(PolynomialBadInput, DISABLED_NonFiniteCoefficientsGiveNoSilentlyFiniteRoots) {
+TEST(PolynomialBadInput, NonFiniteCoefficientsGiveNoSilentlyFiniteRoots) {
   const std::vector<std::vector<long double>> cases = {
       {1.0L, kNaN, 1.0L}, {kInf, 1.0L, 1.0L}, {1.0L, 1.0L, -kInf}, {kNaN}, {1.0L, kInf}};
   for (const auto& c : cases) {
