@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built library into a scratch prefix, then builds and runs a small program against it twice:
-# once through find_package(qvmath) and once with the flags of pkg-config.
+# once through find_package(qvmath) and once with the flags of pkg-config. Also checks what a user of the
+# installed tree sees: every installed header compiles on its own without warnings, and neither the CMake
+# package nor the pkg-config file asks the user for cminpack, the library's private dependency.
 set -euo pipefail
 build=$1
 src=$2
@@ -16,6 +18,21 @@ cmake --build "$work/cmake-build" > "$work/build.log"
 
 libdir=$(dirname "$(find "$prefix" -name 'libqvmath.so' | head -n 1)")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-# shellcheck disable=SC2046
-c++ -std=c++17 "$src/consumer.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs qvmath) -Wl,-rpath,"$libdir"
+flags=$(pkg-config --cflags --libs qvmath)
+warnings=(-std=c++17 -Wall -Wextra -Wpedantic -Werror)
+# shellcheck disable=SC2086
+c++ "${warnings[@]}" "$src/consumer.cpp" -o "$work/consumer-pc" $flags -Wl,-rpath,"$libdir"
 "$work/consumer-pc"
+
+if grep -qi cminpack <<< "$flags" || grep -qi cminpack "$libdir"/cmake/qvmath/*.cmake; then
+  echo "the installed package names cminpack, a private dependency" >&2
+  exit 1
+fi
+
+includedir=$(pkg-config --variable=includedir qvmath)
+for header in "$includedir"/qvmath/*.h; do
+  name=$(basename "$header")
+  printf '#include <qvmath/%s>\n#include <qvmath/%s>\n' "$name" "$name" > "$work/header_$name.cpp"
+  c++ "${warnings[@]}" -I"$includedir" -c "$work/header_$name.cpp" -o "$work/header_$name.o"
+done
+echo "installed headers compile alone: $(ls "$includedir"/qvmath/*.h | wc -l)"
