@@ -42,49 +42,53 @@ void record(long* m, long* n, long* iflag, long* ldfjac) {
   if (g_log.stop_at_call == g_log.calls) *iflag = g_log.stop_flag;
 }
 
+// The two callbacks of a problem with residuals Res and Jacobian Jac (column j at jac[j * ld]): each records
+// the call; the Jacobian variant evaluates what iflag asks for.
+using ResidualFn = void (*)(const double* x, double* f);
+using JacobianFn = void (*)(const double* x, double* jac, long ld);
+
+template <ResidualFn Res>
+int dif_callback(long* m, long* n, double* x, double* f, long* iflag) {
+  record(m, n, iflag, nullptr);
+  Res(x, f);
+  return 0;
+}
+
+template <ResidualFn Res, JacobianFn Jac>
+int der_callback(long* m, long* n, double* x, double* f, double* j, long* ld, long* iflag) {
+  record(m, n, iflag, ld);
+  if (*iflag == 1) Res(x, f);
+  if (*iflag == 2) Jac(x, j, *ld);
+  return 0;
+}
+
 // Rosenbrock as least squares: r = (10 (x1 - x0^2), 1 - x0), minimum (1, 1).
 void rosen_res(const double* x, double* f) {
   f[0] = 10.0 * (x[1] - x[0] * x[0]);
   f[1] = 1.0 - x[0];
 }
-int rosen_dif(long* m, long* n, double* x, double* f, long* iflag) {
-  record(m, n, iflag, nullptr);
-  rosen_res(x, f);
-  return 0;
+void rosen_jac(const double* x, double* j, long ld) {
+  j[0] = -20.0 * x[0];
+  j[1] = -1.0;
+  j[0 + ld] = 10.0;
+  j[1 + ld] = 0.0;
 }
-int rosen_der(long* m, long* n, double* x, double* f, double* j, long* ld, long* iflag) {
-  record(m, n, iflag, ld);
-  if (*iflag == 1) rosen_res(x, f);
-  if (*iflag == 2) {
-    j[0] = -20.0 * x[0];
-    j[1] = -1.0;
-    j[0 + *ld] = 10.0;
-    j[1 + *ld] = 0.0;
-  }
-  return 0;
-}
+constexpr auto rosen_dif = dif_callback<rosen_res>;
+constexpr auto rosen_der = der_callback<rosen_res, rosen_jac>;
 
 // y = a exp(b t) on t = 0..9, exact data of a = 2, b = 0.5.
 constexpr int kExpPoints = 10;
 void exp_res(const double* x, double* f) {
   for (int i = 0; i < kExpPoints; ++i) f[i] = x[0] * std::exp(x[1] * i) - 2.0 * std::exp(0.5 * i);
 }
-int exp_dif(long* m, long* n, double* x, double* f, long* iflag) {
-  record(m, n, iflag, nullptr);
-  exp_res(x, f);
-  return 0;
-}
-int exp_der(long* m, long* n, double* x, double* f, double* j, long* ld, long* iflag) {
-  record(m, n, iflag, ld);
-  if (*iflag == 1) exp_res(x, f);
-  if (*iflag == 2) {
-    for (int i = 0; i < kExpPoints; ++i) {
-      j[i] = std::exp(x[1] * i);
-      j[i + *ld] = x[0] * i * std::exp(x[1] * i);
-    }
+void exp_jac(const double* x, double* j, long ld) {
+  for (int i = 0; i < kExpPoints; ++i) {
+    j[i] = std::exp(x[1] * i);
+    j[i + ld] = x[0] * i * std::exp(x[1] * i);
   }
-  return 0;
 }
+constexpr auto exp_dif = dif_callback<exp_res>;
+constexpr auto exp_der = der_callback<exp_res, exp_jac>;
 
 // y = a exp(-b t) + c on noisy measured data t = 0..11: a least-squares solution with nonzero residuals.
 constexpr int kDecayPoints = 12;
@@ -93,23 +97,15 @@ constexpr double kDecayY[kDecayPoints] = {5.12, 3.98, 3.21, 2.59, 2.21, 1.88,
 void decay_res(const double* x, double* f) {
   for (int i = 0; i < kDecayPoints; ++i) f[i] = x[0] * std::exp(-x[1] * i) + x[2] - kDecayY[i];
 }
-int decay_dif(long* m, long* n, double* x, double* f, long* iflag) {
-  record(m, n, iflag, nullptr);
-  decay_res(x, f);
-  return 0;
-}
-int decay_der(long* m, long* n, double* x, double* f, double* j, long* ld, long* iflag) {
-  record(m, n, iflag, ld);
-  if (*iflag == 1) decay_res(x, f);
-  if (*iflag == 2) {
-    for (int i = 0; i < kDecayPoints; ++i) {
-      j[i] = std::exp(-x[1] * i);
-      j[i + *ld] = -x[0] * i * std::exp(-x[1] * i);
-      j[i + 2 * *ld] = 1.0;
-    }
+void decay_jac(const double* x, double* j, long ld) {
+  for (int i = 0; i < kDecayPoints; ++i) {
+    j[i] = std::exp(-x[1] * i);
+    j[i + ld] = -x[0] * i * std::exp(-x[1] * i);
+    j[i + 2 * ld] = 1.0;
   }
-  return 0;
 }
+constexpr auto decay_dif = dif_callback<decay_res>;
+constexpr auto decay_der = der_callback<decay_res, decay_jac>;
 
 struct Problem {
   const char* name;
