@@ -9,21 +9,13 @@
 #include <new>
 #include <vector>
 
+#include "../linalg/peer_sample.h"
+
 namespace {
 
 const double kPi = std::acos(-1.0);
 
-// The deterministic sample of the peer comparisons (exact in binary on both sides).
-struct Sample {
-  std::vector<double> x, y, e;
-  explicit Sample(int m) {
-    for (int i = 0; i < m; ++i) {
-      x.push_back(((i * 37) % 101) / 10.0 - 5);
-      y.push_back(((i * 53) % 97) / 9.0 - 5);
-      e.push_back(((i * 71) % 13 - 6) / 100.0);
-    }
-  }
-};
+using peer::Sample;
 
 // n points on the ellipse with centre (cx, cy), semi-axes a, b, turned by theta.
 void ellipse_points(int n, double cx, double cy, double a, double b, double theta, std::vector<double>& x,

@@ -6,19 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "peer_sample.h"
+
 namespace {
 
-// The deterministic sample used for the peer comparisons (exact in binary on both sides).
-struct Sample {
-  std::vector<double> x, y, e;
-  explicit Sample(int m) {
-    for (int i = 0; i < m; ++i) {
-      x.push_back(((i * 37) % 101) / 10.0 - 5);
-      y.push_back(((i * 53) % 97) / 9.0 - 5);
-      e.push_back(((i * 71) % 13 - 6) / 100.0);
-    }
-  }
-};
+using peer::Sample;
 
 // Straight transcription of Householder least squares with every reflector formed as an m x m matrix and
 // multiplied out: the reference the implicit implementation must equal up to rounding.
