@@ -1,7 +1,8 @@
 // Polynomial evaluation, derivatives and roots on arbitrary coefficients.
 // Invariants: the power basis has order + 1 elements; with ok, Roots gives `order` values; the roots of a
 // finite polynomial whose coefficients stay within 1e150 of its leading one are all finite, apart from the
-// documented NaN placeholders of zero leading coefficients, which come last.
+// documented NaN placeholders of zero leading coefficients, which come last; a NaN or infinite coefficient
+// gives NaN roots only.
 #include <qvmath/polynomial.h>
 
 #include <cmath>
@@ -52,7 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           !(!std::isfinite(static_cast<double>(r.real())) || !std::isfinite(static_cast<double>(r.imag()))));
     }
   }
-  FUZZ_CHECK(!(c.empty() && ok));
+  FUZZ_CHECK(!c.empty() || !ok);
+  bool finite = true;
+  for (double v : raw) finite = finite && std::isfinite(v);
+  if (!finite && ok) {
+    for (const auto& r : roots) FUZZ_CHECK(std::isnan(static_cast<double>(r.real())));  // never finite
+  }
   bool real_ok = false;
   const auto real = p.RealRoots(real_ok);
   FUZZ_CHECK(!(real.size() > roots.size()));

@@ -39,7 +39,15 @@ namespace qvmath {
 namespace detail {
 
 void normalize3(double* v) {
-  const double len = qv_length_vector_3D(v);
+  double len = qv_length_vector_3D(v);
+  if (len != 0.0 && len < kMinUnscaledLength && std::isfinite(len)) {
+    // Tiny components are first scaled up by a power of two (exactly): divided by their length while
+    // denormal they would give a vector of visibly non-unit length.
+    int e = 0;
+    std::frexp(len, &e);
+    for (int i = 0; i < 3; ++i) v[i] = std::ldexp(v[i], -e);
+    len = qv_length_vector_3D(v);
+  }
   if (len != 0.0) {
     v[0] /= len;
     v[1] /= len;

@@ -10,6 +10,10 @@
 
 namespace {
 
+// A cross product of the raw vectors shorter than this has lost digits to underflow (its components may be
+// denormal); the rotation is then built from the unit directions instead.
+constexpr double kMinDirectAxis = 1e-150;
+
 using qvmath::detail::kPi;
 using qvmath::detail::normalize3;
 
@@ -162,7 +166,7 @@ void makeRotationMatrix3X3(const double* const from, const double* const to, dou
   double axis[3];
   qv_crossprod(from, to, axis);
   const double raw = qv_length_vector_3D(axis);
-  if (raw > 0.0 && std::isfinite(raw) && std::isfinite(qv_dotprod3D(from, to))) {
+  if (raw >= kMinDirectAxis && std::isfinite(raw) && std::isfinite(qv_dotprod3D(from, to))) {
     rotation_about(axis, qv_angle_between_vectors(from, to), R);
     return;
   }

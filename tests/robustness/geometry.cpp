@@ -124,6 +124,14 @@ TEST(RotationsBadInput, ZeroExtremeAndNonFiniteAxes) {
     makeRotationMatrix3X3(big_axis, kPi / 2, R);
     EXPECT_NEAR(R[3], 1.0, 1e-12) << s;
   }
+  // From the fuzzer: a denormal target direction gave a rotation off orthonormal by 1e-9, and a denormal
+  // vector normalised to a length off 1 by as much.
+  const double from[3] = {97, 13, 41}, to[3] = {1.0413164703260116e-317, 0, 0};
+  makeRotationMatrix3X3(from, to, R);
+  EXPECT_TRUE(orthonormal(R));
+  double tiny[3] = {4.27e-316, -1.35e-316, 0};
+  qv_norm_vector_3D(tiny);
+  EXPECT_NEAR(qv_length_vector_3D(tiny), 1.0, 1e-15);
   const double c[3] = {1e200, 1e200, 0};
   double sph[3];
   cartesianToSpherical(c, sph);
