@@ -3,18 +3,22 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps demo test release asan bench docs fuzz fuzz-build fuzz-smoke clean format
+.PHONY: all deps configure-release demo test release asan bench docs fuzz fuzz-build fuzz-smoke clean format
 
 all: release
 
 deps:
 	@scripts/install-deps.sh
 
-release: deps
+configure-release: deps
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
+
+release: configure-release
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-demo: release
+# Builds only the library and the demo program, not the tests.
+demo: configure-release
+	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath-demo
 	$(BUILD)/release/examples/qvmath-demo
 
 test: release
