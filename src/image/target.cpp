@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstddef>
-#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "image/image_detail.h"
 
@@ -35,6 +37,8 @@ constexpr double kMaxRefinement = 3.0;
 constexpr int kRefinementFitSize = 3;
 
 constexpr double kWhite = 255.0;
+// Pairs of placements scored at once by the vector scan: four independent sums hide the adder's latency.
+constexpr int kScoreVectors = 4;
 
 double quadratic(const double* c, double x, double y) {
   return c[0] + c[1] * x + c[2] * y + c[3] * x * x + c[4] * y * y + c[5] * x * y;
@@ -160,6 +164,43 @@ int barycenter(double* img, int W, int H, double* outX, double* outY) {
   return kDone;
 }
 
+namespace {
+
+// Sum of absolute differences between the template and the 9x9 window centred on column x, row y, summed
+// row by row, left to right.
+double placement_score(const double* img, int W, const double (*tpl)[kTemplate], int x, int y) {
+  double s = 0.0;
+  for (int r = 0; r < kTemplate; ++r) {
+    const double* row = img + static_cast<long>(y - kTemplateHalf + r) * W + (x - kTemplateHalf);
+    for (int k = 0; k < kTemplate; ++k) s += std::fabs(row[k] - tpl[r][k]);
+  }
+  return s;
+}
+
+#ifdef __SSE2__
+// The scores of the 2V columns x .. x + 2V - 1 of row y at once, each lane summed exactly as
+// placement_score sums. V independent sums keep the adder busy instead of waiting on one chain.
+template <int V>
+void placement_scores(const double* img, int W, const double (*tpl)[kTemplate], int x, int y, double* out) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  __m128d s[V];
+  for (int v = 0; v < V; ++v) s[v] = _mm_setzero_pd();
+  for (int r = 0; r < kTemplate; ++r) {
+    const double* row = img + static_cast<long>(y - kTemplateHalf + r) * W + (x - kTemplateHalf);
+    for (int k = 0; k < kTemplate; ++k) {
+      const __m128d t = _mm_set1_pd(tpl[r][k]);
+      for (int v = 0; v < V; ++v) {
+        const __m128d d = _mm_sub_pd(_mm_loadu_pd(row + k + 2 * v), t);
+        s[v] = _mm_add_pd(s[v], _mm_andnot_pd(sign, d));  // |d|: the sign bit cleared, as fabs does
+      }
+    }
+  }
+  for (int v = 0; v < V; ++v) _mm_storeu_pd(out + 2 * v, s[v]);
+}
+#endif
+
+}  // namespace
+
 int qv_conv_Target(double* img, int W, int H, int offX, int offY, double* outX, double* outY) {
   if (img == nullptr || outX == nullptr || outY == nullptr || W < kTemplate || H < kTemplate) return kRefused;
   double tpl[kTemplate][kTemplate];
@@ -170,20 +211,31 @@ int qv_conv_Target(double* img, int W, int H, int offX, int offY, double* outX, 
       tpl[r][k] = bright ? kTemplateBright : 0.0;
     }
   }
-  std::vector<double> score(static_cast<std::size_t>(W) * H, 0.0);
+  // Every placement of the template's centre, rows in the outer loop so that the image is read in memory
+  // order. The placement that counts is the first best one in column-major order (columns outside, rows
+  // inside): on equal scores the smaller column wins, and within a column the smaller row, found first.
   double best = kNoMatch;
   int bx = -1, by = -1;
-  for (int x = kTemplateHalf; x <= W - 1 - kTemplateHalf; ++x) {
-    for (int y = kTemplateHalf; y <= H - 1 - kTemplateHalf; ++y) {
-      double s = 0.0;
-      for (int r = 0; r < kTemplate; ++r) {
-        for (int k = 0; k < kTemplate; ++k) {
-          s += std::fabs(img[static_cast<long>(y - kTemplateHalf + r) * W + (x - kTemplateHalf + k)] -
-                         tpl[r][k]);
+  const int x_last = W - 1 - kTemplateHalf;
+  for (int y = kTemplateHalf; y <= H - 1 - kTemplateHalf; ++y) {
+    int x = kTemplateHalf;
+#ifdef __SSE2__
+    constexpr int kBlock = 2 * kScoreVectors;  // columns scored together
+    for (; x + kBlock - 1 <= x_last; x += kBlock) {
+      double s[kBlock];
+      placement_scores<kScoreVectors>(img, W, tpl, x, y, s);
+      for (int lane = 0; lane < kBlock; ++lane) {
+        if (s[lane] < best || (s[lane] == best && x + lane < bx)) {
+          best = s[lane];
+          bx = x + lane;
+          by = y;
         }
       }
-      score[static_cast<std::size_t>(y) * W + x] = s;
-      if (s < best) {
+    }
+#endif
+    for (; x <= x_last; ++x) {
+      const double s = placement_score(img, W, tpl, x, y);
+      if (s < best || (s == best && x < bx)) {
         best = s;
         bx = x;
         by = y;
@@ -198,8 +250,14 @@ int qv_conv_Target(double* img, int W, int H, int offX, int offY, double* outX, 
   const bool interior =
       bx > kTemplateHalf && bx < W - 1 - kTemplateHalf && by > kTemplateHalf && by < H - 1 - kTemplateHalf;
   if (interior) {
+    // The scores around the best placement, recomputed as the scan formed them; the fit depends on the
+    // nine values only, not on where they lie.
+    double around[kRefinementFitSize * kRefinementFitSize];
+    for (int r = -1; r <= 1; ++r)
+      for (int k = -1; k <= 1; ++k)
+        around[(r + 1) * kRefinementFitSize + (k + 1)] = placement_score(img, W, tpl, bx + k, by + r);
     double c[6];
-    recLocally(score.data(), W, H, bx, by, kRefinementFitSize, c);
+    recLocally(around, kRefinementFitSize, kRefinementFitSize, 1, 1, kRefinementFitSize, c);
     calc_min_along_PCs(c, &dx, &dy);
     if (!(std::fabs(dx) <= kMaxRefinement && std::fabs(dy) <= kMaxRefinement)) {
       dx = 0.0;

@@ -178,3 +178,21 @@ TEST(TargetLocalisation, SmallImagesAndNoMatchAreRefusedAndEdgePlacementsAreNotR
 }
 
 }  // namespace
+
+TEST(TargetLocalisation, OfTwoEqualMatchesTheOneInTheSmallerColumnWins) {
+  // Two exact copies of the template on grey: both placements score 0. The one in column 10 wins over the
+  // one in column 30 although the latter lies in an earlier row.
+  const int W = 45, H = 35;
+  std::vector<double> img(static_cast<std::size_t>(W) * H, 128.0);
+  const int centres[2][2] = {{10, 22}, {30, 8}};
+  for (const auto& c : centres) {
+    for (int r = 0; r < 9; ++r)
+      for (int k = 0; k < 9; ++k)
+        img[static_cast<std::size_t>(c[1] - 4 + r) * W + (c[0] - 4 + k)] =
+            ((r <= 4) == (k <= 4)) ? 255.0 : 0.0;
+  }
+  double x = -1, y = -1;
+  ASSERT_EQ(qv_conv_Target(img.data(), W, H, 0, 0, &x, &y), 0);
+  EXPECT_NEAR(x, 10.0, 1.0);
+  EXPECT_NEAR(y, 22.0, 1.0);
+}
