@@ -62,6 +62,15 @@ void rotate(double (*a)[4], double (*v)[4], int n, bool want_vectors, int p, int
   a[q][q] = s * s * app + c * c * aqq + 2.0 * c * s * apq;
 }
 
+// The largest magnitude of the strict upper triangle.
+double largest_off_diagonal(double (*a)[4], int n) {
+  double m = 0.0;
+  for (int p = 0; p < n - 1; ++p)
+    for (int q = p + 1; q < n; ++q)
+      if (std::fabs(a[p][q]) > m) m = std::fabs(a[p][q]);
+  return m;
+}
+
 // One sweep over all pairs at threshold t; true when at least one pair was rotated.
 bool sweep(double (*a)[4], double (*v)[4], int n, bool want_vectors, double t) {
   bool rotated = false;
@@ -125,10 +134,18 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
     // division's latency, which the long chain of thresholds of a small problem otherwise waits on.
     const double exact_step = (n == 2 || n == 4) ? 1.0 / n : 0.0;
     double t = norm0;
+    // After a sweep that rotated nothing every off-diagonal magnitude is below its threshold and stays
+    // put: while the lowered threshold still exceeds the largest of them (quiet), a sweep would rotate
+    // nothing either and is skipped. A negative quiet means not known.
+    double quiet = -1.0;
     do {
       t = exact_step != 0.0 ? t * exact_step : t / n;
-      for (int sweeps = 0; sweeps < kMaxSweepsPerThreshold && sweep(a, v, n, want_vectors, t); ++sweeps) {
+      if (quiet >= 0.0 && t > quiet) continue;
+      bool rotated = true;
+      for (int sweeps = 0; sweeps < kMaxSweepsPerThreshold && (rotated = sweep(a, v, n, want_vectors, t));
+           ++sweeps) {
       }
+      quiet = rotated ? -1.0 : largest_off_diagonal(a, n);
     } while (t > norm0 * kFinalThresholdFraction / n);
   }
   if (exponent != 0) rescale(exponent);
