@@ -224,11 +224,18 @@ bool fit_window(const WindowSpec& spec, const double* p, const matrix_* bt, int 
         v = img[i + plane_offset];
         last = i + plane_offset;
       }
-      matrix_insert_element(win, v, pixel, 0);
+      win->data[static_cast<long>(pixel) * win->cols] = v;
     }
   }
   *last_index = static_cast<int>(last);
-  multiply(const_cast<matrix_*>(bt), win, coef);
+  // coef = Bt * win, as multiply() forms it (each sum from 0.0 over ascending k), without the calls
+  // through the record interface for every pixel of every window.
+  for (int r = 0; r < bt->rows; ++r) {
+    const double* row = bt->data + static_cast<long>(r) * bt->cols;
+    double sum = 0.0;
+    for (int k = 0; k < bt->cols; ++k) sum += row[k] * win->data[static_cast<long>(k) * win->cols];
+    coef->data[static_cast<long>(r) * coef->cols] = sum;
+  }
   const double dx = p[0] - d;
   const double dy = p[1] - e;
   double sum = 0.0;
