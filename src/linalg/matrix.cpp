@@ -59,6 +59,8 @@ using qvmath::detail::ScratchBuffer;
 // factorial cost of cofactor expansion (about 10^9 products at order 12) gives way to LU decomposition,
 // whose results agree to rounding.
 constexpr int kMaxCofactorOrder = 3;
+// Columns of the inverse solved side by side: four independent chains of sums hide the latency of one.
+constexpr int kInverseColumns = 4;
 
 inline std::size_t element_count(const matrix_* m) {
   if (m->rows <= 0 || m->cols <= 0) return 0;
@@ -250,22 +252,34 @@ void matrix_inverse(matrix_* a, matrix_* inv) {
   }
   const std::size_t nn = static_cast<std::size_t>(n);
   ScratchBuffer lu(nn * nn);
-  ScratchBuffer col(nn);
+  ScratchBuffer cols(nn * kInverseColumns);  // element r of column j0 + c at r * kInverseColumns + c
   ScratchBuffer perm(nn);
   lu_decompose(a, n, lu.data(), perm.data());
-  // Column j of the inverse solves L U x = P e_j.
-  for (int j = 0; j < n; ++j) {
+  // Column j of the inverse solves L U x = P e_j. kInverseColumns columns are solved side by side: each
+  // keeps its own sums in the order a single column has them, and the independent sums overlap in time.
+  // Columns past the last one are solved for nothing and not stored.
+  for (int j0 = 0; j0 < n; j0 += kInverseColumns) {
     for (int r = 0; r < n; ++r) {
-      double s = perm[r] == static_cast<double>(j) ? 1.0 : 0.0;
-      for (int k = 0; k < r; ++k) s -= lu[r * nn + k] * col[k];
-      col[r] = s;
+      double s[kInverseColumns];
+      for (int c = 0; c < kInverseColumns; ++c) s[c] = perm[r] == static_cast<double>(j0 + c) ? 1.0 : 0.0;
+      for (int k = 0; k < r; ++k) {
+        const double l = lu[r * nn + k];
+        for (int c = 0; c < kInverseColumns; ++c) s[c] -= l * cols[k * kInverseColumns + c];
+      }
+      for (int c = 0; c < kInverseColumns; ++c) cols[r * kInverseColumns + c] = s[c];
     }
     for (int r = n - 1; r >= 0; --r) {
-      double s = col[r];
-      for (int k = r + 1; k < n; ++k) s -= lu[r * nn + k] * col[k];
-      col[r] = s / lu[r * nn + r];
+      double s[kInverseColumns];
+      for (int c = 0; c < kInverseColumns; ++c) s[c] = cols[r * kInverseColumns + c];
+      for (int k = r + 1; k < n; ++k) {
+        const double l = lu[r * nn + k];
+        for (int c = 0; c < kInverseColumns; ++c) s[c] -= l * cols[k * kInverseColumns + c];
+      }
+      const double d = lu[r * nn + r];
+      for (int c = 0; c < kInverseColumns; ++c) cols[r * kInverseColumns + c] = s[c] / d;
     }
-    for (int r = 0; r < n; ++r) element(inv, r, j) = col[r];
+    for (int c = 0; c < kInverseColumns && j0 + c < n; ++c)
+      for (int r = 0; r < n; ++r) element(inv, r, j0 + c) = cols[r * kInverseColumns + c];
   }
 }
 

@@ -330,6 +330,22 @@ TEST(MatrixInverse, OrderTwelveIsTheInverse) {
     for (int j = 0; j < n; ++j) EXPECT_NEAR(prod(i, j), i == j ? 1.0 : 0.0, 1e-13);
 }
 
+TEST(MatrixInverse, EveryColumnCountOfTheBlockedSolveGivesTheInverse) {
+  // The columns of the inverse are solved four at a time: orders 7 to 11 leave every remainder.
+  for (int n = 7; n <= 11; ++n) {
+    SCOPED_TRACE(n);
+    Mat a(n, n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        matrix_insert_element(&a.m, std::sin(1.0 + i * 0.7 + j * j * 0.3) + (i == j ? 2.5 : 0.0), i, j);
+    Mat inv(n, n), prod(n, n);
+    matrix_inverse(&a.m, &inv.m);
+    multiply(&a.m, &inv.m, &prod.m);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) EXPECT_NEAR(prod(i, j), i == j ? 1.0 : 0.0, 1e-13);
+  }
+}
+
 TEST(MatrixInverse, OneByOneIsTheReciprocal) {
   Mat a(1, 1, {-8.0});
   Mat inv(1, 1);
