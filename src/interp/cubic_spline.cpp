@@ -1,6 +1,7 @@
 // Natural cubic spline through reference points and the XYZ track built from three of them.
 #include <qvmath/interpolation.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -69,6 +70,12 @@ double spline_value(const double* X, const double* Y, const double* D, int n, do
   const double h = X[hi] - X[lo];
   const double a = (X[hi] - x) / h;
   const double b = (x - X[lo]) / h;
+  if (std::isinf(h * h)) {
+    // Intervals wider than about 1e154: h^2 overflows and would make 0 * Inf = NaN even at the reference
+    // points; the curvature term is scaled by h twice instead.
+    return a * Y[lo] + b * Y[hi] +
+           (((a * a * a - a) * D[lo] + (b * b * b - b) * D[hi]) * h) * h / kCubicWeightDivisor;
+  }
   return a * Y[lo] + b * Y[hi] +
          ((a * a * a - a) * D[lo] + (b * b * b - b) * D[hi]) * (h * h) / kCubicWeightDivisor;
 }

@@ -77,14 +77,16 @@ TEST(CubicSplineBadInput, ExtremeFiniteDataStillReproduceTheReferencePoints) {
   };
   const Case cases[] = {
       {{-1e150, 0.0, 1e150}, {1.0, 2.0, 3.0}},
+      {{-1e200, 0.0, 1e200, 1e300}, {1.0, 2.0, 3.0, 0.0}},  // h^2 overflows: was NaN at every point
       {{0.0, 1e-300, 2e-300}, {1.0, 2.0, 3.0}},
       {{0.0, 1.0, 2.0}, {kHuge, -kHuge, kHuge}},
       {{0.0, 1.0, 2.0}, {kDenormal, 0.0, -kDenormal}},
   };
   for (const Case& c : cases) {
     CubicSpline s(c.x, c.y);
-    ASSERT_EQ(s.GetNumberOfRefPoints(), 3);
+    ASSERT_EQ(s.GetNumberOfRefPoints(), static_cast<int>(c.x.size()));
     for (std::size_t i = 0; i < c.x.size(); ++i) EXPECT_EQ(s.interpolate(c.x[i]), c.y[i]) << c.x[i];
+    EXPECT_TRUE(std::isfinite(s.interpolate(c.x[0] / 2 + c.x[1] / 2)));
   }
   // A NaN ordinate is not hidden: the curve next to it is NaN.
   CubicSpline nan_y(std::vector<double>{0.0, 1.0, 2.0}, std::vector<double>{0.0, kNaN, 0.0});
