@@ -26,6 +26,8 @@
 // - CubicSpline from a null array, a count <= 0, or (vector form) fewer ordinates than abscissae is empty.
 // - A NaN query lies outside every range: values and derivatives are 0, except PTI::at (and the XYZPTI
 //   coordinates), which evaluate the polynomial anywhere and so give NaN.
+// - Spline intervals wider than about 1e150 give finite values (the reference points exactly), but their
+//   second derivatives underflow, so the curve there is close to the straight line.
 // All classes have value semantics: copies own their data.
 #ifndef QVMATH_INTERPOLATION_H
 #define QVMATH_INTERPOLATION_H
