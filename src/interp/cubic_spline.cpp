@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "interp_detail.h"
@@ -95,7 +96,9 @@ CubicSpline::CubicSpline() : numRefPoints(0) {}
 
 CubicSpline::CubicSpline(double* const x, double* const y, int n) : numRefPoints(0) { initialize(x, y, n); }
 
-CubicSpline::CubicSpline(std::vector<double> x, std::vector<double> y) : numRefPoints(0) { initialize(x, y); }
+CubicSpline::CubicSpline(std::vector<double> x, std::vector<double> y) : numRefPoints(0) {
+  initialize(std::move(x), std::move(y));  // the by-value copies are ours: no second copy
+}
 
 CubicSpline::CubicSpline(const CubicSpline& other) = default;
 CubicSpline& CubicSpline::operator=(const CubicSpline& other) = default;
