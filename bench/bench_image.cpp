@@ -1,3 +1,6 @@
+// Distance map: distMap (5-7-11 chamfer distances of the pixels brighter than a threshold in a 3-plane byte
+// image) against cv::threshold followed by cv::distanceTransform (DIST_L2 with the 5x5 mask) on one plane.
+//
 // Target matching: qv_conv_Target (9x9 checkerboard template, sum of absolute differences over every
 // placement, then a sub-pixel refinement) against cv::matchTemplate with TM_SQDIFF on 32-bit floats followed
 // by cv::minMaxLoc. OpenCV runs on one thread, as qvmath does.
@@ -76,7 +79,48 @@ void corner_qvmath(benchmark::State& state) {
   set_bytes(state);
 }
 
+// Bright discs on a dark background, the same grey value in each of the three planes.
+std::vector<unsigned char> disc_image(int n) {
+  const std::vector<double> c = bench::uniform(3 * 40, 0.0, 1.0, 82);
+  std::vector<unsigned char> img(3 * static_cast<std::size_t>(n) * n, 20);
+  for (int d = 0; d < 40; ++d) {
+    const double cx = c[3 * d] * n, cy = c[3 * d + 1] * n, r = (0.02 + 0.08 * c[3 * d + 2]) * n;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < r * r)
+          for (int p = 0; p < 3; ++p) img[(static_cast<std::size_t>(p) * n + y) * n + x] = 220;
+  }
+  return img;
+}
+
+constexpr long kDistThreshold = 128;
+
+void distmap_qvmath(benchmark::State& state) {
+  const long n = state.range(0);
+  std::vector<unsigned char> img = disc_image(static_cast<int>(n));
+  std::vector<long> dist(3 * static_cast<std::size_t>(n) * n, 0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(distMap(img.data(), dist.data(), kDistThreshold, n, n));
+    benchmark::DoNotOptimize(dist.data());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+
 #ifdef QVMATH_BENCH_OPENCV
+void distmap_opencv(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<unsigned char> img = disc_image(n);
+  const cv::Mat grey(n, n, CV_8U, const_cast<unsigned char*>(img.data()));
+  cv::Mat mask, dist;
+  for (auto _ : state) {
+    cv::threshold(grey, mask, kDistThreshold, 255, cv::THRESH_BINARY);
+    cv::distanceTransform(mask, dist, cv::DIST_L2, cv::DIST_MASK_5, CV_32F);
+    benchmark::DoNotOptimize(dist.data);
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+
 void target_opencv(benchmark::State& state) {
   cv::setNumThreads(1);
   const int n = static_cast<int>(state.range(0));
@@ -100,10 +144,12 @@ void target_opencv(benchmark::State& state) {
 
 const bool registered = [] {
   bench::add("target_match", "qvmath", target_qvmath, kSizes);
+  bench::add("distmap", "qvmath", distmap_qvmath, {256, 1024});
   bench::add("harris_saddles", "qvmath", harris_qvmath, {64, 256, 1024});
   bench::add("corner_detection", "qvmath", corner_qvmath, {64, 256, 1024});
 #ifdef QVMATH_BENCH_OPENCV
   bench::add("target_match", "opencv_matchtemplate_sqdiff", target_opencv, kSizes);
+  bench::add("distmap", "opencv_distancetransform_mask5", distmap_opencv, {256, 1024});
 #endif
   return true;
 }();
