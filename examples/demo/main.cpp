@@ -137,9 +137,15 @@ int main(int argc, char** argv) {
     }
     input = from_file;
   }
-  std::printf("qvmath %s demo on %s (%zu points)\n", QVMATH_VERSION_STRING, input.source.c_str(),
-              input.x.size());
+  std::printf("qvmath %s demo on %s (%zu point%s)\n", QVMATH_VERSION_STRING, input.source.c_str(),
+              input.x.size(), input.x.size() == 1 ? "" : "s");
   int status = 0;
-  for (const demo::Section& s : all) status |= s.fn(input);
+  for (const demo::Section& s : all) {
+    if (s.fn(input) != 0) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "qvmath-demo: section %s reported a failure (see its output above)\n", s.name);
+      status = 1;
+    }
+  }
   return status;
 }
