@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps configure-release demo test release asan bench docs fuzz fuzz-build fuzz-smoke clean format
+.PHONY: all deps configure-release demo test release bench docs fuzz fuzz-build fuzz-smoke clean format
 
 all: release
 
