@@ -8,7 +8,8 @@ actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
 nm -D --defined-only -C "$lib" | awk '$2 ~ /^[TWVDBRuiv]$/ { $1 = ""; $2 = ""; sub(/^  /, ""); print }' |
   grep -Ev '^(_init|_fini|_edata|_end|__bss_start)$' |
-  awk '{ head = $0; sub(/\(.*/, "", head); if (head !~ /(^|[ <,])(std|__gnu_cxx|__cxxabiv1)::/) print }' |
+  awk '/^decltype \(/ && / std::[A-Za-z_]/ { next }
+       { head = $0; sub(/\(.*/, "", head); if (head !~ /(^|[ <,])(std|__gnu_cxx|__cxxabiv1)::/) print }' |
   LC_ALL=C sort -u > "$actual"
 if ! diff -u "$expected" "$actual"; then
   echo "exported symbols differ from $expected (- documented, + exported)" >&2
