@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "linalg/householder_detail.h"
 #include "linalg/matrix_detail.h"
@@ -64,6 +65,52 @@ void reflect_block(matrix_* A, int k, int j0, int width, int len, const double* 
   reflect_columns<B>(A, k, j0, len, v, f);
 }
 
+// The block of the columns k .. k+B-1, the first one the reflector of column k is applied to, together with
+// the right-hand side c (its rows k onwards): c's sum and update run in the same passes as the columns', as
+// independent chains. The update pass also collects column k+1 below the diagonal, the next reflector's
+// vector, into next_v with its squared norm, summed in the order the next step would sum it.
+template <int B>
+void reflect_first_columns(matrix_* A, int k, int len, const double* v, double f, double* c, double* next_v,
+                           double* next_norm2) {
+  double s[B] = {};
+  double sc = 0.0;
+  for (int i = 0; i < len; ++i) {
+    const double vi = v[i];
+    const double* row = &element(A, k + i, k);
+    for (int b = 0; b < B; ++b) s[b] += vi * row[b];
+    sc += vi * c[i];
+  }
+  double t[B];
+  for (int b = 0; b < B; ++b) t[b] = f * s[b];
+  const double tc = f * sc;
+  double nn = 0.0;
+  for (int i = 0; i < len; ++i) {
+    const double vi = v[i];
+    double* row = &element(A, k + i, k);
+    for (int b = 0; b < B; ++b) row[b] += t[b] * vi;
+    c[i] += tc * vi;
+    if (B > 1 && i > 0) {
+      const double e = row[1];
+      next_v[i - 1] = e;
+      nn += e * e;
+    }
+  }
+  if (B > 1) *next_norm2 = nn;
+}
+
+// reflect_first_columns over the min(width, B) columns from k.
+template <int B>
+void reflect_first_block(matrix_* A, int k, int width, int len, const double* v, double f, double* c,
+                         double* next_v, double* next_norm2) {
+  if constexpr (B > 1) {
+    if (width < B) {
+      reflect_first_block<B - 1>(A, k, width, len, v, f, c, next_v, next_norm2);
+      return;
+    }
+  }
+  reflect_first_columns<B>(A, k, len, v, f, c, next_v, next_norm2);
+}
+
 }  // namespace
 
 namespace qvmath::detail {
@@ -98,29 +145,34 @@ void lsq_householder(matrix_* A, vector_* b) {
   if (m < n) return;  // Underdetermined: there is no room in b for n values.
 
   const std::size_t mm = static_cast<std::size_t>(m);
-  ScratchBuffer c(mm);  // Q^T b, built by applying the reflectors in turn
-  ScratchBuffer v(mm);  // the current reflector's vector
+  ScratchBuffer c(mm);    // Q^T b, built by applying the reflectors in turn
+  ScratchBuffer v_a(mm);  // the current reflector's vector and the next one's, alternately
+  ScratchBuffer v_b(mm);
   for (int i = 0; i < m; ++i) c[static_cast<std::size_t>(i)] = b->data[i];
+  double* v = v_a.data();
+  double* next_v = v_b.data();
 
+  // Column 0 below the diagonal; later columns are collected by the update pass of the step before.
+  double norm2 = 0.0;
+  for (int i = 0; i < m; ++i) {
+    const double e = element(A, i, 0);
+    v[i] = e;
+    norm2 += e * e;
+  }
   for (int k = 0; k < n; ++k) {
     const int len = m - k;
     // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T.
-    double norm2 = 0.0;
-    for (int i = 0; i < len; ++i) {
-      const double e = element(A, k + i, k);
-      v[static_cast<std::size_t>(i)] = e;
-      norm2 += e * e;
-    }
     const double sigma = v[0] < 0.0 ? -1.0 : 1.0;
     v[0] = v[0] + sigma * std::sqrt(norm2);
     double vtv = 0.0;
-    for (int i = 0; i < len; ++i) vtv += v[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
+    for (int i = 0; i < len; ++i) vtv += v[i] * v[i];
     const double f = -2.0 / vtv;
-    for (int j = k; j < n; j += kColumnBlock) reflect_block<kColumnBlock>(A, k, j, n - j, len, v.data(), f);
-    double s = 0.0;
-    for (int i = 0; i < len; ++i) s += v[static_cast<std::size_t>(i)] * c[static_cast<std::size_t>(k + i)];
-    const double t = f * s;
-    for (int i = 0; i < len; ++i) c[static_cast<std::size_t>(k + i)] += t * v[static_cast<std::size_t>(i)];
+    double next_norm2 = 0.0;
+    reflect_first_block<kColumnBlock>(A, k, n - k, len, v, f, c.data() + k, next_v, &next_norm2);
+    for (int j = k + kColumnBlock; j < n; j += kColumnBlock)
+      reflect_block<kColumnBlock>(A, k, j, n - j, len, v, f);
+    std::swap(v, next_v);
+    norm2 = next_norm2;
   }
 
   // Back substitution on the upper triangle of R, the sums running from the last unknown down.
