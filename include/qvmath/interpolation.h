@@ -29,12 +29,14 @@
 // - Spline intervals wider than about 1e150 give finite values (the reference points exactly), but their
 //   second derivatives underflow, so the curve there is close to the straight line.
 // All classes have value semantics: copies own their data.
+// Spline and linear queries start from the last query's interval (same results); one object, one thread.
 #ifndef QVMATH_INTERPOLATION_H
 #define QVMATH_INTERPOLATION_H
 
 #include <qvmath/export.h>
 #include <qvmath/polynomial.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace qvmath {
@@ -119,6 +121,8 @@ class QVMATH_EXPORT CubicSpline {
   std::vector<double> refY;   // ordinates, same indexing
   std::vector<double> refY2;  // second derivatives at the reference points, same indexing
   int numRefPoints;
+  int lastInterval = 1;     // interval of the last query, where the next search may start
+  bool nearQueries = true;  // whether recent queries were close enough for that start to pay
 };
 
 /// Three natural cubic splines x(t), y(t), z(t) over a common, strictly increasing track parameter t.
@@ -214,6 +218,7 @@ class QVMATH_EXPORT LinearTrackInterpolation {
  private:
   std::vector<double> refX;
   std::vector<double> refY;
+  std::size_t lastSegment = 1;  // right end of the last query's segment, where the next scan may start
 };
 
 /// Three piecewise-linear interpolations x(t), y(t), z(t) over a common, strictly increasing t.

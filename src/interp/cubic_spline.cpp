@@ -58,16 +58,11 @@ void spline_second_derivatives(const double* X, const double* Y, int n, double s
 }
 
 double spline_value(const double* X, const double* Y, const double* D, int n, double x) {
-  int lo = 1;
-  int hi = n;
-  while (hi - lo > 1) {
-    const int k = lo + (hi - lo) / 2;  // hi + lo would overflow int beyond 2^30 points
-    if (x < X[k]) {
-      hi = k;
-    } else {
-      lo = k;
-    }
-  }
+  return spline_value_on(X, Y, D, spline_interval(X, n, x), x);
+}
+
+double spline_value_on(const double* X, const double* Y, const double* D, int lo, double x) {
+  const int hi = lo + 1;
   const double h = X[hi] - X[lo];
   const double a = (X[hi] - x) / h;
   const double b = (x - X[lo]) / h;
@@ -115,6 +110,8 @@ void CubicSpline::initialize(double* const x, double* const y, int n) {
   refY.assign(size, 0.0);
   refY2.assign(size, 0.0);
   numRefPoints = n;
+  lastInterval = 1;
+  nearQueries = true;
   for (int i = 1; i <= n; ++i) {
     refX[static_cast<std::size_t>(i)] = x[i - 1];
     refY[static_cast<std::size_t>(i)] = y[i - 1];
@@ -143,9 +140,9 @@ void CubicSpline::splint(double* const X, double* const Y, double* const D, int 
 double CubicSpline::interpolate(double x) {
   if (numRefPoints < kMinUsablePoints) return 0.0;
   if (!(refX[1] <= x && x <= refX[static_cast<std::size_t>(numRefPoints)])) return 0.0;
-  double value = 0.0;
-  splint(refX.data(), refY.data(), refY2.data(), numRefPoints, x, &value);
-  return value;
+  // The same interval as the bisection of splint for every x, found faster when queries are close.
+  const int lo = detail::spline_interval_cached(refX.data(), numRefPoints, x, lastInterval, nearQueries);
+  return detail::spline_value_on(refX.data(), refY.data(), refY2.data(), lo, x);
 }
 
 double CubicSpline::at(double x) { return interpolate(x); }

@@ -46,19 +46,32 @@ void LinearTrackInterpolation::initialize(std::vector<double> x, std::vector<dou
   if (!detail::finite_strictly_increasing(x.data(), x.size())) return;
   refX = std::move(x);
   refY = std::move(y);
+  lastSegment = 1;
 }
 
 double LinearTrackInterpolation::interpolate(double x) {
   const std::size_t n = refX.size();
   if (n < kMinUsablePoints) return 0.0;
   if (!(refX[0] <= x && x <= refX[n - 1])) return 0.0;
+  // The first k with x < refX[k] (n - 1 if none). Every k below a start with refX[start - 1] <= x fails
+  // that test, so starting at the last segment or the one before it gives the same k as starting at 1.
+  std::size_t start = 1;
+  const std::size_t last = lastSegment;
+  if (last >= 1 && last < n) {
+    if (!(x < refX[last - 1])) {
+      start = last;
+    } else if (last >= 2 && !(x < refX[last - 2])) {
+      start = last - 1;
+    }
+  }
   std::size_t i = n - 1;
-  for (std::size_t k = 1; k < n; ++k) {
+  for (std::size_t k = start; k < n; ++k) {
     if (x < refX[k]) {
       i = k;
       break;
     }
   }
+  lastSegment = i;
   return refY[i - 1] + (refY[i] - refY[i - 1]) / (refX[i] - refX[i - 1]) * (x - refX[i - 1]);
 }
 
