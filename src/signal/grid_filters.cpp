@@ -4,8 +4,20 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "signal/grid_filters_detail.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+// On x86 a four-wide AVX2 kernel is compiled beside the baseline one and picked at run time, so the
+// library keeps running on processors without AVX2.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
+#define QVMATH_GRID_AVX2 1
+#define QVMATH_TARGET_AVX2 __attribute__((target("avx2")))
+#include <immintrin.h>
+#else
+#define QVMATH_GRID_AVX2 0
 #endif
 
 namespace {
@@ -16,6 +28,11 @@ constexpr double kBinomialNorm = 0.0625;
 // medfilt window sizes: 1 copies, 2 and 3 use the 3x3 window.
 constexpr int kMinRankSize = 1;
 constexpr int kMaxRankSize = 3;
+
+// Columns sorted per pass of the median: three arrays of 130 doubles (3 KB) leave the first-level cache
+// to the rows being read and written (measured faster than 66, 258, 514 or whole rows on 256 to 2048 wide
+// grids); 128 windows per pass keep the two re-sorted overlap columns cheap.
+constexpr std::int64_t kMedianBlock = 130;
 
 inline double binomial(double s0, double s1, double s2, double s3, double s4, double s5, double s6, double s7,
                        double s8) {
@@ -97,11 +114,34 @@ inline __m128d med3_2(__m128d a, __m128d b, __m128d c) {
   sel_cmpx2(a, b);
   return sel_max2(a, sel_min2(b, c));
 }
+#endif
 
-// Sorts the w columns of three samples whose top row starts at top into lo, mid and hi.
-void sort_columns(const double* top, std::int64_t w, double* lo, double* mid, double* hi) {
+// Sorts the columns c = 0 .. n-1 of three samples (rows w apart) whose top row starts at top into lo, mid
+// and hi.
+void sort_columns_scalar(const double* top, std::int64_t w, std::int64_t n, double* lo, double* mid,
+                         double* hi) {
+  for (std::int64_t c = 0; c < n; ++c) {
+    const Column s = sorted_column(top + c, w);
+    lo[c] = s.lo;
+    mid[c] = s.mid;
+    hi[c] = s.hi;
+  }
+}
+
+// o[j] = median of the window centred on column j, for j = begin .. end-1, from the sorted columns.
+void median_span_scalar(const double* lo, const double* mid, const double* hi, std::int64_t begin,
+                        std::int64_t end, double* o) {
+  for (std::int64_t j = begin; j < end; ++j) {
+    o[j] = median9({lo[j - 1], mid[j - 1], hi[j - 1]}, {lo[j], mid[j], hi[j]},
+                   {lo[j + 1], mid[j + 1], hi[j + 1]});
+  }
+}
+
+#ifdef __SSE2__
+void sort_columns_sse2(const double* top, std::int64_t w, std::int64_t n, double* lo, double* mid,
+                       double* hi) {
   std::int64_t c = 0;
-  for (; c + 2 <= w; c += 2) {
+  for (; c + 2 <= n; c += 2) {
     __m128d a = _mm_loadu_pd(top + c);
     __m128d b = _mm_loadu_pd(top + w + c);
     __m128d d = _mm_loadu_pd(top + 2 * w + c);
@@ -112,18 +152,13 @@ void sort_columns(const double* top, std::int64_t w, double* lo, double* mid, do
     _mm_storeu_pd(mid + c, b);
     _mm_storeu_pd(hi + c, d);
   }
-  for (; c < w; ++c) {
-    const Column s = sorted_column(top + c, w);
-    lo[c] = s.lo;
-    mid[c] = s.mid;
-    hi[c] = s.hi;
-  }
+  sort_columns_scalar(top + c, w, n - c, lo + c, mid + c, hi + c);
 }
 
-// o[j] = median of the windows j = 1 .. w-2 from the sorted columns.
-void median_row(const double* lo, const double* mid, const double* hi, std::int64_t w, double* o) {
-  std::int64_t j = 1;
-  for (; j + 2 <= w - 1; j += 2) {
+void median_span_sse2(const double* lo, const double* mid, const double* hi, std::int64_t begin,
+                      std::int64_t end, double* o) {
+  std::int64_t j = begin;
+  for (; j + 2 <= end; j += 2) {
     const __m128d l =
         sel_max2(sel_max2(_mm_loadu_pd(lo + j - 1), _mm_loadu_pd(lo + j)), _mm_loadu_pd(lo + j + 1));
     const __m128d m = med3_2(_mm_loadu_pd(mid + j - 1), _mm_loadu_pd(mid + j), _mm_loadu_pd(mid + j + 1));
@@ -131,12 +166,138 @@ void median_row(const double* lo, const double* mid, const double* hi, std::int6
         sel_min2(sel_min2(_mm_loadu_pd(hi + j - 1), _mm_loadu_pd(hi + j)), _mm_loadu_pd(hi + j + 1));
     _mm_storeu_pd(o + j, med3_2(l, m, h));
   }
-  for (; j < w - 1; ++j) {
-    o[j] = median9({lo[j - 1], mid[j - 1], hi[j - 1]}, {lo[j], mid[j], hi[j]},
-                   {lo[j + 1], mid[j + 1], hi[j + 1]});
+  median_span_scalar(lo, mid, hi, j, end, o);
+}
+#endif
+
+#if QVMATH_GRID_AVX2
+// Four columns at a time. The AVX minimum and maximum select as their SSE2 forms do (the second operand
+// when the operands are equal or unordered), so the lanes repeat the selections above bit for bit.
+QVMATH_TARGET_AVX2 inline __m256d sel_min4(__m256d a, __m256d b) { return _mm256_min_pd(b, a); }
+QVMATH_TARGET_AVX2 inline __m256d sel_max4(__m256d a, __m256d b) { return _mm256_max_pd(a, b); }
+
+QVMATH_TARGET_AVX2 inline void sel_cmpx4(__m256d& lo, __m256d& hi) {
+  const __m256d a = lo;
+  const __m256d b = hi;
+  lo = sel_min4(a, b);
+  hi = sel_max4(a, b);
+}
+
+QVMATH_TARGET_AVX2 inline __m256d med3_4(__m256d a, __m256d b, __m256d c) {
+  sel_cmpx4(a, b);
+  return sel_max4(a, sel_min4(b, c));
+}
+
+// Sorts four columns at c into lo, mid and hi.
+QVMATH_TARGET_AVX2 inline void sort4(const double* top, std::int64_t w, std::int64_t c, double* lo,
+                                     double* mid, double* hi) {
+  __m256d a = _mm256_loadu_pd(top + c);
+  __m256d b = _mm256_loadu_pd(top + w + c);
+  __m256d d = _mm256_loadu_pd(top + 2 * w + c);
+  sel_cmpx4(a, b);
+  sel_cmpx4(b, d);
+  sel_cmpx4(a, b);
+  _mm256_storeu_pd(lo + c, a);
+  _mm256_storeu_pd(mid + c, b);
+  _mm256_storeu_pd(hi + c, d);
+}
+
+// Writes the medians of the four windows centred on j .. j+3.
+QVMATH_TARGET_AVX2 inline void median4(const double* lo, const double* mid, const double* hi, std::int64_t j,
+                                       double* o) {
+  const __m256d l =
+      sel_max4(sel_max4(_mm256_loadu_pd(lo + j - 1), _mm256_loadu_pd(lo + j)), _mm256_loadu_pd(lo + j + 1));
+  const __m256d m =
+      med3_4(_mm256_loadu_pd(mid + j - 1), _mm256_loadu_pd(mid + j), _mm256_loadu_pd(mid + j + 1));
+  const __m256d h =
+      sel_min4(sel_min4(_mm256_loadu_pd(hi + j - 1), _mm256_loadu_pd(hi + j)), _mm256_loadu_pd(hi + j + 1));
+  _mm256_storeu_pd(o + j, med3_4(l, m, h));
+}
+
+// A remainder below four is done by one more group of four that ends at the last column or window: the
+// columns and windows it repeats get the same values again.
+QVMATH_TARGET_AVX2 void sort_columns_avx2(const double* top, std::int64_t w, std::int64_t n, double* lo,
+                                          double* mid, double* hi) {
+  if (n < 4) {
+    sort_columns_sse2(top, w, n, lo, mid, hi);
+    return;
+  }
+  std::int64_t c = 0;
+  for (; c + 4 <= n; c += 4) sort4(top, w, c, lo, mid, hi);
+  if (c < n) sort4(top, w, n - 4, lo, mid, hi);
+}
+
+QVMATH_TARGET_AVX2 void median_span_avx2(const double* lo, const double* mid, const double* hi,
+                                         std::int64_t begin, std::int64_t end, double* o) {
+  if (end - begin < 4) {
+    median_span_sse2(lo, mid, hi, begin, end, o);
+    return;
+  }
+  std::int64_t j = begin;
+  for (; j + 4 <= end; j += 4) median4(lo, mid, hi, j, o);
+  if (j < end) median4(lo, mid, hi, end - 4, o);
+}
+
+// The inner smoothing samples p = begin .. end-1 (all nine neighbours inside the grid), four at a time
+// with the additions of binomial in the same order.
+QVMATH_TARGET_AVX2 void smooth_span_avx2(const double* in, std::int64_t w, std::int64_t begin,
+                                         std::int64_t end, double* out) {
+  std::int64_t p = begin;
+  for (; p + 4 <= end; p += 4) {
+    const double* u = in + p - w;
+    const double* m = in + p;
+    const double* d = in + p + w;
+    const __m256d sum =
+        1.0 * _mm256_loadu_pd(u - 1) + 2.0 * _mm256_loadu_pd(u) + 1.0 * _mm256_loadu_pd(u + 1) +
+        2.0 * _mm256_loadu_pd(m - 1) + 4.0 * _mm256_loadu_pd(m) + 2.0 * _mm256_loadu_pd(m + 1) +
+        1.0 * _mm256_loadu_pd(d - 1) + 2.0 * _mm256_loadu_pd(d) + 1.0 * _mm256_loadu_pd(d + 1);
+    _mm256_storeu_pd(out + p, sum * kBinomialNorm);
+  }
+  for (; p < end; ++p) {
+    const double* u = in + p - w;
+    const double* m = in + p;
+    const double* d = in + p + w;
+    out[p] = binomial(u[-1], u[0], u[1], m[-1], m[0], m[1], d[-1], d[0], d[1]);
   }
 }
 #endif
+
+using qvmath::detail::GridKernel;
+
+// Sorts the w columns of the row triple at top and writes the medians of output row o (columns 1 .. w-2).
+// Sorts the columns c = 0 .. n-1 of the row triple at top (rows w apart) into lo, mid and hi, and writes
+// o[j] for the windows centred on j = 1 .. n-2.
+void median_block(GridKernel k, const double* top, std::int64_t w, std::int64_t n, double* lo, double* mid,
+                  double* hi, double* o) {
+  switch (k) {
+#if QVMATH_GRID_AVX2
+    case GridKernel::avx2:
+      sort_columns_avx2(top, w, n, lo, mid, hi);
+      median_span_avx2(lo, mid, hi, 1, n - 1, o);
+      return;
+#endif
+#ifdef __SSE2__
+    case GridKernel::sse2:
+      sort_columns_sse2(top, w, n, lo, mid, hi);
+      median_span_sse2(lo, mid, hi, 1, n - 1, o);
+      return;
+#endif
+    default:
+      sort_columns_scalar(top, w, n, lo, mid, hi);
+      median_span_scalar(lo, mid, hi, 1, n - 1, o);
+      return;
+  }
+}
+
+// Writes the medians of output row o (columns 1 .. w-2) from the row triple at top, a block of columns at
+// a time so that the sorted columns (buf, 3 * kMedianBlock values) stay in the first-level cache beside
+// the rows they come from. Neighbouring blocks overlap by the two columns their edge windows share.
+void median_row(GridKernel k, const double* top, std::int64_t w, double* buf, double* o) {
+  for (std::int64_t c0 = 0; c0 + 2 < w; c0 += kMedianBlock - 2) {
+    const std::int64_t n = w - c0 < kMedianBlock ? w - c0 : kMedianBlock;
+    median_block(k, top + c0, w, n, buf, buf + kMedianBlock, buf + 2 * kMedianBlock, o + c0);
+  }
+}
 
 // Third smallest of the 3x3 window whose top-left sample is at top. Here the branches predict well (a new
 // sample rarely displaces the three smallest), and the jumps beat the dependent chain of selections.
@@ -156,8 +317,45 @@ inline double third_smallest9(const double* top, std::int64_t w) {
 
 }  // namespace
 
-int smooth_data(double* in, int width, int height, double* out) {
+namespace qvmath::detail {
+
+bool grid_kernel_available(GridKernel k) {
+  switch (k) {
+    case GridKernel::scalar:
+      return true;
+    case GridKernel::sse2:
+#ifdef __SSE2__
+      return true;
+#else
+      return false;
+#endif
+    case GridKernel::avx2:
+#if QVMATH_GRID_AVX2
+    {
+      // The processor's answer (which includes the system saving the wide registers) is read once.
+      static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+      }();
+      return avx2;
+    }
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+GridKernel grid_kernel_best() {
+  static const GridKernel best = grid_kernel_available(GridKernel::avx2)   ? GridKernel::avx2
+                                 : grid_kernel_available(GridKernel::sse2) ? GridKernel::sse2
+                                                                           : GridKernel::scalar;
+  return best;
+}
+
+int smooth_data_with(GridKernel k, const double* in, int width, int height, double* out) {
   if (in == nullptr || out == nullptr || width <= 0 || height <= 1) return 0;
+  if (!grid_kernel_available(k)) k = GridKernel::scalar;
   const std::int64_t w = width;
   const std::int64_t total = w * height;
   const std::int64_t end = total - w;  // the last row is not written
@@ -171,6 +369,12 @@ int smooth_data(double* in, int width, int height, double* out) {
   const std::int64_t inner_end = total - w - 1 < end ? total - w - 1 : end;
   std::int64_t p = 0;
   for (; p < inner_begin; ++p) edge(p);
+#if QVMATH_GRID_AVX2
+  if (k == GridKernel::avx2 && inner_begin < inner_end) {
+    smooth_span_avx2(in, w, inner_begin, inner_end, out);
+    p = inner_end;
+  }
+#endif
   for (; p < inner_end; ++p) {
     const double* u = in + p - w;
     const double* m = in + p;
@@ -181,10 +385,11 @@ int smooth_data(double* in, int width, int height, double* out) {
   return 0;
 }
 
-int medfilt(double* in, int width, int height, int size, double* out) {
+int medfilt_with(GridKernel k, const double* in, int width, int height, int size, double* out) {
   if (size < kMinRankSize || size > kMaxRankSize) return 1;
   if (in == nullptr || out == nullptr) return 1;
   if (width <= 0 || height <= 0) return 0;
+  if (!grid_kernel_available(k)) k = GridKernel::scalar;
   const std::int64_t w = width;
   const std::int64_t h = height;
   if (size == 1 || w < 3 || h < 3) {  // nothing but border: a copy
@@ -194,34 +399,29 @@ int medfilt(double* in, int width, int height, int size, double* out) {
   std::memmove(out, in, static_cast<std::size_t>(w) * sizeof(double));  // first row
   std::memmove(out + (h - 1) * w, in + (h - 1) * w,
                static_cast<std::size_t>(w) * sizeof(double));  // last row
-#ifdef __SSE2__
-  // The sorted columns of the current row triple: lo, mid and hi, w values each.
-  std::vector<double> sorted(size == 3 ? static_cast<std::size_t>(3 * w) : 0);
-#endif
+  // The sorted columns of a block of the current row triple: lo, mid and hi. Each sorted column serves
+  // the three windows that contain it.
+  std::vector<double> sorted(size == 3 ? static_cast<std::size_t>(3 * kMedianBlock) : 0);
   for (std::int64_t i = 1; i < h - 1; ++i) {
     const double* top = in + (i - 1) * w;  // row above the output row
     double* o = out + i * w;
     o[0] = in[i * w];
     o[w - 1] = in[i * w + w - 1];
     if (size == 3) {
-#ifdef __SSE2__
-      // Each sorted column serves the three windows that contain it; two windows at a time.
-      sort_columns(top, w, sorted.data(), sorted.data() + w, sorted.data() + 2 * w);
-      median_row(sorted.data(), sorted.data() + w, sorted.data() + 2 * w, w, o);
-#else
-      // Each sorted column serves the three windows that contain it.
-      Column a = sorted_column(top, w);
-      Column b = sorted_column(top + 1, w);
-      for (std::int64_t j = 1; j < w - 1; ++j) {
-        const Column c = sorted_column(top + j + 1, w);
-        o[j] = median9(a, b, c);
-        a = b;
-        b = c;
-      }
-#endif
+      median_row(k, top, w, sorted.data(), o);
     } else {
       for (std::int64_t j = 1; j < w - 1; ++j) o[j] = third_smallest9(top + j - 1, w);
     }
   }
   return 0;
+}
+
+}  // namespace qvmath::detail
+
+int smooth_data(double* in, int width, int height, double* out) {
+  return qvmath::detail::smooth_data_with(qvmath::detail::grid_kernel_best(), in, width, height, out);
+}
+
+int medfilt(double* in, int width, int height, int size, double* out) {
+  return qvmath::detail::medfilt_with(qvmath::detail::grid_kernel_best(), in, width, height, size, out);
 }

@@ -1,0 +1,23 @@
+// The kernels behind medfilt and smooth_data, selectable so that tests can hold each against the others.
+#ifndef QVMATH_SRC_SIGNAL_GRID_FILTERS_DETAIL_H
+#define QVMATH_SRC_SIGNAL_GRID_FILTERS_DETAIL_H
+
+namespace qvmath::detail {
+
+/// Instruction sets of the 3x3 filter kernels: one value per operation, two (SSE2) or four (AVX2).
+/// Every kernel makes the same comparisons and additions in the same order, so all give the same bits.
+enum class GridKernel { scalar, sse2, avx2 };
+
+/// Whether this build and this processor can run kernel k (scalar always can).
+bool grid_kernel_available(GridKernel k);
+
+/// The kernel medfilt and smooth_data use: the widest available one, chosen once.
+GridKernel grid_kernel_best();
+
+/// medfilt and smooth_data computed with kernel k; an unavailable kernel falls back to scalar.
+int medfilt_with(GridKernel k, const double* in, int width, int height, int size, double* out);
+int smooth_data_with(GridKernel k, const double* in, int width, int height, double* out);
+
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_SRC_SIGNAL_GRID_FILTERS_DETAIL_H
