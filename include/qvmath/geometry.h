@@ -1,5 +1,6 @@
 // 3D geometry: vector, line and plane primitives, rotation matrices and projections, small point classes and
-// a plane fit. Everything here lives in the global namespace and works on caller-owned storage.
+// a plane fit. Everything here lives in the global namespace (qvmath::checkTriangle excepted) and works on
+// caller-owned storage.
 //
 // Conventions shared by every routine of this header:
 // - A point or vector is three doubles (x, y, z): an array, three arguments or three references.
@@ -283,6 +284,8 @@ class QVMATH_EXPORT QVVecf {
   QVVecf();
   /// (x, y, z).
   QVVecf(float x, float y, float z);
+  /// Copies the three coordinates.
+  QVVecf(const QVVecf& other);
   /// Each double rounded to float.
   QVVecf(const QVVecd& v);
   /// 0 gives x, 1 gives y, any other index gives z.

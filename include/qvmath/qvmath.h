@@ -2,6 +2,8 @@
 #ifndef QVMATH_QVMATH_H
 #define QVMATH_QVMATH_H
 
+// Families in the order they build on each other.
+// clang-format off
 #include <qvmath/version.h>
 #include <qvmath/value_types.h>
 #include <qvmath/polynomial.h>
@@ -16,5 +18,6 @@
 #include <qvmath/optimisation.h>
 #include <qvmath/image.h>
 #include <qvmath/utilities.h>
+// clang-format on
 
 #endif  // QVMATH_QVMATH_H

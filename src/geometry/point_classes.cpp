@@ -73,6 +73,7 @@ QVVecd& QVVecd::operator=(const QVVecd& other) = default;
 
 QVVecf::QVVecf() : x(0.0f), y(0.0f), z(0.0f) {}
 QVVecf::QVVecf(float px, float py, float pz) : x(px), y(py), z(pz) {}
+QVVecf::QVVecf(const QVVecf& other) = default;
 QVVecf::QVVecf(const QVVecd& v)
     : x(static_cast<float>(v.x)), y(static_cast<float>(v.y)), z(static_cast<float>(v.z)) {}
 float QVVecf::operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }

@@ -47,6 +47,10 @@ TEST(CoordinateTriples, ConstructorsIndexingAndConversionsKeepTheCoordinates) {
   QVVecd third(0.1, 0.2, 0.3);
   QVVecf narrow(third);
   EXPECT_EQ(narrow.x, 0.1f);
+  QVVecf narrow_copy(narrow);
+  std::vector<QVVecf> copies(2, narrow);
+  EXPECT_EQ(narrow_copy.z, narrow.z);
+  EXPECT_EQ(copies[1].y, narrow.y);
   QVVecd wide(narrow);
   EXPECT_EQ(wide.x, static_cast<double>(0.1f));
   // Copies are independent.
