@@ -4,6 +4,7 @@
 #include <qvmath/householder.h>
 #include <qvmath/matrix.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -35,6 +36,10 @@ int run(const demo::Input&) {
 
   double s[4][4] = {{4, 1, 0.5}, {0, 3, 0.25}, {0, 0, 2}};  // symmetric: upper triangle read
   double v[4][4];
+  std::printf("S (symmetric, upper triangle given) =\n");
+  for (int r = 0; r < 3; ++r)
+    std::printf("  %5g %5g %5g\n", s[std::min(r, 0)][std::max(r, 0)], s[std::min(r, 1)][std::max(r, 1)],
+                s[std::min(r, 2)][std::max(r, 2)]);
   qv_calc_Eigenvals(s, v, 3, 1);
   for (int k = 0; k < 3; ++k)
     std::printf("eigenvalue %.12g, eigenvector (%.6f, %.6f, %.6f)\n", s[k][k], v[k][0], v[k][1], v[k][2]);
@@ -43,6 +48,7 @@ int run(const demo::Input&) {
   double x[] = {0, 1, 2, 0, 1, 2, 0, 1, 2}, y[] = {0, 0, 0, 1, 1, 1, 2, 2, 2}, z[9], out[3];
   const double noise[] = {0.01, -0.02, 0.0, 0.015, -0.01, 0.005, -0.005, 0.02, -0.01};
   for (int i = 0; i < 9; ++i) z[i] = 2 + 0.5 * x[i] - 0.25 * y[i] + noise[i];
+  // leastSqrs marks its start on standard output with the fixed line "100__".
   const short rc = leastSqrs(x, y, z, out, 9, 4, 3);
   std::printf("plane z = %.6f %+.6f x %+.6f y (result %d)\n", out[0], out[1], out[2], rc);
   return rc == 0 && off < 1e-12 && std::fabs(det + 105) < 1e-9 ? 0 : 1;

@@ -32,8 +32,11 @@ int run(const demo::Input&) {
   }
   double a = 0, b = 0, cx = 0, cy = 0;
   qv_approxEllipse(ex, ey, nullptr, n, &a, &b, &cx, &cy);
-  std::printf("ellipse centre (%.3f, %.3f) (pixel centres), semi-axes %.4f and %.4f (normalised units)\n", cx,
-              cy, a, b);
+  std::printf("true plane          x + 2 y - 2 z - 1 = 0, up to scale and sign\n");
+  std::printf("ellipse centre (%.3f, %.3f), true (50.5, 30.5) at pixel centres\n", cx, cy);
+  std::printf("semi-axes %.4f and %.4f in coordinates scaled to [-1, 1] per axis by the bounding box\n", a,
+              b);
+  std::printf("(drawn: semi-axes 20 and 10 pixels, turned by 30 degrees)\n");
   return rc == 0 && std::fabs(cx - 50.5) < 0.5 && std::fabs(cy - 30.5) < 0.5 ? 0 : 1;
 }
 
