@@ -14,6 +14,8 @@
 //   when its largest element is beyond 2^+-500); non-finite elements give -1 and NaN results.
 // - At most 64 sweeps run at each threshold, so a matrix whose off-diagonal elements are too small against
 //   the diagonal for a rotation to change them (magnitudes some 320 decades apart) still returns.
+/// @file
+/// @brief Symmetric eigen solvers up to order 4 and 3x3 matrix helpers.
 #ifndef QVMATH_EIGEN_H
 #define QVMATH_EIGEN_H
 

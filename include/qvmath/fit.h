@@ -19,6 +19,8 @@
 //   does when no slope is representable (abscissae spread over less than about 1e-300).
 // - RobustLinearFit brackets the slope with steps that double after the first 64, so that any data end in a
 //   bounded number of evaluations.
+/// @file
+/// @brief Curve fitting: PolyFit, SVDPolyFit and RobustLinearFit, each giving a Polynomial.
 #ifndef QVMATH_FIT_H
 #define QVMATH_FIT_H
 

@@ -30,6 +30,8 @@
 // - QVVecd built from a null pointer is (0, 0, 0).
 // - QVFitPlane::Fit refuses (false, ok false, members unchanged) fewer than 3 points, a non-finite
 //   coordinate, or coordinates so large (beyond about 1e150) that their moments overflow.
+/// @file
+/// @brief 3D geometry: points, lines, planes, rotations, projections, point classes and shape fits.
 #ifndef QVMATH_GEOMETRY_H
 #define QVMATH_GEOMETRY_H
 

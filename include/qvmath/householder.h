@@ -12,6 +12,8 @@
 //   (for example collinear (x, y) for the plane), or a solution that is not finite (NaN input).
 // - leastSqrs writes only the first n columns of a model: a smaller n than the model's fits the model
 //   truncated to its first n terms.
+/// @file
+/// @brief Householder least squares on the matrix records, and fixed-model fits.
 #ifndef QVMATH_HOUSEHOLDER_H
 #define QVMATH_HOUSEHOLDER_H
 

@@ -48,6 +48,8 @@
 // pixel-area sampling, offsets up to a quarter pixel from a pixel centre: within 0.083 px on sharp saddles,
 // 0.058 px blurred with a Gaussian of sigma 0.7 px and 0.032 px at sigma 1 px. Saddles rotated against the
 // pixel grid are located less well (up to 0.18 px at 22.5 degrees, sharp).
+/// @file
+/// @brief Grey-value image processing on caller-owned pixel buffers.
 #ifndef QVMATH_IMAGE_H
 #define QVMATH_IMAGE_H
 

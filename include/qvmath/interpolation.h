@@ -30,6 +30,8 @@
 //   second derivatives underflow, so the curve there is close to the straight line.
 // All classes have value semantics: copies own their data.
 // Spline and linear queries start from the last query's interval (same results); one object, one thread.
+/// @file
+/// @brief Cubic spline, linear and polynomial interpolation of 1D series and 3D tracks.
 #ifndef QVMATH_INTERPOLATION_H
 #define QVMATH_INTERPOLATION_H
 

@@ -16,6 +16,8 @@
 // - A record with zero elements (rows or cols 0) is valid and gets a non-null one-element buffer;
 //   a negative dimension is a request that cannot be met and counts as an allocation failure.
 // - matrix_inverse of a 1x1 matrix (a) gives 1/a.
+/// @file
+/// @brief C-style matrix and vector records of double, with products, determinant and inverse.
 #ifndef QVMATH_MATRIX_H
 #define QVMATH_MATRIX_H
 

@@ -25,6 +25,8 @@
 //   reports an iteration number of 1..200, so 0 means nothing was done.
 // - dfpmin's line search ends after a bounded number of backtracks even when the function or gradient
 //   gives NaN or infinite values; it then returns the old point, as on a too-small step.
+/// @file
+/// @brief Levenberg-Marquardt search on MINPACK and the BFGS minimiser dfpmin.
 #ifndef QVMATH_OPTIMISATION_H
 #define QVMATH_OPTIMISATION_H
 

@@ -9,6 +9,8 @@
 // Choices made here:
 // - setOrder(n) for n < -1 acts as setOrder(-1) (the empty polynomial), as the constructor does.
 // - Derivative(k) for k < 0 returns a copy, as Derivative(0) does for a non-empty polynomial.
+/// @file
+/// @brief The polynomial model: evaluation, power basis, derivatives, roots and extrema.
 #ifndef QVMATH_POLYNOMIAL_H
 #define QVMATH_POLYNOMIAL_H
 

@@ -1,4 +1,6 @@
 // The whole library: include this, or one family's header.
+/// @file
+/// @brief The whole library in one include.
 #ifndef QVMATH_QVMATH_H
 #define QVMATH_QVMATH_H
 

@@ -28,6 +28,8 @@
 // - medfilt with size 2 uses the 3x3 window as size 3 does and writes its third smallest value. medfilt
 //   returns 1, writing nothing, for null grids; width or height <= 0 is an empty grid (nothing written,
 //   result 0). smooth_data writes nothing for null grids (its result is always 0).
+/// @file
+/// @brief Signal windows, FFT, spectral analysis, DFT, phase helpers and grid filters.
 #ifndef QVMATH_SIGNAL_H
 #define QVMATH_SIGNAL_H
 

@@ -14,6 +14,8 @@
 //   scaled back), and a column or row part whose absolute sum is below 2^-970 counts as zero, so denormal
 //   and extreme elements neither overflow nor produce NaN. NaN or infinite elements give non-finite
 //   results or -1, never an access outside the arrays.
+/// @file
+/// @brief Singular value decomposition: calcSVD and the SVD class.
 #ifndef QVMATH_SVD_H
 #define QVMATH_SVD_H
 

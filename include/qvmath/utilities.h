@@ -19,6 +19,8 @@
 // - A lookup before setupAtanTable, or with a table size below 2 (no table can be built), returns std::atan
 //   of the argument; atan2Table then folds those values the same way. A NaN argument gives NaN (so do two
 //   infinite coordinates).
+/// @file
+/// @brief Command-line parameter reader and arctangent lookup table.
 #ifndef QVMATH_UTILITIES_H
 #define QVMATH_UTILITIES_H
 

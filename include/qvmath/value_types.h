@@ -11,6 +11,8 @@
 //   through it changes nothing of the tuple and nothing is ever addressed out of bounds.
 // - Range bound arithmetic (length, negation, +d, -d) is done in 64-bit and saturated to the limits of T,
 //   so Range<char>, Range<short> and Range<int> never overflow (e.g. -Range<char>(-128, 0) has end 127).
+/// @file
+/// @brief Tuple2, Tuple3, Range and the scalar helpers fmax, fmin, pythag, sign.
 #ifndef QVMATH_VALUE_TYPES_H
 #define QVMATH_VALUE_TYPES_H
 
