@@ -242,15 +242,20 @@ QVMATH_TARGET_AVX2 void median_span_avx2(const double* lo, const double* mid, co
 // with the additions of binomial in the same order.
 QVMATH_TARGET_AVX2 void smooth_span_avx2(const double* in, std::int64_t w, std::int64_t begin,
                                          std::int64_t end, double* out) {
+  // 2 x and x + x are the same number (NaN included), but the compiler would turn every doubling into an
+  // addition and queue it behind the sum's additions; hiding the constant keeps the doublings on the
+  // multipliers.
+  __m256d two = _mm256_set1_pd(2.0);
+  __asm__("" : "+x"(two));
   std::int64_t p = begin;
   for (; p + 4 <= end; p += 4) {
     const double* u = in + p - w;
     const double* m = in + p;
     const double* d = in + p + w;
     const __m256d sum =
-        1.0 * _mm256_loadu_pd(u - 1) + 2.0 * _mm256_loadu_pd(u) + 1.0 * _mm256_loadu_pd(u + 1) +
-        2.0 * _mm256_loadu_pd(m - 1) + 4.0 * _mm256_loadu_pd(m) + 2.0 * _mm256_loadu_pd(m + 1) +
-        1.0 * _mm256_loadu_pd(d - 1) + 2.0 * _mm256_loadu_pd(d) + 1.0 * _mm256_loadu_pd(d + 1);
+        1.0 * _mm256_loadu_pd(u - 1) + two * _mm256_loadu_pd(u) + 1.0 * _mm256_loadu_pd(u + 1) +
+        two * _mm256_loadu_pd(m - 1) + 4.0 * _mm256_loadu_pd(m) + two * _mm256_loadu_pd(m + 1) +
+        1.0 * _mm256_loadu_pd(d - 1) + two * _mm256_loadu_pd(d) + 1.0 * _mm256_loadu_pd(d + 1);
     _mm256_storeu_pd(out + p, sum * kBinomialNorm);
   }
   for (; p < end; ++p) {
