@@ -191,13 +191,8 @@ XYZCubicSpline::~XYZCubicSpline() = default;
 void XYZCubicSpline::setup(std::vector<SplinePt>& points) {
   if (points.empty()) return;
   const std::size_t n = points.size();
-  std::vector<double> xs(n), ys(n), zs(n), ts(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    xs[i] = points[i].x;
-    ys[i] = points[i].y;
-    zs[i] = points[i].z;
-    ts[i] = points[i].t;
-  }
+  std::vector<double> xs, ys, zs, ts;
+  detail::split_track(points, xs, ys, zs, ts);
   const int count = n > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(n);
   splineX.initialize(ts.data(), xs.data(), count);
   splineY.initialize(ts.data(), ys.data(), count);

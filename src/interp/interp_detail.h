@@ -4,6 +4,7 @@
 #define QVMATH_SRC_INTERP_INTERP_DETAIL_H
 
 #include <cstddef>
+#include <vector>
 
 namespace qvmath {
 namespace detail {
@@ -112,6 +113,24 @@ bool finite_strictly_increasing(const double* x, std::size_t n);
 
 /// True when x[0..n-1] are all finite and none is smaller than its predecessor (n = 0 gives true).
 bool finite_non_decreasing(const double* x, std::size_t n);
+
+/// The coordinates of a track's points split into one series each, in point order; for every point record
+/// with members x, y, z and t.
+template <typename Point>
+void split_track(const std::vector<Point>& points, std::vector<double>& xs, std::vector<double>& ys,
+                 std::vector<double>& zs, std::vector<double>& ts) {
+  const std::size_t n = points.size();
+  xs.resize(n);
+  ys.resize(n);
+  zs.resize(n);
+  ts.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = points[i].x;
+    ys[i] = points[i].y;
+    zs[i] = points[i].z;
+    ts[i] = points[i].t;
+  }
+}
 
 }  // namespace detail
 }  // namespace qvmath

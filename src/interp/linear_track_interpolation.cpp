@@ -107,14 +107,8 @@ XYZLinearTrackInterpolation::~XYZLinearTrackInterpolation() = default;
 
 void XYZLinearTrackInterpolation::setup(std::vector<LinearTrackInterpolationPt>& points) {
   if (points.empty()) return;
-  const std::size_t n = points.size();
-  std::vector<double> xs(n), ys(n), zs(n), ts(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    xs[i] = points[i].x;
-    ys[i] = points[i].y;
-    zs[i] = points[i].z;
-    ts[i] = points[i].t;
-  }
+  std::vector<double> xs, ys, zs, ts;
+  detail::split_track(points, xs, ys, zs, ts);
   interpX.initialize(ts, xs);
   interpY.initialize(ts, ys);
   interpZ.initialize(ts, zs);

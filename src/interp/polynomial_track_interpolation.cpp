@@ -81,14 +81,8 @@ XYZPTI::~XYZPTI() = default;
 void XYZPTI::setup(const std::vector<PTIPt>& points, int order_) {
   order = order_;
   if (points.empty()) return;
-  const std::size_t n = points.size();
-  std::vector<double> xs(n), ys(n), zs(n), ts(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    xs[i] = points[i].x;
-    ys[i] = points[i].y;
-    zs[i] = points[i].z;
-    ts[i] = points[i].t;
-  }
+  std::vector<double> xs, ys, zs, ts;
+  detail::split_track(points, xs, ys, zs, ts);
   ptiX.initialize(ts, xs, order_);
   ptiY.initialize(ts, ys, order_);
   ptiZ.initialize(ts, zs, order_);
