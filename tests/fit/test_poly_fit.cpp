@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fit/fit_detail.h"
+#include "fit_test_support.h"
 
 using qvmath::PolyFit;
 using qvmath::Polynomial;
@@ -17,23 +18,11 @@ using qvmath::Tuple3;
 
 namespace {
 
-std::vector<double> coefficients_of(PolyFit& fit) {
-  std::vector<double> c;
-  for (long double v : fit.getPolyFitResult().getCoefficients()) c.push_back(static_cast<double>(v));
-  return c;
-}
-
-void expect_near_rel(const std::vector<double>& got, const std::vector<double>& want, double rel,
-                     double abs_floor) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i)
-    EXPECT_NEAR(got[i], want[i], rel * std::fabs(want[i]) + abs_floor) << "element " << i;
-}
-
-// Weighted sample data shared with the numpy reference below.
-const std::vector<double> kX = {0.0, 0.5, 1.3, 2.0, 2.7, 3.1, 4.4, 5.0};
-const std::vector<double> kY = {1.2, 0.7, -0.4, -1.1, -0.9, -0.2, 2.5, 4.9};
-const std::vector<double> kSig = {0.1, 0.2, 0.1, 0.5, 0.3, 0.1, 0.2, 0.4};
+using fit_test::coefficients_of;
+using fit_test::expect_near_rel;
+using fit_test::kSig;
+using fit_test::kX;
+using fit_test::kY;
 
 }  // namespace
 
