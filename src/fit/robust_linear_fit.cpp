@@ -153,29 +153,28 @@ void RobustLinearFit::medfit(double* const xs, double* const ys, int count, long
   nWork = count;
   xWork = xs;
   yWork = ys;
-  bool distinct = false;
-  for (int j = 2; j <= count && !distinct; ++j) distinct = xs[j] != xs[1];
-  if (!distinct) {
-    // Every point has the same abscissa: the slope is undetermined, so take the horizontal line through the
-    // median of y, which minimises the absolute deviation among lines of slope 0.
+  // The horizontal line through the median of y, which minimises the absolute deviation among lines of
+  // slope 0: the answer when no slope can be determined.
+  const auto horizontal_through_median = [&]() {
     rofunc(0.0L);
     fa = aWork;
     fb = 0.0L;
     abdev = abdevWork / count;
     xWork = yWork = nullptr;
+  };
+  bool distinct = false;
+  for (int j = 2; j <= count && !distinct; ++j) distinct = xs[j] != xs[1];
+  if (!distinct) {
+    // Every point has the same abscissa: the slope is undetermined.
+    horizontal_through_median();
     return;
   }
 
   double bb = 0.0, sigb = 0.0;
   least_squares_start(xs, ys, count, bb, sigb);
   if (!std::isfinite(bb) || !std::isfinite(sigb)) {
-    // Abscissae so close together (or ordinates so far apart) that no slope is representable: as for
-    // equal abscissae, the horizontal line through the median of y.
-    rofunc(0.0L);
-    fa = aWork;
-    fb = 0.0L;
-    abdev = abdevWork / count;
-    xWork = yWork = nullptr;
+    // Abscissae so close together (or ordinates so far apart) that no slope is representable.
+    horizontal_through_median();
     return;
   }
 
