@@ -35,25 +35,12 @@ std::size_t peak_bin(const std::vector<double>& m, std::size_t count) {
 SpectralAnalysis::SpectralAnalysis()
     : oversamplingFactor(1), signalLength(0), spectrumLength(0), windowType(0) {}
 
+// Without a factor the spectrum is not oversampled: the same as a factor of 1.
 SpectralAnalysis::SpectralAnalysis(const std::vector<double>& signal, SignalWindow::Type window)
-    : oversamplingFactor(1), signalLength(0), spectrumLength(0), windowType(window) {
-  if (signal.size() > kMaxSignalLength) return;
-  signalLength = static_cast<int>(signal.size());
-  FFT transform(ApplyWindow(signal, window), FFT::Forward);
-  complexSpectrum = transform.getResult();
-  spectrumLength = static_cast<int>(complexSpectrum.size());
-  CalculateMagnitudeSpectrum();
-}
+    : SpectralAnalysis(signal, window, 1) {}
 
 SpectralAnalysis::SpectralAnalysis(const std::vector<std::complex<double>>& signal, SignalWindow::Type window)
-    : oversamplingFactor(1), signalLength(0), spectrumLength(0), windowType(window) {
-  if (signal.size() > kMaxSignalLength) return;
-  signalLength = static_cast<int>(signal.size());
-  FFT transform(ApplyWindow(signal, window), FFT::Forward);
-  complexSpectrum = transform.getResult();
-  spectrumLength = static_cast<int>(complexSpectrum.size());
-  CalculateMagnitudeSpectrum();
-}
+    : SpectralAnalysis(signal, window, 1) {}
 
 SpectralAnalysis::SpectralAnalysis(const std::vector<double>& signal, SignalWindow::Type window, int factor)
     : oversamplingFactor(factor), signalLength(0), spectrumLength(0), windowType(window) {
