@@ -168,8 +168,8 @@ void dfpmin(float* const x, int n, float gradTol, int* iterations, float* fmin, 
     xi[i] = -g[i];
   }
   const double start_length = norm(x, n);
-  const float stpmax = static_cast<float>(
-      kStepBoundFactor * (start_length > n ? start_length : static_cast<double>(n)));
+  const float stpmax =
+      static_cast<float>(kStepBoundFactor * (start_length > n ? start_length : static_cast<double>(n)));
 
   for (int its = 1; its <= kMaxIterations; ++its) {
     *iterations = its;
