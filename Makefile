@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps configure-release demo test release bench docs fuzz fuzz-build fuzz-smoke clean format
+.PHONY: all deps configure-release demo test release clang-test tsan-test bench docs fuzz fuzz-build fuzz-smoke \
+        clean format
 
 all: release
 
@@ -27,6 +28,23 @@ test: release
 	      -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
+
+# The whole build and test suite under clang (Release), as `make test` does it under GCC.
+clang-test: deps
+	@scripts/install-deps.sh clang
+	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
+	cmake --build $(BUILD)/clang -j $(JOBS)
+	cd $(BUILD)/clang && ctest --output-on-failure -j $(JOBS)
+
+# The multi-threaded test (every family at once on 8 threads) under ThreadSanitizer: only the library and
+# that test are built. Any report fails the run.
+tsan-test: deps
+	@scripts/install-deps.sh clang libclang-rt-14-dev
+	CXX=clang++ cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMATH_SANITIZE_THREAD=ON \
+	      -DQVMATH_BUILD_EXAMPLES=OFF -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
+	TSAN_OPTIONS=halt_on_error=1 cmake --build $(BUILD)/tsan -j $(JOBS) --target test_threads test_image
+	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
+	      -R '^(threads\.|image\.Harris\.Threads)'
 
 # Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json)
 # and prints the table of time ratios qvmath / peer. Each benchmark runs BENCH_REPETITIONS times in random
