@@ -164,7 +164,9 @@ class QVMATH_EXPORT SVDPolyFit {
 
   SVD svd;
   Polynomial polynomial;
-  std::vector<long double> design;
+  // Weighted design x_i^j / sig_i, column-major in descending powers (x^j at (ma - 1 - j) * ndata); the
+  // QR step works in it.
+  std::vector<double> design;
   std::vector<double> x;
   std::vector<double> y;
   std::vector<double> sig;

@@ -19,6 +19,29 @@ inline double binary_power(double x, int e) {
   return result;
 }
 
+/// x^0 .. x^(count-1) into out, each equal bit for bit to binary_power(x, j): the last product of x^j's
+/// binary exponentiation is x^(j - h) * x^h, h the highest power of two in j, and both factors are already
+/// in the table. count <= 0 writes nothing.
+inline void binary_powers(double x, double* out, int count) {
+  if (count <= 0) return;
+  out[0] = 1.0;
+  int high = 1;
+  for (int j = 1; j < count; ++j) {
+    if (j == 2 * high) high = j;
+    // 1.0 * x^h for a power of two, as the exponentiation forms it.
+    out[j] = j == high ? (j == 1 ? 1.0 * x : out[high / 2] * out[high / 2]) : out[j - high] * out[high];
+  }
+}
+
+/// Largest order PolyFit and SVDPolyFit accept. The power basis is numerically meaningless long before it
+/// (x^101 overflows for |x| > 1100 and underflows below 1e-3), and every work array of an accepted order
+/// stays within 101 values per point, 101^2 in all else; a larger order is refused before anything is
+/// sized for it.
+constexpr int kMaxFitOrder = 100;
+
+/// Whether a fit accepts the order: 0 <= order <= kMaxFitOrder.
+inline bool fit_order_accepted(int order) { return order >= 0 && order <= kMaxFitOrder; }
+
 /// Gauss-Jordan elimination with full pivoting on row-major double arrays: a (n x n) becomes its inverse and
 /// b (n x m) the solution of a X = b. 0 on success; -1 for a singular matrix (a zero pivot, a column chosen
 /// twice, or only NaN candidates left), the arrays then being partly eliminated.
