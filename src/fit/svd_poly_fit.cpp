@@ -10,6 +10,7 @@
 // than coefficients decompose the unscaled design directly and give the minimum-norm solution.
 #include <qvmath/fit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -28,6 +29,10 @@ constexpr double kRelativeCutoff = 1e-100;
 // by a power of two before the QR step, so that no sum of squares there can overflow or lose its terms to
 // underflow. Inside that range the step is skipped: it would change no bit of the result.
 constexpr int kSafeExponent = 300;
+
+// Points handled together by the design and chi-square loops: their powers, one column per exponent, stay
+// in the first-level cache.
+constexpr std::size_t kRowBlock = 256;
 
 // Exponent e with |v| = f 2^e, f in [0.5, 1); 0 for zero and non-finite values (left unscaled).
 int binary_exponent(double v) {
@@ -141,8 +146,12 @@ void SVDPolyFit::fit() {
     std::vector<int> exponent(cols, 0);
     for (std::size_t j = 0; j < cols; ++j) {
       double* col = design.data() + j * n;
+      // NaN elements are passed over here; they reach the coefficients through the QR step.
       double big = 0.0;
-      for (std::size_t i = 0; i < n; ++i) big = std::fmax(big, std::fabs(col[i]));
+      for (std::size_t i = 0; i < n; ++i) {
+        const double v = std::fabs(col[i]);
+        big = v > big ? v : big;
+      }
       const int e = binary_exponent(big);
       if (e > kSafeExponent || e < -kSafeExponent) {
         exponent[j] = e;
@@ -212,11 +221,17 @@ void SVDPolyFit::constructDesignMatrix() {
   const std::size_t rows = static_cast<std::size_t>(ndata);
   const std::size_t cols = static_cast<std::size_t>(ma);
   design.resize(rows * cols);
-  std::vector<double> powers(cols);
-  for (std::size_t i = 0; i < rows; ++i) {
-    detail::binary_powers(x[i], powers.data(), ma);
-    const double inv = 1.0 / sig[i];
-    for (std::size_t j = 0; j < cols; ++j) design[(cols - 1 - j) * rows + i] = powers[j] * inv;
+  const detail::PowerRecipe recipe(ma);
+  std::vector<double> powers(cols * kRowBlock), inv(kRowBlock);
+  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
+    const std::size_t len = std::min(kRowBlock, rows - i0);
+    detail::block_powers(x.data() + i0, len, recipe, powers.data());
+    for (std::size_t i = 0; i < len; ++i) inv[i] = 1.0 / sig[i0 + i];
+    for (std::size_t j = 0; j < cols; ++j) {
+      const double* p = powers.data() + j * len;
+      double* out = design.data() + (cols - 1 - j) * rows + i0;
+      for (std::size_t i = 0; i < len; ++i) out[i] = p[i] * inv[i];
+    }
   }
 }
 
@@ -257,16 +272,25 @@ void SVDPolyFit::svdksb(long double* u, long double* const w, long double* v, in
 
 void SVDPolyFit::calculate_chisq() {
   const long double* a = polynomial.getCoefficientsPtr();
+  const std::size_t rows = static_cast<std::size_t>(ndata);
   const std::size_t cols = static_cast<std::size_t>(ma);
-  std::vector<double> coef(a, a + cols);
-  std::vector<double> powers(cols);
+  const std::vector<double> coef(a, a + cols);
+  const detail::PowerRecipe recipe(ma);
+  std::vector<double> powers(cols * kRowBlock), fitted(kRowBlock);
+  // Per point: s = sum of x^j a_j over j ascending from 0.0, d = (y - s) / sig; the squares are added over
+  // the points in order. Whole blocks of points go through each stage at once.
   double sum = 0.0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(ndata); ++i) {
-    detail::binary_powers(x[i], powers.data(), ma);
-    double s = 0.0;
-    for (std::size_t j = 0; j < cols; ++j) s += powers[j] * coef[j];
-    const double d = (y[i] - s) / sig[i];
-    sum += d * d;
+  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
+    const std::size_t len = std::min(kRowBlock, rows - i0);
+    detail::block_powers(x.data() + i0, len, recipe, powers.data());
+    for (std::size_t i = 0; i < len; ++i) fitted[i] = 0.0;
+    for (std::size_t j = 0; j < cols; ++j) {
+      const double* p = powers.data() + j * len;
+      const double c = coef[j];
+      for (std::size_t i = 0; i < len; ++i) fitted[i] += p[i] * c;
+    }
+    for (std::size_t i = 0; i < len; ++i) fitted[i] = (y[i0 + i] - fitted[i]) / sig[i0 + i];
+    for (std::size_t i = 0; i < len; ++i) sum += fitted[i] * fitted[i];
   }
   chisq = sum;
 }
