@@ -65,6 +65,28 @@ double dot(const double* a, const double* b, std::size_t n) {
   return (s0 + s1) + (s2 + s3);
 }
 
+// Largest |a[i]|, i < n, in four independent running maxima. NaN elements are passed over; they reach the
+// coefficients through the QR step.
+double max_abs(const double* a, std::size_t n) {
+  double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double v0 = std::fabs(a[i]), v1 = std::fabs(a[i + 1]), v2 = std::fabs(a[i + 2]),
+                 v3 = std::fabs(a[i + 3]);
+    m0 = v0 > m0 ? v0 : m0;
+    m1 = v1 > m1 ? v1 : m1;
+    m2 = v2 > m2 ? v2 : m2;
+    m3 = v3 > m3 ? v3 : m3;
+  }
+  for (; i < n; ++i) {
+    const double v = std::fabs(a[i]);
+    m0 = v > m0 ? v : m0;
+  }
+  m0 = m1 > m0 ? m1 : m0;
+  m2 = m3 > m2 ? m3 : m2;
+  return m2 > m0 ? m2 : m0;
+}
+
 // Householder QR (Golub & Van Loan, Matrix Computations, 4th ed., Algorithm 5.2.1) of the m x n column-major
 // matrix a (m >= n), applied to b as well: on return the upper triangle of a's first n rows holds R (row k,
 // column j at a[j*m + k]) and b holds Q^T b. A zero column below the diagonal leaves its reflection out.
@@ -146,13 +168,7 @@ void SVDPolyFit::fit() {
     std::vector<int> exponent(cols, 0);
     for (std::size_t j = 0; j < cols; ++j) {
       double* col = design.data() + j * n;
-      // NaN elements are passed over here; they reach the coefficients through the QR step.
-      double big = 0.0;
-      for (std::size_t i = 0; i < n; ++i) {
-        const double v = std::fabs(col[i]);
-        big = v > big ? v : big;
-      }
-      const int e = binary_exponent(big);
+      const int e = binary_exponent(max_abs(col, n));
       if (e > kSafeExponent || e < -kSafeExponent) {
         exponent[j] = e;
         for (std::size_t i = 0; i < n; ++i) col[i] = std::ldexp(col[i], -e);
