@@ -1,6 +1,7 @@
 // Singular value decomposition: Householder reduction to bidiagonal form, accumulation of the left and right
 // transformations, then implicit-shift QR sweeps (Givens rotations) on the bidiagonal matrix.
-// Golub & Reinsch, "Singular value decomposition and least squares solutions", Numer. Math. 14 (1970) 403-420.
+// Golub & Reinsch, "Singular value decomposition and least squares solutions", Numer. Math. 14 (1970)
+// 403-420.
 //
 // The decomposition runs on column-major working copies of A (becoming U) and V: every Householder update
 // and every Givens rotation then walks contiguous columns. The rotations of one QR sweep depend only on the
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "linalg/svd_detail.h"
@@ -41,9 +43,7 @@ constexpr int kUnscaledExponent = 500;
 constexpr double kNegligibleScale = 0x1p-970;
 
 // Columns whose dot products with one vector run side by side: independent sums hide each other's latency.
-constexpr int kDotColumns = 4;
-// Rows carried through all the rotations of one sweep together (vector lanes of the rotation kernel).
-constexpr int kRotationRows = 8;
+constexpr int kDotColumns = 8;
 
 // ---------------------------------------------------------------------------------------------------------
 // Kernels. Each is compiled once for the baseline instruction set and once for every wider one the
@@ -63,23 +63,24 @@ QVMATH_SVD_INLINE void dots_fixed(const double* x, const double* y, std::size_t 
   for (int b = 0; b < B; ++b) out[b] = s[b];
 }
 
-QVMATH_SVD_INLINE void dots_body(const double* x, const double* y, std::size_t ld, int count,
-                                 std::size_t len, double* out) {
+// dots_fixed over the count < B columns left after the full blocks.
+template <int B>
+QVMATH_SVD_INLINE void dots_tail(const double* x, const double* y, std::size_t ld, int count, std::size_t len,
+                                 double* out) {
+  if constexpr (B > 0) {
+    if (count == B) {
+      dots_fixed<B>(x, y, ld, len, out);
+    } else {
+      dots_tail<B - 1>(x, y, ld, count, len, out);
+    }
+  }
+}
+
+QVMATH_SVD_INLINE void dots_body(const double* x, const double* y, std::size_t ld, int count, std::size_t len,
+                                 double* out) {
   int b = 0;
   for (; b + kDotColumns <= count; b += kDotColumns) dots_fixed<kDotColumns>(x, y + b * ld, ld, len, out + b);
-  switch (count - b) {
-    case 3:
-      dots_fixed<3>(x, y + b * ld, ld, len, out + b);
-      break;
-    case 2:
-      dots_fixed<2>(x, y + b * ld, ld, len, out + b);
-      break;
-    case 1:
-      dots_fixed<1>(x, y + b * ld, ld, len, out + b);
-      break;
-    default:
-      break;
-  }
+  dots_tail<kDotColumns - 1>(x, y + b * ld, ld, count - b, len, out + b);
 }
 
 // y[k] += f * x[k], k < len.
@@ -97,39 +98,51 @@ QVMATH_SVD_INLINE void rotate_pair_body(double* x, double* z, double c, double s
   }
 }
 
+// Eight doubles, operated on lane by lane (the compiler maps them onto the registers the target has).
+typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
+
 // The rotations j = 0..count-1 of one sweep, rotation j acting on the columns (j, j+1) from col0 (stride
-// ld) with cosine c[j] and sine s[j], applied in this order to each of rows 0..rows-1. A row block keeps
-// the column value carried from one rotation to the next in registers.
+// ld) with cosine c[j] and sine s[j], applied in this order to each of rows 0..rows-1. A block of 8 R rows
+// keeps the column value carried from one rotation to the next in registers; R independent chains of eight
+// rows hide the latency of each rotation's multiplications and additions.
+template <int R>
 QVMATH_SVD_INLINE void rotate_sequence_body(double* col0, std::size_t ld, std::size_t rows, int count,
                                             const double* c, const double* s) {
+  constexpr std::size_t kRows = 8 * R;
   std::size_t r0 = 0;
-  for (; r0 + kRotationRows <= rows; r0 += kRotationRows) {
-    double x[kRotationRows];
+  for (; r0 + kRows <= rows; r0 += kRows) {
+    Lanes8 x[R];
     double* xc = col0 + r0;
-    for (int b = 0; b < kRotationRows; ++b) x[b] = xc[b];
+    for (int b = 0; b < R; ++b) std::memcpy(&x[b], xc + 8 * b, sizeof(Lanes8));
     for (int j = 0; j < count; ++j) {
       const double cj = c[j], sj = s[j];
       double* zc = xc + ld;
-      for (int b = 0; b < kRotationRows; ++b) {
-        const double z = zc[b];
-        xc[b] = x[b] * cj + z * sj;
+      for (int b = 0; b < R; ++b) {
+        Lanes8 z;
+        std::memcpy(&z, zc + 8 * b, sizeof(Lanes8));
+        const Lanes8 nx = x[b] * cj + z * sj;
+        std::memcpy(xc + 8 * b, &nx, sizeof(Lanes8));
         x[b] = z * cj - x[b] * sj;
       }
       xc = zc;
     }
-    for (int b = 0; b < kRotationRows; ++b) xc[b] = x[b];
+    for (int b = 0; b < R; ++b) std::memcpy(xc + 8 * b, &x[b], sizeof(Lanes8));
   }
-  for (; r0 < rows; ++r0) {
-    double* xc = col0 + r0;
-    double x = *xc;
-    for (int j = 0; j < count; ++j) {
-      double* zc = xc + ld;
-      const double z = *zc;
-      *xc = x * c[j] + z * s[j];
-      x = z * c[j] - x * s[j];
-      xc = zc;
+  if constexpr (R > 1) {
+    rotate_sequence_body<1>(col0 + r0, ld, rows - r0, count, c, s);
+  } else {
+    for (; r0 < rows; ++r0) {
+      double* xc = col0 + r0;
+      double x = *xc;
+      for (int j = 0; j < count; ++j) {
+        double* zc = xc + ld;
+        const double z = *zc;
+        *xc = x * c[j] + z * s[j];
+        x = z * c[j] - x * s[j];
+        xc = zc;
+      }
+      *xc = x;
     }
-    *xc = x;
   }
 }
 
@@ -142,7 +155,7 @@ struct Kernels {
   void (*rotate_sequence)(double*, std::size_t, std::size_t, int, const double*, const double*);
 };
 
-#define QVMATH_SVD_KERNELS(NAME, ATTRIBUTE)                                                                  \
+#define QVMATH_SVD_KERNELS(NAME, ATTRIBUTE, R)                                                             \
   ATTRIBUTE void dots_##NAME(const double* x, const double* y, std::size_t ld, int count, std::size_t len, \
                              double* out) {                                                                \
     dots_body(x, y, ld, count, len, out);                                                                  \
@@ -155,14 +168,14 @@ struct Kernels {
   }                                                                                                        \
   ATTRIBUTE void rotate_sequence_##NAME(double* col0, std::size_t ld, std::size_t rows, int count,         \
                                         const double* c, const double* s) {                                \
-    rotate_sequence_body(col0, ld, rows, count, c, s);                                                     \
+    rotate_sequence_body<R>(col0, ld, rows, count, c, s);                                                  \
   }                                                                                                        \
   constexpr Kernels kKernels_##NAME = {dots_##NAME, axpy_##NAME, rotate_pair_##NAME, rotate_sequence_##NAME};
 
-QVMATH_SVD_KERNELS(generic, )
+QVMATH_SVD_KERNELS(generic, , 1)
 #if QVMATH_SVD_X86
-QVMATH_SVD_KERNELS(avx2, __attribute__((target("avx2"))))
-QVMATH_SVD_KERNELS(avx512, __attribute__((target("avx512f"))))
+QVMATH_SVD_KERNELS(avx2, __attribute__((target("avx2"))), 2)
+QVMATH_SVD_KERNELS(avx512, __attribute__((target("avx512f"))), 4)
 #endif
 #undef QVMATH_SVD_KERNELS
 
@@ -331,8 +344,8 @@ void accumulate_u(const Work& W) {
       const bool divide = std::isinf(1.0 / diagonal);
       g = 1.0 / g;
       if (l < n)
-        W.kern->dots(ci + l, W.col(l) + l, static_cast<std::size_t>(m), n - l, static_cast<std::size_t>(m - l),
-                  sums);
+        W.kern->dots(ci + l, W.col(l) + l, static_cast<std::size_t>(m), n - l,
+                     static_cast<std::size_t>(m - l), sums);
       for (int j = l; j < n; ++j) {
         const double s = sums[j - l];
         const double f = divide ? (s / ci[i]) / diagonal : (s / ci[i]) * g;

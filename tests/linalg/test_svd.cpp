@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <tuple>
-#include <limits>
-#include <cstring>
 #include <vector>
 
 #include "linalg/svd_detail.h"
@@ -184,7 +184,8 @@ std::vector<std::tuple<std::string, int, int, std::vector<double>>> layout_cases
   std::uint32_t seed = 100;
   const int sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 33};
   for (int m : sizes)
-    for (int n : sizes) cases.emplace_back("random", m, n, pseudo_random(static_cast<std::size_t>(m) * n, ++seed));
+    for (int n : sizes)
+      cases.emplace_back("random", m, n, pseudo_random(static_cast<std::size_t>(m) * n, ++seed));
   cases.emplace_back("random 200x200", 200, 200, pseudo_random(40000, 3));
   cases.emplace_back("random 1000x6", 1000, 6, pseudo_random(6000, 5));
   cases.emplace_back("random 6x150", 6, 150, pseudo_random(900, 9));
@@ -198,7 +199,8 @@ std::vector<std::tuple<std::string, int, int, std::vector<double>>> layout_cases
     cases.emplace_back("rank-deficient", 2 * n, n, a);
     std::vector<double> graded = pseudo_random(static_cast<std::size_t>(n) * n, 60u + n);
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) graded[static_cast<std::size_t>(i) * n + j] *= std::pow(10.0, -3.0 * (i + j));
+      for (int j = 0; j < n; ++j)
+        graded[static_cast<std::size_t>(i) * n + j] *= std::pow(10.0, -3.0 * (i + j));
     cases.emplace_back("graded", n, n, graded);
     for (double scale : {1e-310, 1e-200, 1e250}) {
       std::vector<double> s = pseudo_random(static_cast<std::size_t>(n + 2) * n, 80u + n);
