@@ -19,13 +19,7 @@
 #include <cstring>
 #include <vector>
 
-#include "linalg/svd_detail.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QVMATH_SVD_X86 1
-#else
-#define QVMATH_SVD_X86 0
-#endif
+#include "linalg/simd_path.h"
 
 namespace {
 
@@ -173,7 +167,7 @@ struct Kernels {
   constexpr Kernels kKernels_##NAME = {dots_##NAME, axpy_##NAME, rotate_pair_##NAME, rotate_sequence_##NAME};
 
 QVMATH_SVD_KERNELS(generic, , 1)
-#if QVMATH_SVD_X86
+#if QVMATH_SIMD_X86
 QVMATH_SVD_KERNELS(avx2, __attribute__((target("avx2"))), 2)
 QVMATH_SVD_KERNELS(avx512, __attribute__((target("avx512f"))), 4)
 #endif
@@ -181,24 +175,9 @@ QVMATH_SVD_KERNELS(avx512, __attribute__((target("avx512f"))), 4)
 
 using qvmath::detail::SimdPath;
 
-bool path_supported(SimdPath path) {
-  switch (path) {
-    case SimdPath::kGeneric:
-      return true;
-#if QVMATH_SVD_X86
-    case SimdPath::kAvx2:
-      return __builtin_cpu_supports("avx2");
-    case SimdPath::kAvx512:
-      return __builtin_cpu_supports("avx512f");
-#endif
-    default:
-      return false;
-  }
-}
-
 const Kernels& kernels_of(SimdPath path) {
   switch (path) {
-#if QVMATH_SVD_X86
+#if QVMATH_SIMD_X86
     case SimdPath::kAvx2:
       return kKernels_avx2;
     case SimdPath::kAvx512:
@@ -208,18 +187,6 @@ const Kernels& kernels_of(SimdPath path) {
       return kKernels_generic;
   }
 }
-
-SimdPath widest_path() {
-#if QVMATH_SVD_X86
-  __builtin_cpu_init();  // this may run among the static initialisers, before the library's own
-#endif
-  for (SimdPath p : {SimdPath::kAvx512, SimdPath::kAvx2})
-    if (path_supported(p)) return p;
-  return SimdPath::kGeneric;
-}
-
-// The kernels in use: the widest the machine offers, unless a test chose another.
-const Kernels* g_kernels = &kernels_of(widest_path());
 
 // ---------------------------------------------------------------------------------------------------------
 // The decomposition on the column-major working copies.
@@ -489,7 +456,7 @@ int run_decomposition(int m, int n, T* a, T* w, T* v, T* rv1) {
     std::frexp(largest, &exponent);
   }
   std::vector<double> store(count + nn * nn + 2 * nn + std::max(mm, nn) + nn + 4 * nn);
-  Work W{m, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, g_kernels};
+  Work W{m, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kernels_of(qvmath::detail::simd_path())};
   W.u = store.data();
   W.v = W.u + count;
   W.w = W.v + nn * nn;
@@ -519,18 +486,6 @@ int run_decomposition(int m, int n, T* a, T* w, T* v, T* rv1) {
 }
 
 }  // namespace
-
-namespace qvmath::detail {
-
-bool select_svd_path(SimdPath path) {
-  if (!path_supported(path)) return false;
-  g_kernels = &kernels_of(path);
-  return true;
-}
-
-void select_widest_svd_path() { g_kernels = &kernels_of(widest_path()); }
-
-}  // namespace qvmath::detail
 
 int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
   return run_decomposition(m, n, a, w, v, rv1);

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "linalg/svd_detail.h"
+#include "linalg/simd_path.h"
 #include "svd_reference.h"
 
 using qvmath::SVD;
@@ -226,7 +226,7 @@ TEST(SVD, MatchesTheRowMajorDecompositionBitForBitOnEveryInstructionSet) {
   const auto cases = layout_cases();
   int paths = 0;
   for (SimdPath path : {SimdPath::kGeneric, SimdPath::kAvx2, SimdPath::kAvx512}) {
-    if (!qvmath::detail::select_svd_path(path)) continue;
+    if (!qvmath::detail::select_simd_path(path)) continue;
     ++paths;
     for (const auto& [what, m, n, a] : cases) {
       Decomposition ref{0, a, std::vector<double>(n), std::vector<double>(static_cast<std::size_t>(n) * n)};
@@ -241,6 +241,6 @@ TEST(SVD, MatchesTheRowMajorDecompositionBitForBitOnEveryInstructionSet) {
       EXPECT_TRUE(same_bits(d.v, ref.v)) << where << " V";
     }
   }
-  qvmath::detail::select_widest_svd_path();
+  qvmath::detail::select_widest_simd_path();
   EXPECT_GE(paths, 1);
 }
