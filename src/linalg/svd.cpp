@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "linalg/simd_path.h"
@@ -440,6 +441,21 @@ int diagonalise(const Work& W, double anorm) {
   return 0;
 }
 
+// Rows copied together by transpose: the writes to each column are runs of this many elements.
+constexpr std::size_t kTransposeRows = 8;
+
+// out (cols x rows, row-major) = map applied to the transpose of in (rows x cols, row-major), read as double.
+template <typename In, typename Out, typename Map>
+void transpose(std::size_t rows, std::size_t cols, const In* in, Out* out, Map map) {
+  std::size_t i0 = 0;
+  for (; i0 + kTransposeRows <= rows; i0 += kTransposeRows)
+    for (std::size_t j = 0; j < cols; ++j)
+      for (std::size_t b = 0; b < kTransposeRows; ++b)
+        out[j * rows + i0 + b] = map(static_cast<double>(in[(i0 + b) * cols + j]));
+  for (; i0 < rows; ++i0)
+    for (std::size_t j = 0; j < cols; ++j) out[j * rows + i0] = map(static_cast<double>(in[i0 * cols + j]));
+}
+
 // The decomposition of the m x n row-major matrix a (of element type T, carrying double values) into U (over
 // a), w and V (row-major n x n in v): scaled into the column-major working copy, decomposed, copied back.
 template <typename T>
@@ -447,37 +463,41 @@ int run_decomposition(int m, int n, T* a, T* w, T* v, T* rv1) {
   if (m < 0 || n < 0) return -1;
   const std::size_t mm = static_cast<std::size_t>(m), nn = static_cast<std::size_t>(n);
   const std::size_t count = mm * nn;
+  // The largest magnitude (NaN ignored), in eight partial maxima: the maximum of a set does not depend on
+  // the order it is taken in.
+  double partial[kTransposeRows] = {};
+  std::size_t i0 = 0;
+  for (; i0 + kTransposeRows <= count; i0 += kTransposeRows)
+    for (std::size_t b = 0; b < kTransposeRows; ++b)
+      partial[b] = std::max(partial[b], std::fabs(static_cast<double>(a[i0 + b])));
+  for (; i0 < count; ++i0) partial[0] = std::max(partial[0], std::fabs(static_cast<double>(a[i0])));
   double largest = 0.0;
-  for (std::size_t i = 0; i < count; ++i)
-    largest = std::max(largest, std::fabs(static_cast<double>(a[i])));  // NaN ignored
+  for (double p : partial) largest = std::max(largest, p);
   int exponent = 0;
   if (largest > 0.0 && std::isfinite(largest) &&
       (largest < std::ldexp(1.0, -kUnscaledExponent) || largest > std::ldexp(1.0, kUnscaledExponent))) {
     std::frexp(largest, &exponent);
   }
-  std::vector<double> store(count + nn * nn + 2 * nn + std::max(mm, nn) + nn + 4 * nn);
-  Work W{m, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kernels_of(qvmath::detail::simd_path())};
-  W.u = store.data();
+  // Every element of the working arrays is written before it is read.
+  const std::size_t size = count + nn * nn + 2 * nn + std::max(mm, nn) + nn + 4 * nn;
+  const std::unique_ptr<double[]> store(new double[size]);
+  Work W{
+      m, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &kernels_of(qvmath::detail::simd_path())};
+  W.u = store.get();
   W.v = W.u + count;
   W.w = W.v + nn * nn;
   W.rv1 = W.w + nn;
   W.scratch = W.rv1 + nn;
   W.rot = W.scratch + std::max(mm, nn) + nn;
-  for (std::size_t i = 0; i < mm; ++i)
-    for (std::size_t j = 0; j < nn; ++j) {
-      const double x = static_cast<double>(a[i * nn + j]);
-      W.u[j * mm + i] = exponent != 0 ? std::ldexp(x, -exponent) : x;
-    }
+  transpose(mm, nn, a, W.u, [exponent](double x) { return exponent != 0 ? std::ldexp(x, -exponent) : x; });
 
   const double anorm = bidiagonalise(W);
   accumulate_v(W);
   accumulate_u(W);
   const int result = diagonalise(W, anorm);
 
-  for (std::size_t i = 0; i < mm; ++i)
-    for (std::size_t j = 0; j < nn; ++j) a[i * nn + j] = W.u[j * mm + i];
-  for (std::size_t i = 0; i < nn; ++i)
-    for (std::size_t j = 0; j < nn; ++j) v[i * nn + j] = W.v[j * nn + i];
+  transpose(nn, mm, W.u, a, [](double x) { return x; });
+  transpose(nn, nn, W.v, v, [](double x) { return x; });
   for (std::size_t j = 0; j < nn; ++j) {
     w[j] = exponent != 0 ? std::ldexp(W.w[j], exponent) : W.w[j];
     rv1[j] = W.rv1[j];
