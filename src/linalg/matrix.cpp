@@ -98,6 +98,10 @@ double minor_det(matrix_* a, int n, int skip_row, int skip_col) {
   return minor2_det(a, skip_row, skip_col);
 }
 
+// Elimination steps of the LU decomposition applied to the trailing rows in one pass: the rows are read
+// once for this many steps instead of once for each.
+constexpr int kLuBlock = 4;
+
 #define QVMATH_LINALG_INLINE inline __attribute__((always_inline))
 
 // Elimination step k of the LU decomposition (row-major lu, order n, stride nn): each row r > k gets its
@@ -113,20 +117,22 @@ QVMATH_LINALG_INLINE void eliminate_body(double* lu, std::size_t nn, int n, int 
   }
 }
 
-// Elimination steps k and k+1 together, for the rows r > k+1 and columns c > k+1: lu[r][k] already holds
-// the multiplier f of step k, and lu[r][k+1] the element step k+1 divides by lu[k+1][k+1] for its
-// multiplier g. lu[r][c] then loses f lu[k][c] and g lu[k+1][c], in this order, as in two passes of
-// eliminate_body, in one pass over the rows.
-QVMATH_LINALG_INLINE void eliminate_two_body(double* lu, std::size_t nn, int n, int k) {
-  const double* __restrict pk = lu + k * nn;
-  const double* __restrict pk1 = pk + nn;
-  const double diag = pk1[k + 1];
-  for (int r = k + 2; r < n; ++r) {
+// Elimination steps k..k+B-1 together, for the rows r >= k+B and columns c >= k+B, once the pivot rows
+// k..k+B-1 are final and lu[r][k..k+B-1] hold the rows' multipliers: lu[r][c] loses f_t lu[k+t][c] for
+// t = 0..B-1, in this order, as B passes of eliminate_body would subtract them, in one pass over the rows.
+template <int B>
+QVMATH_LINALG_INLINE void eliminate_block_body(double* lu, std::size_t nn, int n, int k) {
+  const double* __restrict pivots[B];
+  for (int t = 0; t < B; ++t) pivots[t] = lu + (k + t) * nn;
+  for (int r = k + B; r < n; ++r) {
     double* __restrict pr = lu + r * nn;
-    const double f = pr[k];
-    const double g = pr[k + 1] / diag;
-    pr[k + 1] = g;
-    for (int c = k + 2; c < n; ++c) pr[c] = (pr[c] - f * pk[c]) - g * pk1[c];
+    double f[B];
+    for (int t = 0; t < B; ++t) f[t] = pr[k + t];
+    for (int c = k + B; c < n; ++c) {
+      double x = pr[c];
+      for (int t = 0; t < B; ++t) x -= f[t] * pivots[t][c];
+      pr[c] = x;
+    }
   }
 }
 
@@ -168,8 +174,8 @@ QVMATH_LINALG_INLINE void invert_body(const double* lu, const double* perm, int 
   ATTRIBUTE void eliminate_##NAME(double* lu, std::size_t nn, int n, int k) {               \
     eliminate_body(lu, nn, n, k);                                                           \
   }                                                                                         \
-  ATTRIBUTE void eliminate_two_##NAME(double* lu, std::size_t nn, int n, int k) {           \
-    eliminate_two_body(lu, nn, n, k);                                                       \
+  ATTRIBUTE void eliminate_block_##NAME(double* lu, std::size_t nn, int n, int k) {         \
+    eliminate_block_body<kLuBlock>(lu, nn, n, k);                                           \
   }                                                                                         \
   ATTRIBUTE void invert_##NAME(const double* lu, const double* perm, int n, matrix_* inv) { \
     invert_body<W>(lu, perm, n, inv);                                                       \
@@ -186,7 +192,7 @@ QVMATH_LINALG_KERNELS(avx512, __attribute__((target("avx512f"))), 32)
 
 struct Kernels {
   void (*eliminate)(double*, std::size_t, int, int);
-  void (*eliminate_two)(double*, std::size_t, int, int);
+  void (*eliminate_block)(double*, std::size_t, int, int);
   void (*invert)(const double*, const double*, int, matrix_*);
 };
 
@@ -194,12 +200,12 @@ Kernels kernels() {
   switch (qvmath::detail::simd_path()) {
 #if QVMATH_SIMD_X86
     case qvmath::detail::SimdPath::kAvx2:
-      return {eliminate_avx2, eliminate_two_avx2, invert_avx2};
+      return {eliminate_avx2, eliminate_block_avx2, invert_avx2};
     case qvmath::detail::SimdPath::kAvx512:
-      return {eliminate_avx512, eliminate_two_avx512, invert_avx512};
+      return {eliminate_avx512, eliminate_block_avx512, invert_avx512};
 #endif
     default:
-      return {eliminate_generic, eliminate_two_generic, invert_generic};
+      return {eliminate_generic, eliminate_block_generic, invert_generic};
   }
 }
 
@@ -232,27 +238,32 @@ int lu_decompose(const Kernels& kern, matrix_* a, int n, double* lu, double* per
     }
     if (lu[k * nn + k] == 0.0) sign = 0;
   };
-  // Steps k and k+1 go together, so the trailing rows are read once for both: step k first forms its
-  // multipliers and updates column k+1 only, which step k+1 then pivots on; row k+1 gets the rest of step
-  // k, and one pass applies both steps to the other rows. Every element sees the updates of step k and then
-  // of step k+1, as one step at a time would apply them; exchanging two rows that both still await step k
-  // (each with its own multiplier, exchanged along) commutes with it.
+  // kLuBlock steps go together, so the trailing rows are read once for all of them. Within the block, each
+  // step pivots, forms its multipliers and updates only the block's remaining columns; the block's pivot
+  // rows then get the earlier steps of the block in their other columns, and one pass applies all the
+  // block's steps to the other rows. Every element sees the updates of the steps in ascending order, as one
+  // step at a time would apply them; exchanging two rows that both still await the same steps (each with
+  // its own multipliers, exchanged along) commutes with them.
   int k = 0;
-  for (; k + 1 < n; k += 2) {
-    pivot(k);
-    const double diag = lu[k * nn + k];
-    const double next = lu[k * nn + k + 1];
-    for (int r = k + 1; r < n; ++r) {
-      const double f = lu[r * nn + k] / diag;
-      lu[r * nn + k] = f;
-      lu[r * nn + k + 1] -= f * next;
+  for (; k + kLuBlock <= n; k += kLuBlock) {
+    const int end = k + kLuBlock;
+    for (int t = k; t < end; ++t) {
+      pivot(t);
+      const double diag = lu[t * nn + t];
+      for (int r = t + 1; r < n; ++r) {
+        const double f = lu[r * nn + t] / diag;
+        lu[r * nn + t] = f;
+        for (int c = t + 1; c < end; ++c) lu[r * nn + c] -= f * lu[t * nn + c];
+      }
     }
-    pivot(k + 1);
-    const double f = lu[(k + 1) * nn + k];
-    for (int c = k + 2; c < n; ++c) lu[(k + 1) * nn + c] -= f * lu[k * nn + c];
-    kern.eliminate_two(lu, nn, n, k);
+    for (int j = k + 1; j < end; ++j)
+      for (int t = k; t < j; ++t) {
+        const double f = lu[j * nn + t];
+        for (int c = end; c < n; ++c) lu[j * nn + c] -= f * lu[t * nn + c];
+      }
+    kern.eliminate_block(lu, nn, n, k);
   }
-  if (k < n) {
+  for (; k < n; ++k) {
     pivot(k);
     kern.eliminate(lu, nn, n, k);
   }
