@@ -154,22 +154,26 @@ bool parseTable(const std::string& text, const std::string& source, Table* table
     *error = "empty file (no data lines)";
     return false;
   }
-  // Delimiter: the first candidate that gives every one of the first lines the same count of at least two
-  // fields. A header line takes part: it has as many fields as the data.
+  // Delimiter: the first candidate that splits most of the first lines (a header line included, since it
+  // has as many fields as the data) into one count of at least two fields. A short or long row among them is
+  // then reported as such instead of turning the whole file into one column.
   table->delimiter = kBlankRuns;
   std::vector<std::string> fields;
+  const std::size_t sample = std::min(lines.size(), kDialectLines);
   for (char d : kDelimiters) {
-    std::size_t count = 0;
-    bool same = true;
-    for (std::size_t i = 0; i < lines.size() && i < kDialectLines && same; ++i) {
-      if (!split(lines[i].text, d, &fields)) {
-        same = false;
-        break;
+    std::vector<std::size_t> counts;
+    for (std::size_t i = 0; i < sample; ++i)
+      counts.push_back(split(lines[i].text, d, &fields) ? fields.size() : 0);
+    std::size_t best_count = 0;
+    std::size_t best_lines = 0;
+    for (std::size_t c : counts) {
+      const std::size_t same = static_cast<std::size_t>(std::count(counts.begin(), counts.end(), c));
+      if (c >= 2 && (same > best_lines || (same == best_lines && c > best_count))) {
+        best_count = c;
+        best_lines = same;
       }
-      if (i == 0) count = fields.size();
-      same = fields.size() == count;
     }
-    if (same && count >= 2) {
+    if (best_count >= 2 && 2 * best_lines > sample) {
       table->delimiter = d;
       break;
     }
