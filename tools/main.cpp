@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
       "qvmath"};
   app.set_version_flag("--version", "qvmath " QVMATH_VERSION_STRING);
   app.require_subcommand(1);
-  const Runner runners[] = {addFit(app), addInterp(app), addRoots(app), addCorners(app)};
+  const Runner runners[] = {addFit(app), addInterp(app), addSpectrum(app), addRoots(app), addCorners(app)};
   // An unknown word where the command belongs: say so, rather than that a command is missing.
   bool known = false;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {

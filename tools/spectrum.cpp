@@ -56,12 +56,25 @@ struct Peak {
   double magnitude;
 };
 
+// Neighbours below this fraction of the peak are rounding noise (a tone on a bin of the rectangular window):
+// their logarithms would carry no information, so the parabola goes through the magnitudes themselves.
+constexpr double kNoiseNeighbour = 1e-9;
+
 // A peak at bin k refined by the parabola through the logarithms of its magnitude and its neighbours' (a
 // Gaussian through the three bins): offset within half a bin, magnitude at the vertex.
 Peak refine(const std::vector<double>& a, long k, double binWidth) {
   Peak p{k, k * binWidth, a[k]};
   const long last = static_cast<long>(a.size()) - 1;
-  if (k <= 0 || k >= last || !(a[k - 1] > 0.0) || !(a[k + 1] > 0.0) || !(a[k] > 0.0)) return p;
+  if (k <= 0 || k >= last || !(a[k] > 0.0)) return p;
+  if (!(a[k - 1] > kNoiseNeighbour * a[k]) || !(a[k + 1] > kNoiseNeighbour * a[k])) {
+    const double den = a[k - 1] - 2.0 * a[k] + a[k + 1];
+    const double d = den < 0.0 ? 0.5 * (a[k - 1] - a[k + 1]) / den : 0.0;
+    if (std::fabs(d) <= 0.5) {
+      p.frequency = (k + d) * binWidth;
+      p.magnitude = a[k] - 0.25 * (a[k - 1] - a[k + 1]) * d;
+    }
+    return p;
+  }
   const double l = std::log(a[k - 1]), c = std::log(a[k]), r = std::log(a[k + 1]);
   const double den = l - 2.0 * c + r;
   if (!(den < 0.0)) return p;

@@ -19,8 +19,6 @@ import struct
 import sys
 import zlib
 
-import numpy as np
-
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 OUT = ROOT / "examples" / "tool" / "data"
 NIST = ROOT / "tests" / "data" / "nist"
@@ -39,6 +37,8 @@ def nist_table(name):
 
 
 def tone():
+    import numpy as np
+
     rate, n = 1000.0, 1000
     rng = np.random.default_rng(20261230)
     t = np.arange(n) / rate
@@ -58,6 +58,8 @@ def png(gray):
 
 
 def board():
+    import numpy as np
+
     W, H, cols, rows, square, angle = 320, 260, 9, 7, 26.0, math.radians(8.0)
     cx, cy = W / 2 + 0.3, H / 2 - 0.2
     c, s = math.cos(angle), math.sin(angle)
