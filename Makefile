@@ -17,10 +17,11 @@ configure-release: deps
 release: configure-release
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-# Builds only the library and the demo program, not the tests.
+# Builds only the library and the command-line tool, not the tests, and runs the tool on the bundled sample
+# files (NIST StRD data, a tone, a generated checkerboard) with the expected values beside its results.
 demo: configure-release
-	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath-demo
-	$(BUILD)/release/examples/qvmath-demo
+	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath-tool
+	python3 examples/tool/demo.py $(BUILD)/release/tools/qvmath
 
 test: release
 	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
@@ -75,7 +76,7 @@ FUZZ_RUNS ?= 3000
 fuzz-build: deps
 	@scripts/install-deps.sh clang libclang-rt-14-dev
 	CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DQVMATH_BUILD_FUZZ=ON -DQVMATH_BUILD_TESTS=OFF \
-	      -DQVMATH_BUILD_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	      -DQVMATH_BUILD_EXAMPLES=OFF -DQVMATH_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build

@@ -4,7 +4,7 @@
 # arguments (the benchmarks and docs use this).
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libgtest-dev libcminpack-dev "$@")
+packages=(g++ cmake make pkg-config libgtest-dev libcminpack-dev libcli11-dev nlohmann-json3-dev libpng-dev "$@")
 missing=()
 for pkg in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
