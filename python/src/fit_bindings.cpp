@@ -169,7 +169,8 @@ class Spline {
 }  // namespace
 
 void register_fit(py::module_& m) {
-  py::class_<PolyFitResult>(m, "PolyFitResult", "Result of polyfit: coefficients, covariance, chi-square and success flag.")
+  py::class_<PolyFitResult>(m, "PolyFitResult",
+                            "Result of polyfit: coefficients, covariance, chi-square and success flag.")
       .def_readonly("coef", &PolyFitResult::coef, "Coefficients, constant first (coef[j] multiplies x**j).")
       .def_readonly("cov", &PolyFitResult::cov,
                     "Covariance of the coefficients, (order+1, order+1) (method 'normal'); None for 'svd'.")

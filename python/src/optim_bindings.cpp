@@ -258,7 +258,9 @@ BfgsResult minimize_bfgs(py::object fun, py::object grad, py::handle x0_obj, py:
 }  // namespace
 
 void register_optim(py::module_& m) {
-  py::class_<LeastSquaresResult>(m, "LeastSquaresResult", "Result of least_squares: solution, cost, success flag, MINPACK code and evaluations.")
+  py::class_<LeastSquaresResult>(
+      m, "LeastSquaresResult",
+      "Result of least_squares: solution, cost, success flag, MINPACK code and evaluations.")
       .def_readonly("x", &LeastSquaresResult::x, "The solution.")
       .def_readonly("cost", &LeastSquaresResult::cost,
                     "Half the squared residual norm at x: 0.5 * sum(fun(x)**2).")
@@ -292,7 +294,8 @@ propagates. Raises TypeError for callables that are not callable, ValueError for
 non-finite x0, fewer residuals than variables, a residual count that changes, or negative
 tolerances.)doc");
 
-  py::class_<BfgsResult>(m, "BfgsResult", "Result of minimize_bfgs: final point, function value and iterations.")
+  py::class_<BfgsResult>(m, "BfgsResult",
+                         "Result of minimize_bfgs: final point, function value and iterations.")
       .def_readonly("x", &BfgsResult::x, "The final point (single-precision values as float64).")
       .def_readonly("fun", &BfgsResult::fun, "The function value of the last line search.")
       .def_readonly("nit", &BfgsResult::nit, "The iteration at which the search stopped (1 to 200).")
