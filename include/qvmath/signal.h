@@ -34,6 +34,7 @@
 #define QVMATH_SIGNAL_H
 
 #include <qvmath/export.h>
+#include <qvmath/fft_plan.h>
 #include <qvmath/polynomial.h>
 #include <qvmath/value_types.h>
 
