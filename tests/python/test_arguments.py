@@ -81,6 +81,20 @@ BAD_ARGUMENTS = [
     (lambda: qvmath.distance_map(np.ones((3, 3))), TypeError, "boolean"),
     (lambda: qvmath.distance_map(np.ones(3, bool)), ValueError, "2-dimensional"),
     (lambda: qvmath.distance_map(None), TypeError, "None"),
+    (lambda: qvmath.saddle_points(np.zeros((3, 3, 3))), ValueError, "2-dimensional"),
+    (lambda: qvmath.saddle_points(np.full((20, 20), np.nan)), ValueError, "finite"),
+    (lambda: qvmath.saddle_points(np.zeros((20, 20), complex)), TypeError, "grey values"),
+    (lambda: qvmath.fft([]), ValueError, "invalid number of data points"),
+    (lambda: qvmath.fft(X, 0), ValueError, "invalid number of data points"),
+    (lambda: qvmath.fft(np.ones((2, 2))), ValueError, "1-dimensional"),
+    (lambda: qvmath.fft("abc"), TypeError, "numbers"),
+    (lambda: qvmath.ifft(X, n=2.0), TypeError, "n must be an integer"),
+    (lambda: qvmath.rfft(X + 1j), TypeError, "real numbers"),
+    (lambda: qvmath.irfft([1.0]), ValueError, "at least 2 bins"),
+    (lambda: qvmath.irfft(X, -4), ValueError, "invalid number"),
+    (lambda: qvmath.fftfreq(0), ValueError, "n must be"),
+    (lambda: qvmath.rfftfreq(8, 0.0), ValueError, "must not be 0"),
+    (lambda: qvmath.fftfreq(8, "x"), TypeError, "d must be a real number"),
 ]
 
 
