@@ -20,7 +20,8 @@ fit = qvmath.polyfit(x, y, 2, sigma=sigma)
 errors = np.sqrt(np.diag(fit.cov))
 print("coefficients", np.array2string(fit.coef, precision=4), "+-", np.array2string(errors, precision=4))
 print(f"chi2 {fit.chi2:.3f} for {x.size - 3} degrees of freedom, ok {fit.ok}")
-print("numpy agrees to", np.max(np.abs(fit.coef - np.polynomial.polynomial.polyfit(x, y, 2, w=1 / sigma))))
+reference = np.polynomial.polynomial.polyfit(x, y, 2, w=1 / sigma)
+print(f"numpy's coefficients differ by {np.max(np.abs(fit.coef - reference)):.1e}")
 
 # --- Cell 2: the spectrum of 1000 samples at 250 Hz, no padding, and the refined peak ------------------
 fs = 250.0
@@ -32,13 +33,19 @@ freq = qvmath.rfftfreq(signal.size, 1 / fs)
 peak = qvmath.peak_frequency(signal, window="blackman-harris", oversample=4, d=1 / fs)
 print(f"strongest bin {freq[np.argmax(spectrum)]:.2f} Hz, refined peak {peak:.3f} Hz")
 
-# --- Cell 3: corners of a checkerboard image -------------------------------------------------------
-yy, xx = np.mgrid[0:90, 0:120]  # pixel centres: origin at the centre of the top-left pixel
-u, v = (xx - 18.2) / 14.0, (yy - 12.7) / 14.0  # squares of 14 px from (18.2, 12.7)
-board = np.where((u >= 0) & (u < 6) & (v >= 0) & (v < 4), np.where((np.floor(u) + np.floor(v)) % 2, 210, 45), 128)
-image = board.astype(np.uint8)
+# --- Cell 3: corners of a checkerboard image, against where they were drawn ----------------------------
+# Squares of 14 px from (18.2, 12.7), each pixel the mean of 4 x 4 samples; coordinates have their origin at
+# the centre of the top-left pixel.
+sub = (np.arange(4) + 0.5) / 4 - 0.5
+yy, xx = np.mgrid[0:90, 0:120]
+u = (xx[:, :, None, None] + sub[None, None, None, :] - 18.2) / 14.0
+v = (yy[:, :, None, None] + sub[None, None, :, None] - 12.7) / 14.0
+grey = np.where((u >= 0) & (u < 6) & (v >= 0) & (v < 4), np.where((np.floor(u) + np.floor(v)) % 2, 210, 45), 128)
+image = np.round(grey.mean(axis=(2, 3))).astype(np.uint8)
 corners = qvmath.saddle_points(image)
-print(f"{len(corners)} corners, the first at ({corners[0, 0]:.2f}, {corners[0, 1]:.2f})")
+drawn = np.array([(18.2 + 14 * i, 12.7 + 14 * j) for j in range(1, 4) for i in range(1, 6)])
+error = np.linalg.norm(corners[:, None, :] - drawn[None, :, :], axis=2).min(axis=0)
+print(f"{len(corners)} corners of {len(drawn)} drawn, farthest {error.max():.3f} px from its true place")
 
 if len(sys.argv) > 1:
     import matplotlib
