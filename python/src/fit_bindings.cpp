@@ -196,7 +196,7 @@ them; numpy.polyfit gives the reverse order), .cov, .chi2 and .ok. A singular sy
 ok False (chi2 NaN), not raised.
 
 Raises TypeError for non-numeric data, ValueError for lengths that differ, no points, NaN or infinite
-data, a negative order, sigma not positive, fewer points than coefficients with method 'normal', or an
+data, an order below 0 or above 1000, sigma not positive, fewer points than coefficients with method 'normal', or an
 unknown method.)doc");
 
   m.def("lad_line", &lad_line, py::arg("x"), py::arg("y"),

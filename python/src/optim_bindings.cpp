@@ -162,6 +162,9 @@ LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object j
                 " residuals: Levenberg-Marquardt needs at least " + "as many residuals as variables (" +
                 std::to_string(x0.size()) + ")");
   if (r0.shape(0) > (1 << 26)) value_error("fun(x0) returned too many residuals");
+  for (py::ssize_t i = 0; i < r0.shape(0); ++i)
+    if (!std::isfinite(r0.data()[i]))
+      value_error("fun(x0) is not finite: the search needs finite residuals at x0");
   CallbackContext c;
   c.fun = fun;
   c.jac = jac;
@@ -291,8 +294,8 @@ Returns a LeastSquaresResult with .x, .cost, .ok, .info and .nfev; compare
 scipy.optimize.least_squares(fun, x0, method='lm'). The GIL is released while MINPACK iterates and
 taken back for every call of fun and jac; an exception raised in them stops the search and
 propagates. Raises TypeError for callables that are not callable, ValueError for an empty or
-non-finite x0, fewer residuals than variables, a residual count that changes, or negative
-tolerances.)doc");
+non-finite x0, residuals at x0 that are not finite, fewer residuals than variables, a residual count
+that changes, or negative tolerances.)doc");
 
   py::class_<BfgsResult>(m, "BfgsResult",
                          "Result of minimize_bfgs: final point, function value and iterations.")

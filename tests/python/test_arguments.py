@@ -25,6 +25,7 @@ BAD_ARGUMENTS = [
     (lambda: qvmath.polyfit(X, X, 1.5), TypeError, "order must be an integer"),
     (lambda: qvmath.polyfit(X, X, True), TypeError, "order must be an integer"),
     (lambda: qvmath.polyfit(X, X, 6), ValueError, "order \\+ 1"),
+    (lambda: qvmath.polyfit(X, X, 2**40, method="svd"), ValueError, "at most 1000"),
     (lambda: qvmath.polyfit(X, X, 1, method="qr"), ValueError, "method"),
     (lambda: qvmath.polyfit(X, X, 1, method=1), TypeError, "method"),
     (lambda: qvmath.polyfit(X, X, 1, sigma=np.zeros(5)), ValueError, "sigma must be positive"),
@@ -64,6 +65,7 @@ BAD_ARGUMENTS = [
     (lambda: qvmath.least_squares(fun1, np.zeros(101)), ValueError, "at most 100"),
     (lambda: qvmath.least_squares(lambda p: p[:1], [1.0, 2.0]), ValueError, "at least as many residuals"),
     (lambda: qvmath.least_squares(fun1, [1.0], ftol=-1.0), ValueError, "ftol"),
+    (lambda: qvmath.least_squares(lambda p: p * np.nan, [1.0]), ValueError, "not finite"),
     (lambda: qvmath.least_squares(fun1, [1.0], max_nfev=0), ValueError, "max_nfev"),
     (lambda: qvmath.least_squares(lambda p: "ab", [1.0]), TypeError, "real numbers"),
     (lambda: qvmath.least_squares(fun1, [1.0], jac=lambda p: np.ones((2, 2))), ValueError, "jac\\(x\\) must have shape"),
@@ -121,6 +123,8 @@ def test_several_threads_compute_at_once_with_the_same_results(rng):
     spline = qvmath.CubicSpline(x, y)
     q = rng.uniform(-1, 1, 5000)
     a = rng.standard_normal((60, 40))
+    yy, xx = np.mgrid[0:60, 0:60]
+    board = np.where(((xx // 12) + (yy // 12)) % 2 == 0, 40, 220).astype(np.uint8)
 
     def job():
         return (
@@ -129,6 +133,12 @@ def test_several_threads_compute_at_once_with_the_same_results(rng):
             qvmath.svd(a)[1],
             qvmath.least_squares(lambda p: np.array([p[0] - 3.0, p[1] + 1.0, p[0] * p[1] + 3.0]), [0.0, 0.0]).x,
             qvmath.medfilt3(a),
+            qvmath.rfft(y),  # plans of several lengths through the shared cache
+            qvmath.fft(y[:1999]),
+            qvmath.ifft(q[:997]),
+            qvmath.saddle_points(board),
+            qvmath.distance_map(a > 1.5),
+            qvmath.minimize_bfgs(lambda v: np.sum((v - 1.0) ** 2), lambda v: 2 * (v - 1.0), np.zeros(4)).x,
         )
 
     expected = job()
