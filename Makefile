@@ -47,8 +47,8 @@ tsan-test: deps
 	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
 	      -R '^(threads\.|image\.Harris\.Threads)'
 
-# Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json)
-# and prints the table of time ratios qvmath / peer. Each benchmark runs BENCH_REPETITIONS times in random
+# Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json;
+# FFTW's measured plans in a second process, run_fftw_measure.*) and prints the table of time ratios qvmath / peer. Each benchmark runs BENCH_REPETITIONS times in random
 # order and the fastest repetition counts, so that load from elsewhere on the machine distorts neither side.
 BENCH_MIN_TIME ?= 0.05
 BENCH_REPETITIONS ?= 5
@@ -60,7 +60,11 @@ bench: deps
 	$(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
 	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
 	      --benchmark_out=$(BUILD)/bench/run.json --benchmark_out_format=json > $(BUILD)/bench/run.log
-	python3 bench/report $(BUILD)/bench/run.json
+	QVMATH_BENCH_FFTW_MEASURE=1 $(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
+	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
+	      --benchmark_out=$(BUILD)/bench/run_fftw_measure.json --benchmark_out_format=json \
+	      > $(BUILD)/bench/run_fftw_measure.log
+	python3 bench/report $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json
 
 docs: deps
 	@scripts/install-deps.sh doxygen
