@@ -1,8 +1,10 @@
-// Every family at once on eight threads, each thread with its own objects and buffers: the results must be
-// those of a lone caller, bit for bit, and the ThreadSanitizer build (.ci/run) must report nothing. The
-// saddle-point detector, whose working set is module state, is among them.
+// Every family at once on eight threads, each thread with its own objects and buffers, plus FFT plans that
+// all threads share read-only: the results must be those of a lone caller, bit for bit, and the
+// ThreadSanitizer build (.ci/run) must report nothing. The saddle-point detector, whose working set is
+// module state, is among them.
 #include <gtest/gtest.h>
 #include <qvmath/eigen.h>
+#include <qvmath/fft_plan.h>
 #include <qvmath/fit.h>
 #include <qvmath/geometry.h>
 #include <qvmath/householder.h>
@@ -164,6 +166,37 @@ Values signal(int seed) {
   return out;
 }
 
+// Plans shared by every thread, read-only: power-of-two, mixed-radix and prime (chirp-z) lengths, complex and
+// real. They are built on the main thread by the reference pass.
+struct SharedPlans {
+  qvmath::FFTPlan complex64{64}, complex360{360}, complex97{97};
+  qvmath::RealFFTPlan real64{64}, real97{97};
+};
+const SharedPlans& shared_plans() {
+  static const SharedPlans plans;
+  return plans;
+}
+
+Values shared_fft_plans(int seed) {
+  const SharedPlans& plans = shared_plans();
+  Values out;
+  for (const qvmath::FFTPlan* plan : {&plans.complex64, &plans.complex360, &plans.complex97}) {
+    std::vector<std::complex<double>> x;
+    for (int i = 0; i < plan->size(); ++i) x.emplace_back(sample(seed, i), sample(seed + 3, i));
+    const std::vector<std::complex<double>> back = plan->backward(plan->forward(x));
+    for (std::size_t i = 0; i < back.size(); i += 7) out.insert(out.end(), {back[i].real(), back[i].imag()});
+  }
+  for (const qvmath::RealFFTPlan* plan : {&plans.real64, &plans.real97}) {
+    std::vector<double> x;
+    for (int i = 0; i < plan->size(); ++i) x.push_back(sample(seed, i));
+    const std::vector<std::complex<double>> spectrum = plan->forward(x);
+    for (std::size_t i = 0; i < spectrum.size(); i += 5) out.push_back(std::abs(spectrum[i]));
+    const std::vector<double> back = plan->backward(spectrum);
+    out.insert(out.end(), back.begin(), back.begin() + 4);
+  }
+  return out;
+}
+
 Values geometry(int seed) {
   Values out;
   double R[3][3];
@@ -267,12 +300,25 @@ struct Family {
   const char* name;
   Values (*run)(int seed);
 };
-const Family kFamilies[] = {
-    {"value types", core},   {"polynomial", polynomial},       {"linear algebra", linalg},
-    {"fits", fit},           {"interpolation", interpolation}, {"signal", signal},
-    {"geometry", geometry},  {"optimisation", optimisation},   {"image", image},
-    {"utilities", utilities}};
+const Family kFamilies[] = {{"value types", core},
+                            {"polynomial", polynomial},
+                            {"linear algebra", linalg},
+                            {"fits", fit},
+                            {"interpolation", interpolation},
+                            {"signal", signal},
+                            {"shared FFT plans", shared_fft_plans},
+                            {"geometry", geometry},
+                            {"optimisation", optimisation},
+                            {"image", image},
+                            {"utilities", utilities}};
 constexpr int kFamilyCount = static_cast<int>(sizeof(kFamilies) / sizeof(kFamilies[0]));
+
+int family(const std::string& name) {
+  for (int f = 0; f < kFamilyCount; ++f) {
+    if (name == kFamilies[f].name) return f;
+  }
+  return -1;
+}
 
 // Results compared as bit patterns: NaN equals NaN, and -0.0 differs from 0.0.
 bool same(const Values& a, const Values& b) {
@@ -293,8 +339,8 @@ TEST(Threads, EveryFamilyOnEightThreadsGivesTheLoneCallersResults) {
   // The reference itself is sound where a result code says so: the polynomial's roots ok, the detector's
   // scan done (result 0).
   for (int t = 0; t < kThreads; ++t) {
-    EXPECT_EQ(lone[1][t].rbegin()[2], 1.0) << "roots ok, seed " << t;
-    EXPECT_EQ(lone[8][t][0], 0.0) << "saddle scan, seed " << t;
+    EXPECT_EQ(lone[family("polynomial")][t].rbegin()[2], 1.0) << "roots ok, seed " << t;
+    EXPECT_EQ(lone[family("image")][t][0], 0.0) << "saddle scan, seed " << t;
   }
   // Thread t runs every family with seed t, starting at a different family each, so that different
   // families and the same family overlap. Mismatches are counted here and reported after the join
