@@ -46,6 +46,7 @@ inline V2 twiddle(V2 b, V2 w) {
 inline V2 load2(const double* p) { return {_mm256_loadu_pd(p)}; }
 inline V2 load_dup(const double* p) { return {_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p))}; }
 inline void store2(double* p, V2 a) { _mm256_storeu_pd(p, a.v); }
+inline V2 swap_parts(V2 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
 inline V2 conj(V2 a) { return {_mm256_xor_pd(a.v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0))}; }
 // Two values stored in descending order: element 1 then element 0 of the pair at p.
 inline V2 load2_reversed(const double* p) {
@@ -168,13 +169,16 @@ void run_stage_avx2(const FftStage& st, const double* tw, const double* roots, c
   }
 }
 
-// Two bins at a time: k, k+1 from Z_k, Z_{k+1} and the conjugates of Z_{h-k}, Z_{h-k-1}.
+// Bins k, k+1 and h-k, h-k-1 at a time, the upper pair held in descending order; the bins from the first
+// k with 2(k+1) >= h - 1 on are done one pair at a time.
 void split_forward_avx2(std::size_t h, const double* z, const double* w, double* out) {
   std::size_t k = 1;
-  for (; k + 1 < h; k += 2) {
-    const V2 a = load2(z + 2 * k);
-    const V2 b = conj(load2_reversed(z + 2 * (h - k - 1)));
-    store2(out + 2 * k, split_forward_value(a, b, load2(w + 2 * k)));
+  for (; 2 * k + 2 < h; k += 2) {
+    V2 xk, xhk;
+    split_forward_pair(load2(z + 2 * k), load2_reversed(z + 2 * (h - k - 1)), load2(w + 2 * k),
+                       load2_reversed(w + 2 * (h - k - 1)), xk, xhk);
+    store2(out + 2 * k, xk);
+    store2(out + 2 * (h - k - 1), {_mm256_permute2f128_pd(xhk.v, xhk.v, 0x01)});
   }
   split_forward_scalar(h, k, z, w, out);
 }

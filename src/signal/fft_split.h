@@ -3,7 +3,8 @@
 //
 // With z_j = x_{2j} + i x_{2j+1} (h = n/2 pairs) and Z its transform, the spectra of the even and the odd
 // samples are E_k = (Z_k + conj Z_{h-k})/2 and O_k = -i (Z_k - conj Z_{h-k})/2, and X_k = E_k + w^k O_k with
-// w = exp(-2 pi i/n). Backward forms 2 E_k + i 2 O_k from X_k and conj X_{h-k}.
+// w = exp(-2 pi i/n); bin h-k shares E and O (conjugated). Backward forms 2 E_k + i 2 O_k from X_k and
+// conj X_{h-k}.
 #ifndef QVMATH_SRC_SIGNAL_FFT_SPLIT_H
 #define QVMATH_SRC_SIGNAL_FFT_SPLIT_H
 
@@ -15,13 +16,18 @@ namespace qvmath::detail {
 namespace {
 
 inline Cx conj(Cx a) { return {a.re, -a.im}; }
+inline Cx swap_parts(Cx a) { return {a.im, a.re}; }
 
-// X_k from a = Z_k, b = conj Z_{h-k} and the root w = w^k.
+// Bins k and h-k together from a = Z_k and c = Z_{h-k}: with S = (a + conj c)/2 and D = (a - conj c)/2,
+// X_k = S + w^k (-i D) and X_{h-k} = conj S + w^{h-k} (i conj D), where -i D = (D.im, -D.re) and
+// i conj D = (D.im, D.re).
 template <typename V>
-inline V split_forward_value(V a, V b, V w) {
-  const V e = scale(0.5, add(a, b));
-  const V o = scale(0.5, rot<false>(sub(a, b)));
-  return add(e, twiddle<false>(o, w));
+inline void split_forward_pair(V a, V c, V wk, V whk, V& xk, V& xhk) {
+  const V cc = conj(c);
+  const V sh = scale(0.5, add(a, cc));
+  const V dh = scale(0.5, sub(a, cc));
+  xk = add(sh, twiddle<false>(rot<false>(dh), wk));
+  xhk = add(conj(sh), twiddle<false>(swap_parts(dh), whk));
 }
 
 // 2 Z_k from a = X_k, b = conj X_{h-k} and the root w = w^k (used conjugated).
@@ -32,11 +38,16 @@ inline V split_backward_value(V a, V b, V w) {
   return add(e, rot<true>(o));
 }
 
-// Bins k0 .. h-1 of the real spectrum from the half-length spectrum z (h values), one at a time.
+// Bins k and h-k of the real spectrum for k = k0 .. h/2 from the half-length spectrum z (h values), one
+// pair at a time; the middle bin h/2 of an even h is its own partner.
 inline void split_forward_scalar(std::size_t h, std::size_t k0, const double* z, const double* w,
                                  double* out) {
-  for (std::size_t k = k0; k < h; ++k) {
-    store(out + 2 * k, split_forward_value(load(z + 2 * k), conj(load(z + 2 * (h - k))), load(w + 2 * k)));
+  for (std::size_t k = k0; 2 * k <= h; ++k) {
+    Cx xk, xhk;
+    split_forward_pair(load(z + 2 * k), load(z + 2 * (h - k)), load(w + 2 * k), load(w + 2 * (h - k)), xk,
+                       xhk);
+    store(out + 2 * k, xk);
+    if (2 * k < h) store(out + 2 * (h - k), xhk);
   }
 }
 
