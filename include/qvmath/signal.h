@@ -1,5 +1,6 @@
 // Signal processing: window functions, a zero-padded radix-2 FFT, spectra with dominant-frequency
-// estimates, a direct DFT of any length, phase helpers and 3x3 filters of sample grids.
+// estimates, a direct DFT of any length, phase helpers and 3x3 filters of sample grids. Reusable FFT plans of
+// any length, without padding, are in fft_plan.h (included here).
 //
 // Frequencies are in cycles per sample (a fraction of the sampling rate); angles are in radians. Spectra
 // are in bin order: bin k of an N-bin spectrum is the frequency k/N, bins above N/2 are the negative

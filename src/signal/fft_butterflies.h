@@ -15,11 +15,12 @@ namespace qvmath::detail {
 namespace {
 
 // Butterfly constants, correctly rounded by the compiler from these decimals.
-constexpr double kSin60 = 0.86602540378443864676372317075293618;    // sin(2 pi/3) = sqrt(3)/2
-constexpr double kCos72 = 0.30901699437494742410229341718281906;    // cos(2 pi/5)
-constexpr double kCos144 = -0.80901699437494742410229341718281906;  // cos(4 pi/5)
-constexpr double kSin72 = 0.95105651629515357211643933337938214;    // sin(2 pi/5)
-constexpr double kSin144 = 0.58778525229247312916870595463907277;   // sin(4 pi/5)
+constexpr double kSin60 = 0.86602540378443864676372317075293618;     // sin(2 pi/3) = sqrt(3)/2
+constexpr double kCos72 = 0.30901699437494742410229341718281906;     // cos(2 pi/5)
+constexpr double kCos144 = -0.80901699437494742410229341718281906;   // cos(4 pi/5)
+constexpr double kSin72 = 0.95105651629515357211643933337938214;     // sin(2 pi/5)
+constexpr double kSin144 = 0.58778525229247312916870595463907277;    // sin(4 pi/5)
+constexpr double kSqrtHalf = 0.70710678118654752440084436210484904;  // cos(pi/4) = sqrt(2)/2
 
 // Largest radix of the general odd butterfly (the largest direct prime of the engine).
 constexpr int kMaxRadix = 31;
@@ -65,6 +66,29 @@ inline void bfly4(const V* a, V* b) {
   b[1] = add(t1, t3);
   b[2] = sub(t0, t2);
   b[3] = sub(t1, t3);
+}
+
+// Radix 8 as two radix-4 butterflies: the sums a_r + a_{r+4} give the even outputs, the differences, times
+// w8^r (w8 = exp(-+ 2 pi i/8): (1 -+ i)/sqrt 2, -+i, (-1 -+ i)/sqrt 2), the odd ones.
+template <typename V, bool Back>
+inline void bfly8(const V* a, V* b) {
+  V u[4];
+  V v[4];
+  for (int r = 0; r < 4; ++r) {
+    u[r] = add(a[r], a[r + 4]);
+    v[r] = sub(a[r], a[r + 4]);
+  }
+  v[1] = scale(kSqrtHalf, add(v[1], rot<Back>(v[1])));
+  v[2] = rot<Back>(v[2]);
+  v[3] = scale(kSqrtHalf, sub(rot<Back>(v[3]), v[3]));
+  V e[4];
+  V o[4];
+  bfly4<V, Back>(u, e);
+  bfly4<V, Back>(v, o);
+  for (int k = 0; k < 4; ++k) {
+    b[2 * k] = e[k];
+    b[2 * k + 1] = o[k];
+  }
 }
 
 template <typename V, bool Back>
@@ -136,6 +160,8 @@ inline void bfly(int p, const double* roots, const V* a, V* b) {
     bfly4<V, Back>(a, b);
   } else if constexpr (R == 5) {
     bfly5<V, Back>(a, b);
+  } else if constexpr (R == 8) {
+    bfly8<V, Back>(a, b);
   } else {
     bfly_odd<V, Back>(p, roots, a, b);
   }

@@ -21,16 +21,27 @@ constexpr std::size_t kLargestDirectPrime = 31;
 // pi/2 to the 64 bits of the extended type.
 constexpr long double kHalfPi = 1.570796326794896619231321691639751442L;
 
-// The radices of a length: fours first, then a two, threes, fives and the other primes up to the largest
-// direct one. Returns false when a larger prime remains.
+// The radices of a length: eights, then fours (two of them in place of an eight and a two), at most one
+// two, then threes, fives and the other primes up to the largest direct one. Returns false when a larger
+// prime remains.
 bool factorize(std::size_t n, std::vector<int>& radices) {
-  while (n % 4 == 0) {
-    radices.push_back(4);
-    n /= 4;
-  }
-  if (n % 2 == 0) {
-    radices.push_back(2);
+  int twos = 0;
+  while (n % 2 == 0) {
+    ++twos;
     n /= 2;
+  }
+  int eights = twos / 3;
+  int rest = twos % 3;  // 0, 1 (a two) or 2 (a four)
+  if (rest == 1 && eights > 0) {
+    --eights;  // 2^4 as 4 x 4 rather than 8 x 2
+    rest = 4;
+  }
+  for (int i = 0; i < eights; ++i) radices.push_back(8);
+  if (rest == 1) radices.push_back(2);
+  if (rest == 2) radices.push_back(4);
+  if (rest == 4) {
+    radices.push_back(4);
+    radices.push_back(4);
   }
   for (std::size_t p = 3; p <= kLargestDirectPrime; p += 2) {
     while (n % p == 0) {
@@ -104,7 +115,7 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
         }
       }
       st.roots = e->roots.size();
-      if (p > 5) {
+      if (p > 5 && p % 2 == 1) {  // the general odd butterfly
         for (int r = 0; r < p; ++r) {
           double c, s;
           unit_root(static_cast<std::uint64_t>(r), static_cast<std::uint64_t>(p), c, s);

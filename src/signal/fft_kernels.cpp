@@ -31,6 +31,9 @@ void run_stage_scalar(const FftStage& st, const double* tw, const double* roots,
     case 5:
       pass_scalar<5, Back>(st, tw, roots, x, y);
       break;
+    case 8:
+      pass_scalar<8, Back>(st, tw, roots, x, y);
+      break;
     default:
       pass_scalar<0, Back>(st, tw, roots, x, y);
       break;

@@ -2,6 +2,8 @@
 #ifndef QVMATH_SRC_SIGNAL_FFT_KERNELS_H
 #define QVMATH_SRC_SIGNAL_FFT_KERNELS_H
 
+#include <cstddef>
+
 #include "signal/fft_stage.h"
 
 // On x86 an AVX2 kernel (two complex values per operation) is compiled beside the baseline one and picked
@@ -23,6 +25,12 @@ void run_stage(FftKernel kernel, const FftStage& st, const double* tw, const dou
 /// The same pass with the AVX2 kernel; only for processors that have AVX2.
 void run_stage_avx2(const FftStage& st, const double* tw, const double* roots, const double* src, double* dst,
                     bool backward);
+
+/// Bins 1 .. h-1 of the spectrum of 2h real samples from the spectrum z of their h pairs (roots w^k in w).
+void split_forward_avx2(std::size_t h, const double* z, const double* w, double* out);
+
+/// Values 1 .. h-1 of the doubled pair spectrum from the real spectrum x (h + 1 bins).
+void split_backward_avx2(std::size_t h, const double* x, const double* w, double* z);
 #endif
 
 }  // namespace qvmath::detail

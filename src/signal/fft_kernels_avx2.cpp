@@ -46,11 +46,18 @@ inline V2 twiddle(V2 b, V2 w) {
 inline V2 load2(const double* p) { return {_mm256_loadu_pd(p)}; }
 inline V2 load_dup(const double* p) { return {_mm256_broadcast_pd(reinterpret_cast<const __m128d*>(p))}; }
 inline void store2(double* p, V2 a) { _mm256_storeu_pd(p, a.v); }
+inline V2 swap_parts(V2 a) { return {_mm256_permute_pd(a.v, 0x5)}; }
+inline V2 conj(V2 a) { return {_mm256_xor_pd(a.v, _mm256_setr_pd(0.0, -0.0, 0.0, -0.0))}; }
+// Two values stored in descending order: element 1 then element 0 of the pair at p.
+inline V2 load2_reversed(const double* p) {
+  return {_mm256_permute2f128_pd(_mm256_loadu_pd(p), _mm256_loadu_pd(p), 0x01)};
+}
 
 }  // namespace
 }  // namespace qvmath::detail
 
 #include "signal/fft_butterflies.h"
+#include "signal/fft_split.h"
 
 namespace qvmath::detail {
 namespace {
@@ -87,7 +94,7 @@ void pass_columns_avx2(const FftStage& st, const double* tw, const double* roots
   }
 }
 
-// The first pass (stride 1) of radix 2 or 4: groups j, j+1 go through one vector butterfly with their own
+// The first pass (stride 1) of radix 2, 4 or 8: groups j, j+1 go through one vector butterfly with their own
 // twiddle factors, adjacent in the table; the halves are then regrouped so each group's outputs are stored
 // together. Groups 0 and 1 (group 0 has no products) and an odd last group are done one value at a time.
 template <int R, bool Back>
@@ -118,7 +125,7 @@ void pass_avx2(const FftStage& st, const double* tw, const double* roots, const 
     pass_columns_avx2<R, Back>(st, tw, roots, x, y);
     return;
   }
-  if constexpr (R == 2 || R == 4) {
+  if constexpr (R == 2 || R == 4 || R == 8) {
     pass_first_avx2<R, Back>(st, tw, roots, x, y);
   } else {
     const int p = R == 0 ? st.radix : R;
@@ -142,6 +149,9 @@ void run_stage_avx2_dir(const FftStage& st, const double* tw, const double* root
     case 5:
       pass_avx2<5, Back>(st, tw, roots, x, y);
       break;
+    case 8:
+      pass_avx2<8, Back>(st, tw, roots, x, y);
+      break;
     default:
       pass_avx2<0, Back>(st, tw, roots, x, y);
       break;
@@ -157,6 +167,30 @@ void run_stage_avx2(const FftStage& st, const double* tw, const double* roots, c
   } else {
     run_stage_avx2_dir<false>(st, tw, roots, src, dst);
   }
+}
+
+// Bins k, k+1 and h-k, h-k-1 at a time, the upper pair held in descending order; the bins from the first
+// k with 2(k+1) >= h - 1 on are done one pair at a time.
+void split_forward_avx2(std::size_t h, const double* z, const double* w, double* out) {
+  std::size_t k = 1;
+  for (; 2 * k + 2 < h; k += 2) {
+    V2 xk, xhk;
+    split_forward_pair(load2(z + 2 * k), load2_reversed(z + 2 * (h - k - 1)), load2(w + 2 * k),
+                       load2_reversed(w + 2 * (h - k - 1)), xk, xhk);
+    store2(out + 2 * k, xk);
+    store2(out + 2 * (h - k - 1), {_mm256_permute2f128_pd(xhk.v, xhk.v, 0x01)});
+  }
+  split_forward_scalar(h, k, z, w, out);
+}
+
+void split_backward_avx2(std::size_t h, const double* x, const double* w, double* z) {
+  std::size_t k = 1;
+  for (; k + 1 < h; k += 2) {
+    const V2 a = load2(x + 2 * k);
+    const V2 b = conj(load2_reversed(x + 2 * (h - k - 1)));
+    store2(z + 2 * k, split_backward_value(a, b, load2(w + 2 * k)));
+  }
+  split_backward_scalar(h, k, x, w, z);
 }
 
 }  // namespace qvmath::detail

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "signal/fft_engine.h"
+#include "signal/fft_real.h"
 
 namespace {
 
@@ -438,6 +439,29 @@ TEST(FFTPlanKernels, EveryKernelGivesTheSameBits) {
                               reinterpret_cast<double*>(b.data()), work.data(), back);
       EXPECT_EQ(std::memcmp(a.data(), b.data(), n * sizeof(cd)), 0) << n << " backward " << back;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FFTPlanKernels, RealTransformsGiveTheSameBitsWithEveryKernel) {
+  using qvmath::detail::FftKernel;
+  if (!qvmath::detail::fft_kernel_available(FftKernel::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  std::vector<std::size_t> lengths = small_and_mixed_lengths();
+  for (std::size_t v : {1u << 14, 1u << 16, 131074u}) lengths.push_back(v);
+  for (std::size_t n : lengths) {
+    const auto tables = qvmath::detail::make_real_fft_tables(n);
+    const std::vector<double> x = random_real(n, 23);
+    std::vector<double> work(tables->work);
+    std::vector<double> a(n + 2), b(n + 2), ra(n), rb(n);
+    qvmath::detail::real_fft_forward(FftKernel::scalar, *tables, x.data(), a.data(), work.data());
+    qvmath::detail::real_fft_forward(FftKernel::avx2, *tables, x.data(), b.data(), work.data());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), (n / 2 + 1) * 2 * sizeof(double)), 0) << n;
+    qvmath::detail::real_fft_backward(FftKernel::scalar, *tables, a.data(), ra.data(), work.data());
+    qvmath::detail::real_fft_backward(FftKernel::avx2, *tables, a.data(), rb.data(), work.data());
+    EXPECT_EQ(std::memcmp(ra.data(), rb.data(), n * sizeof(double)), 0) << n;
   }
 }
 

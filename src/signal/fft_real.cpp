@@ -1,0 +1,100 @@
+// Transforms of real samples: even lengths through a half-length complex transform and a split pass, odd
+// lengths through a full-length complex transform.
+#include "signal/fft_real.h"
+
+#include <cstring>
+
+#include "signal/fft_kernels.h"
+#include "signal/fft_split.h"
+
+namespace qvmath::detail {
+
+std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n) {
+  auto t = std::make_shared<RealFftTables>();
+  t->n = n;
+  if (n % 2 == 0) {
+    const std::size_t h = n / 2;
+    t->engine = make_fft_engine(h);
+    t->split.resize(2 * h);
+    for (std::size_t k = 0; k < h; ++k) {
+      double c, s;
+      unit_root(k, n, c, s);
+      t->split[2 * k] = c;
+      t->split[2 * k + 1] = 0.0 - s;
+    }
+    t->work = n + t->engine->work;
+  } else {
+    t->engine = make_fft_engine(n);
+    t->work = 2 * n + t->engine->work;
+  }
+  return t;
+}
+
+void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work) {
+  const std::size_t n = t.n;
+  // The input is read completely into the work area before out is written, so out may share its memory.
+  if (n % 2 == 0) {
+    const std::size_t h = n / 2;
+    double* z = work;
+    fft_run(k, *t.engine, in, z, work + n, false);
+    // Bins 0 and h are real: the sum and the difference of the even and the odd samples' sums.
+    const double z0r = z[0];
+    const double z0i = z[1];
+#if QVMATH_FFT_AVX2
+    if (k == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
+      split_forward_avx2(h, z, t.split.data(), out);
+    } else {
+      split_forward_scalar(h, 1, z, t.split.data(), out);
+    }
+#else
+    split_forward_scalar(h, 1, z, t.split.data(), out);
+#endif
+    out[0] = z0r + z0i;
+    out[1] = 0.0;
+    out[2 * h] = z0r - z0i;
+    out[2 * h + 1] = 0.0;
+  } else {
+    for (std::size_t j = 0; j < n; ++j) {
+      work[2 * j] = in[j];
+      work[2 * j + 1] = 0.0;
+    }
+    fft_run(k, *t.engine, work, work, work + 2 * n, false);
+    std::memcpy(out, work, (n + 1) * sizeof(double));  // bins 0 .. (n-1)/2
+    out[1] = 0.0;
+  }
+}
+
+void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work) {
+  const std::size_t n = t.n;
+  if (n % 2 == 0) {
+    const std::size_t h = n / 2;
+    double* z = work;
+    z[0] = in[0] + in[2 * h];
+    z[1] = in[0] - in[2 * h];
+#if QVMATH_FFT_AVX2
+    if (k == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
+      split_backward_avx2(h, in, t.split.data(), z);
+    } else {
+      split_backward_scalar(h, 1, in, t.split.data(), z);
+    }
+#else
+    split_backward_scalar(h, 1, in, t.split.data(), z);
+#endif
+    fft_run(k, *t.engine, z, out, work + n, true);
+  } else {
+    // The full Hermitian spectrum: bin n-k is the conjugate of bin k, bin 0 is real.
+    const std::size_t h = n / 2;
+    work[0] = in[0];
+    work[1] = 0.0;
+    for (std::size_t j = 1; j <= h; ++j) {
+      work[2 * j] = in[2 * j];
+      work[2 * j + 1] = in[2 * j + 1];
+      work[2 * (n - j)] = in[2 * j];
+      work[2 * (n - j) + 1] = 0.0 - in[2 * j + 1];
+    }
+    fft_run(k, *t.engine, work, work, work + 2 * n, true);
+    for (std::size_t j = 0; j < n; ++j) out[j] = work[2 * j];
+  }
+}
+
+}  // namespace qvmath::detail

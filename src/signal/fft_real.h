@@ -1,0 +1,36 @@
+// Transforms of real samples behind RealFFTPlan.
+#ifndef QVMATH_SRC_SIGNAL_FFT_REAL_H
+#define QVMATH_SRC_SIGNAL_FFT_REAL_H
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "signal/fft_engine.h"
+
+namespace qvmath::detail {
+
+/// The tables of a real transform of n samples. Even n: a complex transform of the n/2 sample pairs
+/// z_j = x_{2j} + i x_{2j+1} and the roots exp(-2 pi i k/n), k < n/2, that split its spectrum into the
+/// spectra of the even and the odd samples. Odd n: a complex transform of all n samples.
+struct RealFftTables {
+  std::size_t n = 0;
+  std::shared_ptr<const FftEngine> engine;
+  std::vector<double> split;
+  std::size_t work = 0;  // doubles of scratch the transforms need
+};
+
+/// The tables for n >= 1 samples.
+std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n);
+
+/// Bins 0 .. n/2 (interleaved) of the n samples in, with kernel k and t.work doubles of work. out may share
+/// memory with in.
+void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work);
+
+/// n times the inverse of the half spectrum in (n/2 + 1 interleaved bins; the imaginary parts of bin 0 and,
+/// for even n, bin n/2 are ignored) into the n samples out.
+void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work);
+
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_SRC_SIGNAL_FFT_REAL_H
