@@ -150,7 +150,7 @@ const bool registered = [] {
   bench::add("svdpolyfit", "gsl_wlinear_tsvd", svdpolyfit_gsl, kSizes);
 #endif
 #ifdef QVMATH_BENCH_EIGEN
-  bench::add("svdpolyfit", "eigen_jacobisvd", svdpolyfit_eigen, kSizes);
+  bench::add_eigen("svdpolyfit", "eigen_jacobisvd", svdpolyfit_eigen, kSizes);
 #endif
   return true;
 }();
