@@ -14,6 +14,9 @@
 //   when its largest element is beyond 2^+-500); non-finite elements give -1 and NaN results.
 // - At most 64 sweeps run at each threshold, so a matrix whose off-diagonal elements are too small against
 //   the diagonal for a rotation to change them (magnitudes some 320 decades apart) still returns.
+// - Each rotation takes its sine and cosine from two square roots and one division instead of the textbook
+//   chain of hypot, three square roots and two divisions: the same angle, rounded differently, so results
+//   agree with the textbook formulas within 1e-12 of the matrix norm on well-conditioned data.
 /// @file
 /// @brief Symmetric eigen solvers up to order 4 and 3x3 matrix helpers.
 #ifndef QVMATH_EIGEN_H

@@ -2,7 +2,10 @@
 // fixed models (line, plane, quadratic and cubic surfaces, 2D similarity transform) from coordinate arrays.
 //
 // The reflectors H = I - 2 v v^T / (v^T v) are applied to the columns and the right-hand side one by one
-// without forming them: O(m n) memory and O(m n^2) time for m equations in n unknowns.
+// without forming them: O(m n) memory and O(m n^2) time for m equations in n unknowns. Each column costs one
+// pass over the rows: the update pass of one reflector also gathers the sums v^T a the next one needs,
+// which that one completes with its first row's term. Sums ordered so agree with sums in ascending rows
+// within 1e-12 relative on well-conditioned systems.
 //
 // Choices made here:
 // - lsq_householder leaves a system with fewer equations than unknowns (or no unknowns) untouched, apart

@@ -10,7 +10,10 @@
 // Storage comes from the C heap (init_*) and is returned by delete_*. Running out of memory is fatal:
 // "Not enough memory available ..\n" is printed on standard output and the process exits with status 1.
 // Determinant and inverse use cofactors up to order 3 and LU decomposition with partial pivoting above;
-// both agree to rounding.
+// both agree to rounding. The LU applies four elimination steps per pass over the trailing rows and solves
+// the columns of the inverse side by side, in vector kernels chosen at run time for the machine's
+// instruction set: each element sees the same operations in the same order on every path (the same bits
+// on every machine, and as one step and one column at a time).
 //
 // Choices made here:
 // - A record with zero elements (rows or cols 0) is valid and gets a non-null one-element buffer;

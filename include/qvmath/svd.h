@@ -14,6 +14,11 @@
 //   scaled back), and a column or row part whose absolute sum is below 2^-970 counts as zero, so denormal
 //   and extreme elements neither overflow nor produce NaN. NaN or infinite elements give non-finite
 //   results or -1, never an access outside the arrays.
+// - The decomposition runs on column-major working copies of A and V (m n + n^2 + 7 n + max(m, n) doubles
+//   allocated per call) and applies the rotations of each QR sweep together; its vector kernels are chosen
+//   at run time for the machine's instruction set. Every path performs the same operations in the same
+//   order on every element, so the results are the same bits on every machine and as with row-major
+//   arrays and one rotation at a time.
 /// @file
 /// @brief Singular value decomposition: calcSVD and the SVD class.
 #ifndef QVMATH_SVD_H

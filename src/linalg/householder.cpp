@@ -33,85 +33,148 @@ inline void put(matrix_* m, int r, int c, double value) {
 // Columns reflected together in one pass over the rows (their sums stay in registers).
 constexpr int kColumnBlock = 8;
 
-// Applies H = I + f v v^T to the B columns j0..j0+B-1 of rows k..k+len-1: each column gets s = v^T a summed
-// over the rows upwards, then a += (f s) v. The row-by-row passes read the row-major matrix in order; every
-// column's sum and update are the ones a column-by-column loop forms.
+// One pass over the rows k..k+len-1 applies the reflector H = I + f v v^T of column k and gathers the sums
+// the next reflector (of column k+1) needs, so each column costs one pass instead of two. With e the next
+// column below the diagonal (its value in row k+1+i after this update, i = 0..len-2):
+// - its squared norm |e|^2 = sum of e_i^2, from which the next reflector's vector takes its first element;
+// - the tails S_b = sum over i >= 1 of e_i a_b (a_b column b, rows k+2 onwards, updated) for every
+//   column b from k+1 on, and the same tail for the right-hand side;
+// the next reflector then completes each of its sums v^T a_b with the one term of its first row.
+//
+// The update pass over the columns j0..j0+B-1 of rows k..: column b gets a_b += t_b v (t_b = f v^T a_b,
+// precomputed), and S[b] the tail of the next column's sum with it. next_v holds e when the pass starts
+// (filled by the first block).
 template <int B>
-void reflect_columns(matrix_* A, int k, int j0, int len, const double* v, double f) {
-  double s[B] = {};
-  for (int i = 0; i < len; ++i) {
-    const double vi = v[i];
-    const double* row = &element(A, k + i, j0);
-    for (int b = 0; b < B; ++b) s[b] += vi * row[b];
-  }
-  double t[B];
-  for (int b = 0; b < B; ++b) t[b] = f * s[b];
-  for (int i = 0; i < len; ++i) {
-    const double vi = v[i];
+void update_columns(matrix_* A, int k, int j0, int len, const double* v, const double* t,
+                    const double* next_v, double* S) {
+  double tail[B] = {};
+  // Rows k and k+1 carry no tail term.
+  for (int i = 0; i < len && i < 2; ++i) {
     double* row = &element(A, k + i, j0);
-    for (int b = 0; b < B; ++b) row[b] += t[b] * vi;
+    for (int b = 0; b < B; ++b) row[b] += t[b] * v[i];
   }
+  for (int i = 2; i < len; ++i) {
+    const double vi = v[i];
+    const double e = next_v[i - 1];
+    double* row = &element(A, k + i, j0);
+    for (int b = 0; b < B; ++b) {
+      const double x = row[b] + t[b] * vi;
+      row[b] = x;
+      tail[b] += e * x;
+    }
+  }
+  for (int b = 0; b < B; ++b) S[b] = tail[b];
 }
 
-// reflect_columns over min(width, B) columns from j0: the widest block that fits, chosen at compile time.
+// update_columns over min(width, B) columns from j0: the widest block that fits, chosen at compile time.
 template <int B>
-void reflect_block(matrix_* A, int k, int j0, int width, int len, const double* v, double f) {
+void update_block(matrix_* A, int k, int j0, int width, int len, const double* v, const double* t,
+                  const double* next_v, double* S) {
   if constexpr (B > 1) {
     if (width < B) {
-      reflect_block<B - 1>(A, k, j0, width, len, v, f);
+      update_block<B - 1>(A, k, j0, width, len, v, t, next_v, S);
       return;
     }
   }
-  reflect_columns<B>(A, k, j0, len, v, f);
+  update_columns<B>(A, k, j0, len, v, t, next_v, S);
 }
 
-// The block of the columns k .. k+B-1, the first one the reflector of column k is applied to, together with
-// the right-hand side c (its rows k onwards): c's sum and update run in the same passes as the columns', as
-// independent chains. The update pass also collects column k+1 below the diagonal, the next reflector's
-// vector, into next_v with its squared norm, summed in the order the next step would sum it. The reflector's
-// own v^T v, summed in ascending rows, runs beside the column sums of the first pass (its factor f = -2 / v^T
-// v is needed only by the update pass) and f is returned for the remaining column blocks.
+// The first block, columns k..k+B-1, with the right-hand side c (its rows k onwards, c's own t as tc): the
+// update pass also collects the next column e into next_v with |e|^2 (returned in *norm2) and the tails
+// of the block's columns from k+1 (S[1..B-1]; S[1] is e's own tail) and of c (*Sc).
 template <int B>
-double reflect_first_columns(matrix_* A, int k, int len, const double* v, double* c, double* next_v,
-                             double* next_norm2) {
-  double s[B] = {};
-  double sc = 0.0;
-  double vtv = 0.0;
-  for (int i = 0; i < len; ++i) {
-    const double vi = v[i];
-    const double* row = &element(A, k + i, k);
-    for (int b = 0; b < B; ++b) s[b] += vi * row[b];
-    sc += vi * c[i];
-    vtv += vi * vi;
-  }
-  const double f = -2.0 / vtv;
-  double t[B];
-  for (int b = 0; b < B; ++b) t[b] = f * s[b];
-  const double tc = f * sc;
-  double nn = 0.0;
-  for (int i = 0; i < len; ++i) {
-    const double vi = v[i];
+void update_first_columns(matrix_* A, int k, int len, const double* v, const double* t, double tc, double* c,
+                          double* next_v, double* norm2, double* S, double* Sc) {
+  double tail[B] = {};
+  double tail_c = 0.0, nn = 0.0;
+  // Row k holds no element of the next column, row k+1 its first (no tail term).
+  for (int i = 0; i < len && i < 2; ++i) {
     double* row = &element(A, k + i, k);
-    for (int b = 0; b < B; ++b) row[b] += t[b] * vi;
-    c[i] += tc * vi;
-    if (B > 1 && i > 0) {
-      const double e = row[1];
-      next_v[i - 1] = e;
-      nn += e * e;
+    for (int b = 0; b < B; ++b) row[b] += t[b] * v[i];
+    c[i] += tc * v[i];
+    if (B > 1 && i == 1) {
+      next_v[0] = row[1];
+      nn += row[1] * row[1];
     }
   }
-  if (B > 1) *next_norm2 = nn;
-  return f;
+  for (int i = 2; i < len; ++i) {
+    const double vi = v[i];
+    double* row = &element(A, k + i, k);
+    double x[B];
+    for (int b = 0; b < B; ++b) x[b] = row[b] + t[b] * vi;
+    for (int b = 0; b < B; ++b) row[b] = x[b];
+    const double ci = c[i] + tc * vi;
+    c[i] = ci;
+    if constexpr (B > 1) {
+      const double e = x[1];
+      next_v[i - 1] = e;
+      nn += e * e;
+      for (int b = 1; b < B; ++b) tail[b] += e * x[b];
+      tail_c += e * ci;
+    }
+  }
+  for (int b = 1; b < B; ++b) S[b] = tail[b];
+  *Sc = tail_c;
+  *norm2 = nn;
 }
 
-// reflect_first_columns over the min(width, B) columns from k.
+// update_first_columns over the min(width, B) columns from k.
 template <int B>
-double reflect_first_block(matrix_* A, int k, int width, int len, const double* v, double* c, double* next_v,
-                           double* next_norm2) {
+void update_first_block(matrix_* A, int k, int width, int len, const double* v, const double* t, double tc,
+                        double* c, double* next_v, double* norm2, double* S, double* Sc) {
   if constexpr (B > 1) {
-    if (width < B) return reflect_first_block<B - 1>(A, k, width, len, v, c, next_v, next_norm2);
+    if (width < B) {
+      update_first_block<B - 1>(A, k, width, len, v, t, tc, c, next_v, norm2, S, Sc);
+      return;
+    }
   }
-  return reflect_first_columns<B>(A, k, len, v, c, next_v, next_norm2);
+  update_first_columns<B>(A, k, len, v, t, tc, c, next_v, norm2, S, Sc);
+}
+
+// Column 0 into v with its squared norm, and its tails (sums from row 1) with the columns 0..B-1 (B of
+// them, or n when fewer) and with c, in one pass over the rows.
+template <int B>
+void first_column_sums(matrix_* A, int n, const double* c, double* v, double* norm2, double* S, double* Sc) {
+  if constexpr (B > 1) {
+    if (n < B) {
+      first_column_sums<B - 1>(A, n, c, v, norm2, S, Sc);
+      return;
+    }
+  }
+  const int m = A->rows;
+  double tail[B] = {};
+  double tail_c = 0.0;
+  const double e0 = element(A, 0, 0);
+  v[0] = e0;
+  double nn = e0 * e0;
+  for (int i = 1; i < m; ++i) {
+    const double* row = &element(A, i, 0);
+    const double e = row[0];
+    v[i] = e;
+    nn += e * e;
+    for (int b = 0; b < B; ++b) tail[b] += e * row[b];
+    tail_c += e * c[i];
+  }
+  for (int b = 0; b < B; ++b) S[b] = tail[b];
+  *Sc = tail_c;
+  *norm2 = nn;
+}
+
+// The tails of column 0 (in v) with the min(width, B) columns from j0.
+template <int B>
+void tail_block(matrix_* A, int j0, int width, const double* v, double* S) {
+  if constexpr (B > 1) {
+    if (width < B) {
+      tail_block<B - 1>(A, j0, width, v, S);
+      return;
+    }
+  }
+  double tail[B] = {};
+  for (int i = 1; i < A->rows; ++i) {
+    const double* row = &element(A, i, j0);
+    for (int b = 0; b < B; ++b) tail[b] += v[i] * row[b];
+  }
+  for (int b = 0; b < B; ++b) S[b] = tail[b];
 }
 
 }  // namespace
@@ -148,30 +211,41 @@ void lsq_householder(matrix_* A, vector_* b) {
   if (m < n) return;  // Underdetermined: there is no room in b for n values.
 
   const std::size_t mm = static_cast<std::size_t>(m);
+  const std::size_t nn = static_cast<std::size_t>(n);
   ScratchBuffer c(mm);    // Q^T b, built by applying the reflectors in turn
   ScratchBuffer v_a(mm);  // the current reflector's vector and the next one's, alternately
   ScratchBuffer v_b(mm);
+  ScratchBuffer tails(nn);  // S_b of the current column, for columns b from it on
+  ScratchBuffer t(nn);      // f v^T a_b of the current reflector
   for (int i = 0; i < m; ++i) c[static_cast<std::size_t>(i)] = b->data[i];
   double* v = v_a.data();
   double* next_v = v_b.data();
 
-  // Column 0 below the diagonal; later columns are collected by the update pass of the step before.
-  double norm2 = 0.0;
-  for (int i = 0; i < m; ++i) {
-    const double e = element(A, i, 0);
-    v[i] = e;
-    norm2 += e * e;
-  }
+  // Column 0 and its sums; later columns gather theirs in the update pass of the column before.
+  double norm2 = 0.0, tail_c = 0.0;
+  first_column_sums<kColumnBlock>(A, n, c.data(), v, &norm2, tails.data(), &tail_c);
+  for (int j = kColumnBlock; j < n; j += kColumnBlock)
+    tail_block<kColumnBlock>(A, j, n - j, v, tails.data() + j);
+
   for (int k = 0; k < n; ++k) {
     const int len = m - k;
-    // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T.
-    const double sigma = v[0] < 0.0 ? -1.0 : 1.0;
-    v[0] = v[0] + sigma * std::sqrt(norm2);
+    // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T. Every
+    // sum v^T x is the first row's term v0 x0 plus the tail gathered before.
+    const double a0 = v[0];
+    const double sigma = a0 < 0.0 ? -1.0 : 1.0;
+    const double v0 = a0 + sigma * std::sqrt(norm2);
+    v[0] = v0;
+    const double f = -2.0 / (v0 * v0 + tails[static_cast<std::size_t>(k)]);
+    for (int j = k; j < n; ++j) {
+      const std::size_t jj = static_cast<std::size_t>(j);
+      t[jj] = f * (v0 * element(A, k, j) + tails[jj]);
+    }
+    const double tc = f * (v0 * c[static_cast<std::size_t>(k)] + tail_c);
     double next_norm2 = 0.0;
-    const double f =
-        reflect_first_block<kColumnBlock>(A, k, n - k, len, v, c.data() + k, next_v, &next_norm2);
+    update_first_block<kColumnBlock>(A, k, n - k, len, v, t.data() + k, tc, c.data() + k, next_v, &next_norm2,
+                                     tails.data() + k, &tail_c);
     for (int j = k + kColumnBlock; j < n; j += kColumnBlock)
-      reflect_block<kColumnBlock>(A, k, j, n - j, len, v, f);
+      update_block<kColumnBlock>(A, k, j, n - j, len, v, t.data() + j, next_v, tails.data() + j);
     std::swap(v, next_v);
     norm2 = next_norm2;
   }

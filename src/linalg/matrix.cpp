@@ -178,10 +178,19 @@ QVMATH_LINALG_INLINE void invert_body(const double* lu, const double* perm, int 
     eliminate_block_body<kLuBlock>(lu, nn, n, k);                                           \
   }                                                                                         \
   ATTRIBUTE void invert_##NAME(const double* lu, const double* perm, int n, matrix_* inv) { \
-    invert_body<W>(lu, perm, n, inv);                                                       \
+    if (n <= 4) {                                                                           \
+      invert_body<4>(lu, perm, n, inv);                                                     \
+    } else if (W > 8 && n <= 8) {                                                           \
+      invert_body<8>(lu, perm, n, inv);                                                     \
+    } else if (W > 16 && n <= 16) {                                                         \
+      invert_body<16>(lu, perm, n, inv);                                                    \
+    } else {                                                                                \
+      invert_body<W>(lu, perm, n, inv);                                                     \
+    }                                                                                       \
   }
 
-// Columns of the inverse solved side by side: four vector registers of them on each instruction set.
+// Columns of the inverse solved side by side: four vector registers of them on each instruction set, fewer
+// for small orders, which would otherwise solve mostly for nothing.
 QVMATH_LINALG_KERNELS(generic, , 8)
 #if QVMATH_SIMD_X86
 QVMATH_LINALG_KERNELS(avx2, __attribute__((target("avx2"))), 16)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <qvmath/householder.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lsq_reference.h"
 #include "peer_sample.h"
 
 namespace {
@@ -273,30 +275,34 @@ TEST(LeastSquaresModels, ModelsTheDataCannotDetermineReturnOneAndLeaveOutAlone) 
   EXPECT_EQ(o[0], 7.0);
 }
 
-// The reflector's v^T v is summed in the same pass as the column sums; every sum keeps its order, so the
-// solutions of many random systems hash to the value recorded with the separate pass (FNV-1a over the bits
-// of every solution element).
-TEST(HouseholderLeastSquares, SolutionsKeepTheirBitsWhenReflectorSumsShareAPass) {
+// Each reflector's sums over the rows are gathered in the update pass of the column before and completed
+// with the first row's term, where they were once summed in ascending rows from the first: the solutions
+// of random well-conditioned systems agree with that order within 1e-12 relative.
+TEST(HouseholderLeastSquares, SumsGatheredInTheUpdatePassAgreeWithAscendingSumsWithin1e12) {
   std::mt19937 gen(99);
   std::uniform_real_distribution<double> dist(-1.0, 1.0);
-  std::uint64_t hash = 1469598103934665603ull;
-  for (int trial = 0; trial < 200; ++trial) {
+  for (int trial = 0; trial < 300; ++trial) {
     const int n = 1 + trial % 12;
-    const int m = n + (trial * 7) % 40;
-    matrix_ a;
-    vector_ b;
+    const int m = n + (trial * 7) % 40 + (trial % 10 == 0 ? 5000 : 0);
+    matrix_ a, a_ref;
+    vector_ b, b_ref;
     init_matrix(&a, m, n);
+    init_matrix(&a_ref, m, n);
     init_vector(&b, m);
-    for (int i = 0; i < m * n; ++i) a.data[i] = dist(gen);
-    for (int i = 0; i < m; ++i) b.data[i] = dist(gen);
+    init_vector(&b_ref, m);
+    for (int i = 0; i < m * n; ++i) a.data[i] = a_ref.data[i] = dist(gen);
+    for (int i = 0; i < m; ++i) b.data[i] = b_ref.data[i] = dist(gen);
     lsq_householder(&a, &b);
+    lsq_reference::lsq_householder(&a_ref, &b_ref);
+    ASSERT_EQ(b.dim, n);
+    double norm = 0.0;
+    for (int i = 0; i < n; ++i) norm = std::max(norm, std::fabs(b_ref.data[i]));
     for (int i = 0; i < n; ++i) {
-      std::uint64_t bits = 0;
-      std::memcpy(&bits, &b.data[i], sizeof bits);
-      for (int byte = 0; byte < 8; ++byte) hash = (hash ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+      EXPECT_NEAR(b.data[i], b_ref.data[i], 1e-12 * norm) << "trial " << trial << " x" << i;
     }
+    delete_vector(&b_ref);
     delete_vector(&b);
+    delete_matrix(&a_ref);
     delete_matrix(&a);
   }
-  EXPECT_EQ(hash, 3775538120032786132ull);
 }
