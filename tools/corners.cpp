@@ -66,6 +66,7 @@ Runner addCorners(CLI::App& app) {
   CLI::App* sub = app.add_subcommand("corners", "Checkerboard corners of an image, sub-pixel");
   sub->add_option("IMAGE", args->file,
                   "PNG or PGM image, 8-bit grey (colour is converted to grey; - for stdin)")
+      ->type_name("IMAGE")
       ->required();
   addCommonOptions(sub, &args->common, false);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };

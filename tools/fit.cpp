@@ -179,15 +179,20 @@ int run(const FitArgs& a) {
 Runner addFit(CLI::App& app) {
   auto args = std::make_shared<FitArgs>();
   CLI::App* sub = app.add_subcommand("fit", "Fit a polynomial (or a robust line) to columns of a file");
-  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")->required();
-  sub->add_option("--order", args->order, "Polynomial order (default 1)");
+  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")
+      ->type_name("FILE")
+      ->required();
+  sub->add_option("--order", args->order, "Polynomial order (default 1)")->type_name("N");
   sub->add_option("--method", args->method,
                   "normal: least squares by the normal equations (default); svd: least squares by a singular "
                   "value decomposition; lad: least-absolute-deviation line")
+      ->type_name("METHOD")
       ->check(CLI::IsMember({"normal", "svd", "lad"}));
-  sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)");
-  sub->add_option("--y", args->y, "Ordinate column (default 2)");
-  sub->add_option("--sigma", args->sigma, "Column of standard deviations of y (default: all 1)");
+  sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)")
+      ->type_name("COL");
+  sub->add_option("--y", args->y, "Ordinate column (default 2)")->type_name("COL");
+  sub->add_option("--sigma", args->sigma, "Column of standard deviations of y (default: all 1)")
+      ->type_name("COL");
   addCommonOptions(sub, &args->common, true);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
 }

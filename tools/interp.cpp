@@ -124,15 +124,20 @@ Runner addInterp(CLI::App& app) {
   auto args = std::make_shared<InterpArgs>();
   CLI::App* sub =
       app.add_subcommand("interp", "Interpolate the points of a file at given abscissae or on a grid");
-  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")->required();
-  sub->add_option("--at", args->at, "Abscissae to interpolate at, separated by commas");
-  sub->add_option("--grid", args->grid,
-                  "N equally spaced abscissae from the first to the last data abscissa");
+  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")
+      ->type_name("FILE")
+      ->required();
+  sub->add_option("--at", args->at, "Abscissae to interpolate at, separated by commas")
+      ->type_name("X[,X...]");
+  sub->add_option("--grid", args->grid, "N equally spaced abscissae from the first to the last data abscissa")
+      ->type_name("N");
   sub->add_option("--method", args->method,
                   "spline: natural cubic spline (default); linear: piecewise linear")
+      ->type_name("METHOD")
       ->check(CLI::IsMember({"spline", "linear"}));
-  sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)");
-  sub->add_option("--y", args->y, "Ordinate column (default 2)");
+  sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)")
+      ->type_name("COL");
+  sub->add_option("--y", args->y, "Ordinate column (default 2)")->type_name("COL");
   addCommonOptions(sub, &args->common, true);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
 }

@@ -1,8 +1,10 @@
 // qvmath roots C0 C1 ... CN: the complex roots of the polynomial C0 + C1 x + ... + CN x^N.
 #include <qvmath/polynomial.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -62,9 +64,18 @@ int run(const RootsArgs& a) {
     for (const auto& r : roots) {
       re.push_back(static_cast<double>(r.real()));
       im.push_back(static_cast<double>(r.imag()));
-      text.push_back(formatNumber(re.back()) + (im.back() < 0 ? " - " : " + ") +
-                     formatNumber(std::fabs(im.back())) + "i");
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.4g %c %.4gi", re.back(), im.back() < 0 ? '-' : '+',
+                    std::fabs(im.back()));
+      text.push_back(buf);
     }
+    // A square window around the origin with room for the labels.
+    double reach = 0.0;
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      if (std::isfinite(re[i]) && std::isfinite(im[i]))
+        reach = std::max({reach, std::fabs(re[i]), std::fabs(im[i])});
+    }
+    if (reach > 0.0) plot.include(-1.3 * reach, 1.6 * reach, -1.2 * reach, 1.2 * reach);
     plot.markers(re, im, text, kRed, "roots");
     writeFile(a.common.plot, plot.svg());
   }
@@ -77,7 +88,9 @@ int run(const RootsArgs& a) {
 Runner addRoots(CLI::App& app) {
   auto args = std::make_shared<RootsArgs>();
   CLI::App* sub = app.add_subcommand("roots", "Complex roots of a polynomial given by its coefficients");
-  sub->add_option("COEFFICIENTS", args->coefficients, "C0 C1 ... CN, constant first")->required();
+  sub->add_option("COEFFICIENTS", args->coefficients, "C0 C1 ... CN, constant first")
+      ->type_name("C0 C1 ...")
+      ->required();
   addCommonOptions(sub, &args->common, false);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
 }

@@ -201,7 +201,9 @@ int run(const SpectrumArgs& a) {
       db[k] = amp[k] > 0.0 ? std::max(floor_db, 20.0 * std::log10(amp[k])) : floor_db;
     }
     XYPlot plot("spectrum of " + table.source + " (" + window->name + " window)",
-                rate == 1.0 ? "frequency (cycles per sample)" : "frequency", "amplitude (dB)");
+                rate == 1.0 ? "frequency (cycles per sample)"
+                            : "frequency (units of the rate " + formatNumber(rate) + ")",
+                "amplitude (dB)");
     plot.curve(f, db, kBlue, "spectrum");
     std::vector<double> px, py;
     std::vector<std::string> text;
@@ -224,19 +226,26 @@ Runner addSpectrum(CLI::App& app) {
   auto args = std::make_shared<SpectrumArgs>();
   CLI::App* sub =
       app.add_subcommand("spectrum", "Spectrum of a sampled signal: dominant frequency and peaks");
-  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")->required();
+  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")
+      ->type_name("FILE")
+      ->required();
   sub->add_option("--y", args->y,
-                  "Signal column: 1-based number or header name (default 2, or 1 for a one-column file)");
+                  "Signal column: 1-based number or header name (default 2, or 1 for a one-column file)")
+      ->type_name("COL");
   sub->add_option("--rate", args->rate,
-                  "Sample rate; frequencies come out in its units (default 1: cycles per sample)");
+                  "Sample rate; frequencies come out in its units (default 1: cycles per sample)")
+      ->type_name("HZ");
   sub->add_option("--window", args->window,
                   "rect, hamming, raised-cosine, blackman, blackman-harris (default) or blackman-nuttall")
+      ->type_name("NAME")
       ->check(CLI::IsMember(
           {"rect", "hamming", "raised-cosine", "blackman", "blackman-harris", "blackman-nuttall"}));
   sub->add_option("--detrend", args->detrend, "none, mean (default) or linear")
+      ->type_name("MODE")
       ->check(CLI::IsMember({"none", "mean", "linear"}));
-  sub->add_option("--peaks", args->peaks, "Number of peaks to list (default 5)");
-  sub->add_option("--oversample", args->oversample, "Zero-pad to F times the length (default 1: no padding)");
+  sub->add_option("--peaks", args->peaks, "Number of peaks to list (default 5)")->type_name("K");
+  sub->add_option("--oversample", args->oversample, "Zero-pad to F times the length (default 1: no padding)")
+      ->type_name("F");
   addCommonOptions(sub, &args->common, true);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
 }

@@ -128,8 +128,18 @@ void XYPlot::markers(const std::vector<double>& x, const std::vector<double>& y,
   series_.push_back({Series::Markers, x, y, text, color, std::move(label)});
 }
 
+void XYPlot::include(double x0, double x1, double y0, double y1) {
+  extra_.insert(extra_.end(), {x0, x1, y0, y1});
+}
+
 std::string XYPlot::svg() const {
   double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+  for (std::size_t i = 0; i + 3 < extra_.size(); i += 4) {
+    x0 = std::min(x0, extra_[i]);
+    x1 = std::max(x1, extra_[i + 1]);
+    y0 = std::min(y0, extra_[i + 2]);
+    y1 = std::max(y1, extra_[i + 3]);
+  }
   for (const Series& s : series_) {
     for (std::size_t i = 0; i < s.x.size() && i < s.y.size(); ++i) {
       if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
@@ -215,12 +225,12 @@ std::string imageWithPoints(const std::string& png, long width, long height, con
   out += "<image x=\"0\" y=\"" + num(top) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
          "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"data:image/png;base64," +
          base64(png) + "\"/>\n";
-  const double r = std::max(3.0, 1.5 * scale);
+  const double r = std::max(5.0, 3.0 * scale);
   for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
     // Pixel (i, j) covers [i - 0.5, i + 0.5] x [j - 0.5, j + 0.5].
     const double cx = (x[i] + 0.5) * scale, cy = top + (y[i] + 0.5) * scale;
     out += "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) +
-           "\" fill=\"none\" stroke=\"" + kRed + "\" stroke-width=\"1.5\"/>\n";
+           "\" fill=\"none\" stroke=\"" + kRed + "\" stroke-width=\"2\"/>\n";
     out += "<line x1=\"" + num(cx - r) + "\" y1=\"" + num(cy) + "\" x2=\"" + num(cx + r) + "\" y2=\"" +
            num(cy) + "\" stroke=\"" + kRed + "\" stroke-width=\"1\"/>\n";
     out += "<line x1=\"" + num(cx) + "\" y1=\"" + num(cy - r) + "\" x2=\"" + num(cx) + "\" y2=\"" +

@@ -26,6 +26,8 @@ class XYPlot {
   /// Marked points with a text beside each.
   void markers(const std::vector<double>& x, const std::vector<double>& y,
                const std::vector<std::string>& text, const char* color, std::string label);
+  /// Widens the data window to include the rectangle [x0, x1] x [y0, y1].
+  void include(double x0, double x1, double y0, double y1);
   /// The SVG document.
   std::string svg() const;
 
@@ -39,6 +41,7 @@ class XYPlot {
   };
   std::string title_, xlabel_, ylabel_;
   std::vector<Series> series_;
+  std::vector<double> extra_;  // x0, x1, y0, y1 of each rectangle to include
 };
 
 /// A grey image (given as PNG bytes) with marked points in pixel coordinates (origin at the centre of the

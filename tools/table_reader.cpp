@@ -211,15 +211,17 @@ long findColumn(const Table& table, const std::string& spec, std::string* error)
     const long k = std::strtol(s.c_str(), nullptr, 10);
     if (k >= 1 && static_cast<std::size_t>(k) <= n) return k - 1;
   }
-  for (std::size_t i = 0; i < table.header.size(); ++i) {
-    if (table.header[i] == s) return static_cast<long>(i);
-  }
   auto lower = [](std::string v) {
     for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return v;
   };
-  for (std::size_t i = 0; i < table.header.size(); ++i) {
-    if (lower(table.header[i]) == lower(s)) return static_cast<long>(i);
+  // The name as given; then both without surrounding blanks; then that ignoring ASCII case.
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::size_t i = 0; i < table.header.size(); ++i) {
+      const std::string& h = table.header[i];
+      const bool same = pass == 0 ? h == spec : pass == 1 ? trim(h) == s : lower(trim(h)) == lower(s);
+      if (same) return static_cast<long>(i);
+    }
   }
   std::string names;
   if (table.header.empty()) {

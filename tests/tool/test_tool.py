@@ -108,6 +108,11 @@ def bundled():
     got = tool_json(["fit", write("named.csv", "t,volts,weight\n" +
                                   "".join(f"{x},{y},1\n" for x, y in rows)), "--order", "2", "--x", "t", "--y", "VOLTS"])
     check("columns by header name (case ignored)", got["coefficients"] == want["coefficients"])
+    # A quoted header name keeps its blanks, and is found by its name with or without them.
+    path = write("blank_names.csv", '" t "," volts"\n' + "".join(f"{x},{y}\n" for x, y in rows))
+    for spec in (" volts", "volts"):
+        got = tool_json(["fit", path, "--order", "2", "--x", " t ", "--y", spec])
+        check(f"header name with blanks as '{spec}'", got["coefficients"] == want["coefficients"])
     got = tool_json(["fit", "-", "--order", "2"], stdin="".join(f"{x} {y}\n" for x, y in rows).encode())
     check("standard input", got["coefficients"] == want["coefficients"])
     # Interpolation: a natural spline reproduces a straight line; both methods return the data at its
