@@ -189,7 +189,7 @@ class QVMATH_EXPORT SpectralAnalysis {
   int oversamplingFactor;
   int signalLength;
   int spectrumLength;
-  int windowType;
+  [[maybe_unused]] int windowType;  // stored as constructed; no member reads it back
   std::vector<std::complex<double>> complexSpectrum;
   std::vector<double> magnitudeSpectrum;
 };

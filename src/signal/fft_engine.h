@@ -7,11 +7,9 @@
 #include <memory>
 #include <vector>
 
-namespace qvmath::detail {
+#include "signal/fft_stage.h"
 
-/// Instruction sets of the transform passes. Both make the same additions and products in the same order,
-/// so both give the same bits.
-enum class FftKernel { scalar, avx2 };
+namespace qvmath::detail {
 
 /// Whether this build and this processor can run kernel k (scalar always can).
 bool fft_kernel_available(FftKernel k);
@@ -22,17 +20,6 @@ FftKernel fft_kernel_best();
 /// cos(2 pi k/n) and sin(2 pi k/n), evaluated in extended precision on an argument reduced to at most
 /// pi/4 by exact integer arithmetic, and rounded once to double.
 void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s);
-
-/// One pass of the self-sorting (Stockham) decimation in frequency: with L = radix * m values per
-/// sub-transform and `stride` interleaved sub-transforms, x[q + stride (j + r m)] (r = 0 .. radix-1) feeds a
-/// radix-point butterfly whose output k, times exp(-2 pi i jk/L), goes to y[q + stride (radix j + k)].
-struct FftStage {
-  int radix;
-  std::size_t m;
-  std::size_t stride;
-  std::size_t twiddle;  // offset (in doubles) of the pass's (radix-1) x m table, row k-1 holding w^{jk}
-  std::size_t roots;    // offset (in doubles) of cos/sin(2 pi r/radix) for the general odd radix
-};
 
 /// A complex transform of n values: either mixed-radix passes, or (when n has a prime factor above the
 /// largest direct radix) Bluestein's chirp-z convolution through an inner power-of-two transform.
