@@ -1,4 +1,8 @@
-"""Distance map against scipy.ndimage."""
+"""Distance map against scipy.ndimage; checkerboard corners on rendered boards and against the command-line tool."""
+
+import json
+import os
+import subprocess
 
 import numpy as np
 import pytest
@@ -75,3 +79,17 @@ def test_saddle_points_take_float_grey_values_as_bytes():
     image, _ = board()
     np.testing.assert_array_equal(qvmath.saddle_points(image.astype(float)), qvmath.saddle_points(image))
     assert qvmath.saddle_points(np.full((40, 40), 128, np.uint8)).shape == (0, 2)
+
+
+@pytest.mark.skipif(not os.environ.get("QVMATH_TOOL"), reason="the qvmath command-line tool is not built")
+@pytest.mark.parametrize("angle", [0.0, 0.3])
+def test_saddle_points_equal_the_command_line_tools_corners(tmp_path, angle):
+    image, _ = board(angle=angle)
+    pgm = tmp_path / "board.pgm"
+    pgm.write_bytes(b"P5\n%d %d\n255\n" % (image.shape[1], image.shape[0]) + image.tobytes())
+    run = subprocess.run([os.environ["QVMATH_TOOL"], "corners", str(pgm), "--format", "json"],
+                         capture_output=True, text=True, check=True)
+    tool = np.array([[c["x"], c["y"]] for c in json.loads(run.stdout)["corners"]]).reshape(-1, 2)
+    ours = qvmath.saddle_points(image)
+    assert ours.shape == tool.shape and len(ours) > 0
+    np.testing.assert_allclose(ours, tool, rtol=1e-15, atol=0)
