@@ -18,6 +18,8 @@
 #include <qvmath/value_types.h>
 
 #include <complex>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace qvmath {
@@ -31,6 +33,16 @@ class QVMATH_EXPORT Polynomial {
   Polynomial(int order);
   /// Copies the list (ascending powers); an empty list gives the empty polynomial.
   Polynomial(const std::vector<long double>& coefficients);
+  /// The same from double coefficients (ascending powers). A template so that braced lists never choose it:
+  /// they go to the list constructor below or, when not all doubles, to the long double one as before.
+  template <typename V, typename = std::enable_if_t<std::is_same_v<V, std::vector<double>>>>
+  Polynomial(const V& list) : Polynomial(std::vector<long double>(list.begin(), list.end())) {}
+  /// A braced list of doubles, ascending powers: `Polynomial p({6.0, -5.0, -2.0, 1.0})` is
+  /// 6 - 5x - 2x^2 + x^3. Only lists of doubles deduce T = double; other lists (long double, int, empty)
+  /// keep their meaning.
+  template <typename T, typename = std::enable_if_t<std::is_same_v<T, double>>>
+  Polynomial(std::initializer_list<T> list)
+      : Polynomial(std::vector<long double>(list.begin(), list.end())) {}
   /// Deep copy: the copy owns its coefficients.
   Polynomial(const Polynomial& other);
   /// Deep copy; the coefficient pointer then designates this object's own storage.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/core_detail.h"
 #include "linalg/matrix_detail.h"
 
 namespace qvmath::detail {
@@ -28,7 +29,7 @@ void print_message(Message message) {
       text = "error: Vector Dimension < n \n";
       break;
   }
-  std::fputs(text, stdout);
+  write_message(text);
 }
 
 void fatal_allocation_failure() {
@@ -297,15 +298,20 @@ short double2matrix(matrix_* m, double* in, int rows, int cols) {
   return 0;
 }
 
+// The dumps go whole to the stream that is current when they start.
 void print_vector(vector_* v) {
-  for (int i = 0; i < v->dim; ++i) std::printf("%f \t", v->data[i]);
-  std::printf("\n\n");
+  std::FILE* out = qvmath::detail::message_stream();
+  if (out == nullptr) return;
+  for (int i = 0; i < v->dim; ++i) std::fprintf(out, "%f \t", v->data[i]);
+  std::fputs("\n\n", out);
 }
 
 void print_matrix(matrix_* m) {
+  std::FILE* out = qvmath::detail::message_stream();
+  if (out == nullptr) return;
   for (int r = 0; r < m->rows; ++r) {
-    for (int c = 0; c < m->cols; ++c) std::printf("%f \t", element(m, r, c));
-    std::printf("\n");
+    for (int c = 0; c < m->cols; ++c) std::fprintf(out, "%f \t", element(m, r, c));
+    std::fputs("\n", out);
   }
-  std::printf("\n\n");
+  std::fputs("\n\n", out);
 }

@@ -16,7 +16,7 @@ inline double& element(matrix_* m, int r, int c) {
       ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
 }
 
-/// The fixed texts the linear-algebra layer prints on standard output.
+/// The fixed texts the linear-algebra layer prints.
 enum class Message {
   kNotEnoughMemory,    ///< "Not enough memory available ..\n"
   kNoMemoryAllocated,  ///< "No memory allocated .. "
@@ -24,10 +24,11 @@ enum class Message {
   kVectorDimension,    ///< "error: Vector Dimension < n \n"
 };
 
-/// Prints one of the fixed texts, byte for byte, on standard output.
+/// Writes one of the fixed texts, byte for byte, to the message stream (standard output by default).
 void print_message(Message message);
 
-/// Prints "Not enough memory available ..\n" and ends the process with a failure status.
+/// Writes "Not enough memory available ..\n" to the message stream and ends the process with a failure
+/// status.
 [[noreturn]] void fatal_allocation_failure();
 
 /// count zeroed doubles from the C heap (at least one, so the pointer is never null); fatal on failure.
