@@ -60,6 +60,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack {
   int setStart(int i, double v);
   /// x[i]: the start value before search, the solution after it; 0 for i < 0 or i >= n.
   double getMin(int i);
+  /// As above, on a const object.
+  double getMin(int i) const;
   /// Writes info (MINPACK's termination code) and nfev of the last search; `third` is not written.
   /// Returns 1.
   int statusReport(int& info, int& nfev, int& third);
@@ -74,10 +76,14 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack {
   int set_epsfcn(double v);
   /// The forward-difference step setting.
   double get_epsfcn();
+  /// As above, on a const object.
+  double get_epsfcn() const;
   /// Limit on residual evaluations; -1 selects 1000*n. Returns 0.
   int set_maxfev(int v);
   /// The evaluation limit.
   int get_maxfev();
+  /// As above, on a const object.
+  int get_maxfev() const;
   /// Stores v in the mode member; search takes its mode from its own argument instead. Returns 1.
   int set_mode(int v);
   /// Copies d[0..n-1] into diag (positive scale factors for mode 2). Returns 1; nullptr: no change, 0.
@@ -86,6 +92,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack {
   void setFactor(double f);
   /// The initial step bound factor.
   double getFactor();
+  /// As above, on a const object.
+  double getFactor() const;
   /// Runs lmdif from x with MINPACK mode `mode` (1: internal scaling, 2: scaling by diag). Returns 1 whatever
   /// the outcome (read it with statusReport; info 0 means improper input such as m < n), or -1 when the
   /// object is unusable or fcn is null.
@@ -152,6 +160,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack_DER {
   int setStart(int i, double v);
   /// x[i]: the start value before search, the solution after it; 0 for i < 0 or i >= n.
   double getMin(int i);
+  /// As above, on a const object.
+  double getMin(int i) const;
   /// Writes info and nfev of the last search; `third` is not written. Returns 1.
   int statusReport(int& info, int& nfev, int& third);
   /// Relative tolerance on the sum of squares; -1 selects 1e-5. Returns 1.
@@ -164,10 +174,14 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack_DER {
   int set_epsfcn(double v);
   /// The stored difference step.
   double get_epsfcn();
+  /// As above, on a const object.
+  double get_epsfcn() const;
   /// Limit on residual evaluations; -1 selects 1000*n. Returns 0.
   int set_maxfev(int v);
   /// The evaluation limit.
   int get_maxfev();
+  /// As above, on a const object.
+  int get_maxfev() const;
   /// Stores v in the mode member; search takes its mode from its own argument instead. Returns 1.
   int set_mode(int v);
   /// Copies d[0..n-1] into diag (positive scale factors for mode 2). Returns 1; nullptr: no change, 0.
@@ -176,6 +190,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack_DER {
   void setFactor(double f);
   /// The initial step bound factor.
   double getFactor();
+  /// As above, on a const object.
+  double getFactor() const;
   /// Runs lmder from x with MINPACK mode `mode`. Returns -1 without calling anything when n > m, the object
   /// is unusable or fcn is null; otherwise 1 whatever the outcome (read it with statusReport).
   int search(Residual fcn, long mode);

@@ -57,6 +57,8 @@ class QVMATH_EXPORT Polynomial {
   void setCoefficients(const std::vector<long double>& coefficients);
   /// A copy of the coefficients, ascending powers.
   std::vector<long double> getCoefficients();
+  /// As above, on a const object.
+  std::vector<long double> getCoefficients() const;
   /// Writable access to the coefficients in place (element i multiplies x^i); null for the empty
   /// polynomial. Valid until the next call that replaces the list (assignment, setOrder, setCoefficients).
   long double* getCoefficientsPtr() const;
@@ -68,11 +70,17 @@ class QVMATH_EXPORT Polynomial {
   double polyval(double x) const;
   /// One value per element of xs, in order.
   std::vector<double> polyval(const std::vector<double>& xs);
+  /// As above, on a const object.
+  std::vector<double> polyval(const std::vector<double>& xs) const;
   /// Values at the integers a, a+1, ..., b (b - a + 1 values); empty for b < a.
   std::vector<double> polyval(int a, int b);
+  /// As above, on a const object.
+  std::vector<double> polyval(int a, int b) const;
   /// Values at the integers r.FirstInclusive() ... r.LastInclusive(); the size comes from the bounds and
   /// flags, not the stored length; empty when the range holds no integer.
   std::vector<double> polyval(const Range<int>& r);
+  /// As above, on a const object.
+  std::vector<double> polyval(const Range<int>& r) const;
   /// Resizes powers to order + 1 and sets element i to x^i exactly as polyval forms it (x^0 = 1 for every x,
   /// NaN included); empty for the empty polynomial. This is one row of a polynomial design matrix.
   void poly_base(double x, std::vector<long double>& powers) const;
@@ -81,6 +89,8 @@ class QVMATH_EXPORT Polynomial {
   /// empty polynomial gives it for every k >= 0, k = 0 included); otherwise k = 0 gives a copy, and so does
   /// any k < 0.
   Polynomial Derivative(int k);
+  /// As above, on a const object.
+  Polynomial Derivative(int k) const;
 
   /// All `order` complex roots, sorted by ascending real part. Found as the eigenvalues of the balanced
   /// companion matrix by Hessenberg QR; when that fails, Laguerre's method with deflation and polishing

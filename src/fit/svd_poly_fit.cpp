@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace qvmath {
 
@@ -130,7 +131,8 @@ void SVDPolyFit::calculate_chisq() {
   chisq = sum;
 }
 
-Polynomial SVDPolyFit::getPolyFitResult() { return polynomial; }
+Polynomial SVDPolyFit::getPolyFitResult() const { return polynomial; }
+Polynomial SVDPolyFit::getPolyFitResult() { return std::as_const(*this).getPolyFitResult(); }
 
 long double SVDPolyFit::get_chisq() const { return chisq; }
 

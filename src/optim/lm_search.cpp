@@ -290,7 +290,8 @@ SearchLocalMinPointMinpack& SearchLocalMinPointMinpack::operator=(const SearchLo
 SearchLocalMinPointMinpack::~SearchLocalMinPointMinpack() = default;
 
 int SearchLocalMinPointMinpack::setStart(int i, double v) { return set_start(*this, i, v); }
-double SearchLocalMinPointMinpack::getMin(int i) { return get_min(*this, i); }
+double SearchLocalMinPointMinpack::getMin(int i) const { return get_min(*this, i); }
+double SearchLocalMinPointMinpack::getMin(int i) { return std::as_const(*this).getMin(i); }
 
 int SearchLocalMinPointMinpack::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
   return status_report(*this, info_out, nfev_out);
@@ -299,13 +300,16 @@ int SearchLocalMinPointMinpack::set_ftol(double v) { return ::set_ftol(*this, v)
 int SearchLocalMinPointMinpack::set_xtol(double v) { return ::set_xtol(*this, v); }
 int SearchLocalMinPointMinpack::set_gtol(double v) { return ::set_gtol(*this, v); }
 int SearchLocalMinPointMinpack::set_epsfcn(double v) { return ::set_epsfcn(*this, v); }
-double SearchLocalMinPointMinpack::get_epsfcn() { return epsfcn; }
+double SearchLocalMinPointMinpack::get_epsfcn() const { return epsfcn; }
+double SearchLocalMinPointMinpack::get_epsfcn() { return std::as_const(*this).get_epsfcn(); }
 int SearchLocalMinPointMinpack::set_maxfev(int v) { return ::set_maxfev(*this, v); }
-int SearchLocalMinPointMinpack::get_maxfev() { return maxfev; }
+int SearchLocalMinPointMinpack::get_maxfev() const { return maxfev; }
+int SearchLocalMinPointMinpack::get_maxfev() { return std::as_const(*this).get_maxfev(); }
 int SearchLocalMinPointMinpack::set_mode(int v) { return ::set_mode(*this, v); }
 int SearchLocalMinPointMinpack::set_diag(double* d) { return ::set_diag(*this, d); }
 void SearchLocalMinPointMinpack::setFactor(double f) { factor = f; }
-double SearchLocalMinPointMinpack::getFactor() { return factor; }
+double SearchLocalMinPointMinpack::getFactor() const { return factor; }
+double SearchLocalMinPointMinpack::getFactor() { return std::as_const(*this).getFactor(); }
 
 int SearchLocalMinPointMinpack::search(Residual fcn, long driver_mode) {
   if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_)) return -1;
@@ -344,7 +348,8 @@ SearchLocalMinPointMinpack_DER& SearchLocalMinPointMinpack_DER::operator=(
 SearchLocalMinPointMinpack_DER::~SearchLocalMinPointMinpack_DER() = default;
 
 int SearchLocalMinPointMinpack_DER::setStart(int i, double v) { return set_start(*this, i, v); }
-double SearchLocalMinPointMinpack_DER::getMin(int i) { return get_min(*this, i); }
+double SearchLocalMinPointMinpack_DER::getMin(int i) const { return get_min(*this, i); }
+double SearchLocalMinPointMinpack_DER::getMin(int i) { return std::as_const(*this).getMin(i); }
 
 int SearchLocalMinPointMinpack_DER::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
   return status_report(*this, info_out, nfev_out);
@@ -353,13 +358,16 @@ int SearchLocalMinPointMinpack_DER::set_ftol(double v) { return ::set_ftol(*this
 int SearchLocalMinPointMinpack_DER::set_xtol(double v) { return ::set_xtol(*this, v); }
 int SearchLocalMinPointMinpack_DER::set_gtol(double v) { return ::set_gtol(*this, v); }
 int SearchLocalMinPointMinpack_DER::set_epsfcn(double v) { return ::set_epsfcn(*this, v); }
-double SearchLocalMinPointMinpack_DER::get_epsfcn() { return epsfcn; }
+double SearchLocalMinPointMinpack_DER::get_epsfcn() const { return epsfcn; }
+double SearchLocalMinPointMinpack_DER::get_epsfcn() { return std::as_const(*this).get_epsfcn(); }
 int SearchLocalMinPointMinpack_DER::set_maxfev(int v) { return ::set_maxfev(*this, v); }
-int SearchLocalMinPointMinpack_DER::get_maxfev() { return maxfev; }
+int SearchLocalMinPointMinpack_DER::get_maxfev() const { return maxfev; }
+int SearchLocalMinPointMinpack_DER::get_maxfev() { return std::as_const(*this).get_maxfev(); }
 int SearchLocalMinPointMinpack_DER::set_mode(int v) { return ::set_mode(*this, v); }
 int SearchLocalMinPointMinpack_DER::set_diag(double* d) { return ::set_diag(*this, d); }
 void SearchLocalMinPointMinpack_DER::setFactor(double f) { factor = f; }
-double SearchLocalMinPointMinpack_DER::getFactor() { return factor; }
+double SearchLocalMinPointMinpack_DER::getFactor() const { return factor; }
+double SearchLocalMinPointMinpack_DER::getFactor() { return std::as_const(*this).getFactor(); }
 
 int SearchLocalMinPointMinpack_DER::search(Residual fcn, long driver_mode) {
   if (n > m) return -1;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "signal/signal_detail.h"
@@ -343,7 +344,8 @@ FFT::FFT(const FFT& other) = default;
 FFT& FFT::operator=(const FFT& other) = default;
 FFT::~FFT() = default;
 
-std::vector<std::complex<double>> FFT::getResult() { return fftResult; }
+std::vector<std::complex<double>> FFT::getResult() const { return fftResult; }
+std::vector<std::complex<double>> FFT::getResult() { return std::as_const(*this).getResult(); }
 int FFT::getFFTLength() const { return fftLength; }
 int FFT::getOversamplingFactor() const { return oversamplingFactor; }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace qvmath {
 namespace {
@@ -67,8 +68,14 @@ SpectralAnalysis::SpectralAnalysis(const SpectralAnalysis& other) = default;
 SpectralAnalysis& SpectralAnalysis::operator=(const SpectralAnalysis& other) = default;
 SpectralAnalysis::~SpectralAnalysis() = default;
 
-std::vector<std::complex<double>> SpectralAnalysis::getComlexSpectrum() { return complexSpectrum; }
-std::vector<double> SpectralAnalysis::getMagnitudeSpectrum() { return magnitudeSpectrum; }
+std::vector<std::complex<double>> SpectralAnalysis::getComlexSpectrum() const { return complexSpectrum; }
+std::vector<std::complex<double>> SpectralAnalysis::getComlexSpectrum() {
+  return std::as_const(*this).getComlexSpectrum();
+}
+std::vector<double> SpectralAnalysis::getMagnitudeSpectrum() const { return magnitudeSpectrum; }
+std::vector<double> SpectralAnalysis::getMagnitudeSpectrum() {
+  return std::as_const(*this).getMagnitudeSpectrum();
+}
 int SpectralAnalysis::getSpectrumLength() const { return spectrumLength; }
 int SpectralAnalysis::getOversamplingFactor() const { return oversamplingFactor; }
 

@@ -3,6 +3,7 @@
 #include <qvmath/signal.h>
 
 #include <cmath>
+#include <utility>
 
 namespace qvmath {
 namespace {
@@ -35,7 +36,8 @@ SignalWindow::SignalWindow(const SignalWindow& other) = default;
 SignalWindow& SignalWindow::operator=(const SignalWindow& other) = default;
 SignalWindow::~SignalWindow() = default;
 
-std::vector<double> SignalWindow::getWindow() { return windowValues; }
+std::vector<double> SignalWindow::getWindow() const { return windowValues; }
+std::vector<double> SignalWindow::getWindow() { return std::as_const(*this).getWindow(); }
 int SignalWindow::getLength() const { return windowLength; }
 int SignalWindow::getType() const { return windowType; }
 void SignalWindow::setLength(int n) { windowLength = n; }

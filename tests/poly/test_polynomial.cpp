@@ -211,3 +211,18 @@ TEST(Polynomial, DoubleCoefficientsFromAVectorOrABracedListBuildTheSamePolynomia
   static_assert(std::is_convertible_v<std::vector<double>, Polynomial>);
   static_assert(std::is_constructible_v<Polynomial, std::initializer_list<double>>);
 }
+
+TEST(Polynomial, ConstObjectsAnswerEveryReadOnlyQueryAsMutableOnes) {
+  Polynomial mutable_p({6.0, -5.0, -2.0, 1.0});
+  const Polynomial& p = mutable_p;
+  EXPECT_EQ(p.getCoefficients(), mutable_p.getCoefficients());
+  const std::vector<double> xs{-2.5, 0.0, 1.0, 7.25};
+  EXPECT_EQ(p.polyval(xs), mutable_p.polyval(xs));
+  EXPECT_EQ(p.polyval(-3, 4), mutable_p.polyval(-3, 4));
+  const qvmath::Range<int> r(-2, 5, false, true);
+  EXPECT_EQ(p.polyval(r), mutable_p.polyval(r));
+  EXPECT_EQ(p.polyval(r).size(), 7u);
+  // d/dx: -5 - 4x + 3x^2; d2/dx2: -4 + 6x.
+  EXPECT_EQ(p.Derivative(1).getCoefficients(), (Coeffs{-5.0L, -4.0L, 3.0L}));
+  EXPECT_EQ(p.Derivative(2).getCoefficients(), mutable_p.Derivative(2).getCoefficients());
+}
