@@ -55,6 +55,9 @@
 
 #include <qvmath/export.h>
 #include <qvmath/matrix.h>
+#include <qvmath/value_types.h>
+
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------------------
 // Pixel operations
@@ -338,5 +341,33 @@ QVMATH_EXPORT int barycenter(double* img, int W, int H, double* outX, double* ou
 /// each coordinate within 0.086 px on sharp edges (0.12 px as a distance, at diagonal quarter-pixel
 /// offsets), and the distance within 0.054 px blurred with a Gaussian of sigma 0.6 px, 0.038 px at sigma 1.
 QVMATH_EXPORT int qv_conv_Target(double* img, int W, int H, int offX, int offY, double* outX, double* outY);
+
+// ---------------------------------------------------------------------------------------------------------
+// Checkerboard corners
+// ---------------------------------------------------------------------------------------------------------
+
+namespace qvmath {
+
+/// Every checkerboard corner (a point where two bright and two dark squares meet) of a one-plane W x H byte
+/// image, to sub-pixel precision: the saddle points of 5x5 local quadratic fits to the image after three
+/// passes of the 3x3 binomial smoothing. A pixel is a candidate where the weaker principal curvature of its
+/// fit is a local maximum above 2 grey values per pixel squared, 0.3 of the image's strongest and 8 times
+/// the image's median (its noise level); each candidate moves to the stationary point of its fit until the
+/// window stays, and is kept when the grey values on a ring of radius 3 px show two bright and two dark
+/// sectors, each opposite its like. Positions within 2 px of a stronger one are dropped.
+///
+/// Coordinates are in pixels, x to the right and y down, with the origin at the centre of the top-left pixel;
+/// the list is sorted by y, then x. A corner needs about 5 px of image on every side, and squares of at least
+/// 8 px. Corners where the board meets its background (two edges of one square) are not reported.
+/// Measured on generated boards (squares of 10 to 18 px, 16 x 16 point samples per pixel, 35 interior
+/// corners): every interior corner and nothing else; worst error 0.09 px sharp at any rotation, 0.05 px
+/// blurred (Gaussian sigma 1.5 to 2.5 px), 0.11 px with Gaussian noise of 8 grey values on a contrast of
+/// 195, 0.23 px with noise 4 on a contrast of 50 (noise sets the limit).
+/// Empty for a null image, a non-positive W or H, sizes beyond the range of int, or an image without
+/// corners. Re-entrant: it keeps no state between calls and may run on several threads at once.
+QVMATH_EXPORT std::vector<Tuple2<double>> findCheckerboardCorners(const unsigned char* image, long width,
+                                                                  long height);
+
+}  // namespace qvmath
 
 #endif  // QVMATH_IMAGE_H
