@@ -18,6 +18,8 @@ namespace qvmath::detail {
 
 /// pi rounded to double.
 constexpr double kPi = 3.14159265358979323846;
+/// 2 pi rounded to double (exactly twice kPi).
+constexpr double kTwoPi = 2.0 * kPi;
 
 /// The binary exponent e (largest = f * 2^e, 0.5 <= f < 1) by which to scale data whose largest magnitude
 /// lies outside [2^-limit, 2^limit], so that squares and products neither overflow nor underflow; 0 when no

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/core_detail.h"
+
 namespace {
 
 // Largest order the fixed 4x4 arrays hold.
@@ -106,11 +108,7 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
     }
     return -1;
   }
-  int exponent = 0;
-  if (largest > 0.0 &&
-      (largest < std::ldexp(1.0, -kUnscaledExponent) || largest > std::ldexp(1.0, kUnscaledExponent))) {
-    std::frexp(largest, &exponent);
-  }
+  const int exponent = qvmath::detail::range_scaling_exponent(largest, kUnscaledExponent);
   auto rescale = [a, n](int e) {
     for (int p = 0; p < n; ++p)
       for (int q = p; q < n; ++q) a[p][q] = std::ldexp(a[p][q], e);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/core_detail.h"
+
 namespace {
 
 // QR sweeps allowed per singular value before the decomposition is declared not convergent.
@@ -244,10 +246,8 @@ int calcSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
   const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
   double largest = 0.0;
   for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, std::fabs(a[i]));  // NaN ignored
-  int exponent = 0;
-  if (largest > 0.0 && std::isfinite(largest) &&
-      (largest < std::ldexp(1.0, -kUnscaledExponent) || largest > std::ldexp(1.0, kUnscaledExponent))) {
-    std::frexp(largest, &exponent);
+  const int exponent = qvmath::detail::range_scaling_exponent(largest, kUnscaledExponent);
+  if (exponent != 0) {
     for (std::size_t i = 0; i < count; ++i) a[i] = std::ldexp(a[i], -exponent);
   }
   const int result = decompose(m, n, a, w, v, rv1);
@@ -329,12 +329,13 @@ int SVD::calcSVD(int rows, int cols, long double* am, long double* wv, long doub
   if (rows < 0 || cols < 0) return -1;
   const std::size_t mm = static_cast<std::size_t>(rows), nn = static_cast<std::size_t>(cols);
   // The arrays carry double values; the decomposition runs in double, digit for digit as the free function.
-  std::vector<double> ad(am, am + mm * nn), wd(wv, wv + nn), vd(vm, vm + nn * nn), rd(rv1, rv1 + nn);
+  std::vector<double> ad = qvmath::detail::to_double(am, mm * nn), wd = qvmath::detail::to_double(wv, nn),
+                      vd = qvmath::detail::to_double(vm, nn * nn), rd = qvmath::detail::to_double(rv1, nn);
   const int result = ::calcSVD(rows, cols, ad.data(), wd.data(), vd.data(), rd.data());
-  std::copy(ad.begin(), ad.end(), am);
-  std::copy(wd.begin(), wd.end(), wv);
-  std::copy(vd.begin(), vd.end(), vm);
-  std::copy(rd.begin(), rd.end(), rv1);
+  qvmath::detail::store_long_double(ad, am);
+  qvmath::detail::store_long_double(wd, wv);
+  qvmath::detail::store_long_double(vd, vm);
+  qvmath::detail::store_long_double(rd, rv1);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/core_detail.h"
 #include "poly/root_stages.h"
 
 namespace qvmath {
@@ -339,22 +340,8 @@ namespace {
 // Imaginary parts below 2^-52 (the spacing of doubles at 1) in magnitude count as zero for RealRoots.
 constexpr double kRealRootImag = std::numeric_limits<double>::epsilon();
 
-std::vector<double> to_double(const long double* v, std::size_t n) {
-  std::vector<double> out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(v[i]);
-  return out;
-}
-
-std::vector<std::complex<double>> to_double(const std::vector<std::complex<long double>>& v) {
-  std::vector<std::complex<double>> out(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i)
-    out[i] = std::complex<double>(static_cast<double>(v[i].real()), static_cast<double>(v[i].imag()));
-  return out;
-}
-
-std::complex<long double> to_stored(const std::complex<double>& v) {
-  return std::complex<long double>(static_cast<long double>(v.real()), static_cast<long double>(v.imag()));
-}
+using detail::to_double;
+using detail::to_long_double;
 
 // Coefficients more than 2^500 times the leading one make the companion matrix overflow in its products
 // (or, beyond 2^1023, in its entries): such polynomials are solved in the variable y = x / 2^k.
@@ -418,7 +405,7 @@ void refine_underflowed_roots(const std::vector<long double>& coefficients,
     std::complex<double> x(0.0, 0.0);
     int its = 0;
     detail::laguer(a, degree, x, its);
-    z = to_stored(x);
+    z = to_long_double(x);
     std::complex<double> b = a[static_cast<std::size_t>(degree)];
     for (int j = degree - 1; j >= 0; --j) {
       const std::complex<double> t = a[static_cast<std::size_t>(j)];
@@ -447,10 +434,8 @@ bool Polynomial::zrhqr(long double* c, int m, long double* wr, long double* wi) 
   std::vector<double> wrd = to_double(wr, len);
   std::vector<double> wid = to_double(wi, len);
   const bool ok = detail::zrhqr(cd.data(), m, wrd.data(), wid.data());
-  for (std::size_t i = 1; i < len; ++i) {
-    wr[i] = static_cast<long double>(wrd[i]);
-    wi[i] = static_cast<long double>(wid[i]);
-  }
+  detail::store_long_double(wrd, wr, 1, len);
+  detail::store_long_double(wid, wi, 1, len);
   return ok;
 }
 
@@ -459,7 +444,7 @@ void Polynomial::balanc(long double* a, int n) const {
   const std::size_t dim = static_cast<std::size_t>(n) + 1;
   std::vector<double> ad = to_double(a, dim * dim);
   detail::balanc(ad.data(), n);
-  for (std::size_t i = 0; i < ad.size(); ++i) a[i] = static_cast<long double>(ad[i]);
+  detail::store_long_double(ad, a);
 }
 
 bool Polynomial::hqr(long double* a, int n, long double* wr, long double* wi) const {
@@ -470,11 +455,9 @@ bool Polynomial::hqr(long double* a, int n, long double* wr, long double* wi) co
   std::vector<double> wrd = to_double(wr, dim);
   std::vector<double> wid = to_double(wi, dim);
   const bool ok = detail::hqr(ad.data(), n, wrd.data(), wid.data());
-  for (std::size_t i = 0; i < ad.size(); ++i) a[i] = static_cast<long double>(ad[i]);
-  for (std::size_t i = 1; i < dim; ++i) {
-    wr[i] = static_cast<long double>(wrd[i]);
-    wi[i] = static_cast<long double>(wid[i]);
-  }
+  detail::store_long_double(ad, a);
+  detail::store_long_double(wrd, wr, 1, dim);
+  detail::store_long_double(wid, wi, 1, dim);
   return ok;
 }
 
@@ -482,7 +465,7 @@ bool Polynomial::laguer(const std::vector<std::complex<long double>>& a, int m, 
                         int& its) const {
   std::complex<double> xd(static_cast<double>(x.real()), static_cast<double>(x.imag()));
   const bool ok = detail::laguer(to_double(a), m, xd, its);
-  x = to_stored(xd);
+  x = to_long_double(xd);
   return ok;
 }
 
@@ -491,7 +474,7 @@ void Polynomial::zroots(const std::vector<std::complex<long double>>& a, int m,
   std::vector<std::complex<double>> rd = to_double(roots);
   detail::zroots(to_double(a), m, rd, polish);
   roots.resize(rd.size());
-  for (std::size_t i = 0; i < rd.size(); ++i) roots[i] = to_stored(rd[i]);
+  for (std::size_t i = 0; i < rd.size(); ++i) roots[i] = to_long_double(rd[i]);
 }
 
 std::vector<std::complex<long double>> Polynomial::FindRootsLaguerrs(const std::vector<long double>& list) {

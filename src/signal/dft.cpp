@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/core_detail.h"
 #include "signal/signal_detail.h"
 
 namespace qvmath {
 namespace {
 
-// pi as a double literal.
-constexpr double kPi = 3.141592653589793;
+using detail::kPi;
 
 }  // namespace
 

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/core_detail.h"
 #include "signal/signal_detail.h"
 
 namespace qvmath {
 namespace {
 
-// 2 pi as a double literal.
-constexpr double kTwoPi = 6.283185307179586;
+using detail::kTwoPi;
 
 // Largest transform length: the largest power of two that fits the int lengths of the interface
 // (getFFTLength, four1's value count); the doubles (2n) are counted in size_t.
