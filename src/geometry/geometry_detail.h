@@ -9,7 +9,7 @@ namespace detail {
 
 /// The result codes of the geometry routines, named once. Each group of routines keeps the values its
 /// declarations document; docs/conventions.md lists which routine belongs to which group.
-namespace result {
+namespace geometry_result {
 /// Routines that cannot fail and report it as 1 (vector helpers, cross products, rotations about an axis,
 /// rotation of a vector, difference of rotations, cut of a ray with a plane).
 constexpr int kDoneAsOne = 1;
@@ -27,7 +27,7 @@ constexpr int kMiss = 0;
 constexpr int kScaled = 1;
 /// Normalisation and scaling: the vector is too short (or NaN or infinite) and is left unchanged.
 constexpr int kTooShort = -1;
-}  // namespace result
+}  // namespace geometry_result
 
 /// Divides v by its Euclidean length unless that length is exactly 0.
 void normalize3(double* v);

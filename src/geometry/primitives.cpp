@@ -8,7 +8,7 @@
 
 #include "geometry_detail.h"
 
-namespace result = qvmath::detail::result;
+namespace result = qvmath::detail::geometry_result;
 
 namespace {
 

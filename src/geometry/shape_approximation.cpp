@@ -16,7 +16,7 @@
 #include "geometry/geometry_detail.h"
 #include "linalg/householder_detail.h"
 
-namespace result = qvmath::detail::result;
+namespace result = qvmath::detail::geometry_result;
 
 namespace {
 
@@ -118,7 +118,8 @@ void qv_approxHessePlane(double* x, double* y, double* z, int n, double* plane) 
 }
 
 short appoxHesseNormPlane(double* z, int n, double* x, double* y, double* plane) {
-  if (n < kMinPlanePoints || x == nullptr || y == nullptr || z == nullptr || plane == nullptr) return result::kUnsolved;
+  if (n < kMinPlanePoints || x == nullptr || y == nullptr || z == nullptr || plane == nullptr)
+    return result::kUnsolved;
   matrix_ a;
   vector_ b;
   init_matrix(&a, n, 3);

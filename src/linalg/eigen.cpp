@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/core_detail.h"
+#include "linalg/matrix_detail.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool sweep(double (*a)[4], double (*v)[4], int n, bool want_vectors, double t) {
 }
 
 int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
-  if (n > kMaxOrder) return -1;
+  if (n > kMaxOrder) return qvmath::detail::linalg_result::kFailed;
   double largest = 0.0;
   bool finite = true;
   for (int p = 0; p < n; ++p) {
@@ -106,7 +107,7 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       if (wantVectors != 0)
         for (int q = 0; q < n; ++q) v[p][q] = nan;
     }
-    return -1;
+    return qvmath::detail::linalg_result::kFailed;
   }
   const int exponent = qvmath::detail::range_scaling_exponent(largest, kUnscaledExponent);
   auto rescale = [a, n](int e) {
@@ -121,7 +122,7 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       v[i][i] = 1.0;
     }
   }
-  if (n <= 1) return 0;
+  if (n <= 1) return qvmath::detail::linalg_result::kDone;
 
   double off = 0.0;
   for (int p = 0; p < n - 1; ++p)
@@ -164,7 +165,7 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       }
     }
   }
-  return 0;
+  return qvmath::detail::linalg_result::kDone;
 }
 
 }  // namespace

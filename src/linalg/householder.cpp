@@ -189,10 +189,11 @@ short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, i
   qvmath::detail::print_message(Message::kLeastSquaresEntry);
   if (m < n) {
     qvmath::detail::print_message(Message::kVectorDimension);
-    return 1;
+    return qvmath::detail::linalg_result::kRefused;
   }
   const bool needs_y = type != kTypeLine;
-  if (n <= 0 || x == nullptr || z == nullptr || out == nullptr || (needs_y && y == nullptr)) return 1;
+  if (n <= 0 || x == nullptr || z == nullptr || out == nullptr || (needs_y && y == nullptr))
+    return qvmath::detail::linalg_result::kRefused;
 
   matrix_ a;
   vector_ rhs;
@@ -279,5 +280,5 @@ short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, i
     for (int i = 0; i < n; ++i) out[i] = rhs.data[i];
   delete_vector(&rhs);
   delete_matrix(&a);
-  return ok ? 0 : 1;
+  return ok ? qvmath::detail::linalg_result::kDone : qvmath::detail::linalg_result::kRefused;
 }

@@ -287,7 +287,7 @@ void matrix_inverse(matrix_* a, matrix_* inv) {
 short matrix2double(matrix_* m, double* out) {
   const std::size_t count = element_count(m);
   for (std::size_t i = 0; i < count; ++i) out[i] = m->data[i];
-  return 0;
+  return qvmath::detail::linalg_result::kDone;
 }
 
 short double2matrix(matrix_* m, double* in, int rows, int cols) {
@@ -295,7 +295,7 @@ short double2matrix(matrix_* m, double* in, int rows, int cols) {
     for (int c = 0; c < cols; ++c)
       element(m, r, c) =
           in[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)];
-  return 0;
+  return qvmath::detail::linalg_result::kDone;
 }
 
 // The dumps go whole to the stream that is current when they start.

@@ -16,6 +16,16 @@ inline double& element(matrix_* m, int r, int c) {
       ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
 }
 
+/// The result codes of the linear-algebra layer, named once.
+namespace linalg_result {
+/// Done: the eigen solver, the SVD and leastSqrs solved the problem; the record copies always return it.
+constexpr int kDone = 0;
+/// The eigen solver and the SVD: refused input (order, sizes, non-finite elements) or no convergence.
+constexpr int kFailed = -1;
+/// leastSqrs: fewer points than coefficients, or the model is not determined; the output is not written.
+constexpr int kRefused = 1;
+}  // namespace linalg_result
+
 /// The fixed texts the linear-algebra layer prints.
 enum class Message {
   kNotEnoughMemory,    ///< "Not enough memory available ..\n"

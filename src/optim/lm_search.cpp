@@ -38,6 +38,13 @@ constexpr double kDefaultTolerance = 1e-5;
 // also returns.
 constexpr int kUsable = 0;
 constexpr int kUnusable = -1;
+// What search returns: the driver ran (its outcome is in info), or the search was refused.
+constexpr int kSearchRan = 1;
+constexpr int kSearchRefused = kUnusable;
+// What the setters return, fixed per setter by the interface: 1 for most, 0 for set_epsfcn, set_maxfev and
+// a null set_diag.
+constexpr int kSetterOne = 1;
+constexpr int kSetterZero = 0;
 
 int default_maxfev(int n) {
   const long long v = kEvaluationsPerVariable * n;
@@ -198,7 +205,7 @@ void assign(S& to, const HeapState<Buffer>& h, const S& from, const HeapView& sr
 template <class S>
 int set_start(S& s, int i, double v) {
   if (i >= 0 && i < s.n && i < kMaxVariables) s.x[i] = v;
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
@@ -214,51 +221,51 @@ template <class S>
 int status_report(const S& s, int& info, int& nfev) {
   info = s.info;
   nfev = s.nfev;
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_ftol(S& s, double v) {
   s.ftol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_xtol(S& s, double v) {
   s.xtol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_gtol(S& s, double v) {
   s.gtol = tolerance_or_default(v, kInitialGtol);
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_epsfcn(S& s, double v) {
   s.epsfcn = tolerance_or_default(v, kInitialEpsfcn);
-  return 0;
+  return kSetterZero;
 }
 
 template <class S>
 int set_maxfev(S& s, int v) {
   s.maxfev = v == kSelectDefaultCount ? default_maxfev(s.n) : v;
-  return 0;
+  return kSetterZero;
 }
 
 template <class S>
 int set_mode(S& s, int v) {
   s.mode = v;
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_diag(S& s, const double* d) {
-  if (d == nullptr) return 0;
+  if (d == nullptr) return kSetterZero;
   const int count = std::clamp(s.n, 0, kMaxVariables);
   std::copy(d, d + count, s.diag);
-  return 1;
+  return kSetterOne;
 }
 
 }  // namespace
@@ -312,12 +319,13 @@ double SearchLocalMinPointMinpack::getFactor() const { return factor; }
 double SearchLocalMinPointMinpack::getFactor() { return std::as_const(*this).getFactor(); }
 
 int SearchLocalMinPointMinpack::search(Residual fcn, long driver_mode) {
-  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_)) return -1;
+  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_))
+    return kSearchRefused;
   const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
   const qvmath::detail::ResidualScope scope(fcn);
   lmdif_(&qvmath::detail::lmdif_residual, &m, &n, x, fvec, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag,
          &mode_arg, &factor, &nprint, &info, &nfev, fjac, &ldfjac, ipvt, qtf, wa1, wa2, wa3, wa4);
-  return 1;
+  return kSearchRan;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -370,11 +378,12 @@ double SearchLocalMinPointMinpack_DER::getFactor() const { return factor; }
 double SearchLocalMinPointMinpack_DER::getFactor() { return std::as_const(*this).getFactor(); }
 
 int SearchLocalMinPointMinpack_DER::search(Residual fcn, long driver_mode) {
-  if (n > m) return -1;
-  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_)) return -1;
+  if (n > m) return kSearchRefused;
+  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_))
+    return kSearchRefused;
   const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
   const qvmath::detail::ResidualScope scope(fcn);
   lmder_(&qvmath::detail::lmder_residual, &m, &n, x, fvec, fjac, &ldfjac, &ftol, &xtol, &gtol, &maxfev, diag,
          &mode_arg, &factor, &nprint, &info, &nfev, &njev, ipvt, qtf, wa1, wa2, wa3, wa4);
-  return 1;
+  return kSearchRan;
 }
