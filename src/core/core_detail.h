@@ -94,6 +94,7 @@ class OwnedMatrix {
   OwnedMatrix(const OwnedMatrix&) = delete;
   OwnedMatrix& operator=(const OwnedMatrix&) = delete;
   matrix_* get() { return &m_; }
+  const matrix_* get() const { return &m_; }
 
  private:
   matrix_ m_;
