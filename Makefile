@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps configure-release demo test release bench docs fuzz fuzz-build fuzz-smoke clean format
+.PHONY: all deps configure-release demo test release clang-test tsan-test bench docs fuzz fuzz-build fuzz-smoke \
+        clean format
 
 all: release
 
@@ -16,10 +17,11 @@ configure-release: deps
 release: configure-release
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-# Builds only the library and the demo program, not the tests.
+# Builds only the library and the command-line tool, not the tests, and runs the tool on the bundled sample
+# files (NIST StRD data, a tone, a generated checkerboard) with the expected values beside its results.
 demo: configure-release
-	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath-demo
-	$(BUILD)/release/examples/qvmath-demo
+	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath-tool
+	python3 examples/tool/demo.py $(BUILD)/release/tools/qvmath
 
 test: release
 	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
@@ -28,8 +30,25 @@ test: release
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
 
-# Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json)
-# and prints the table of time ratios qvmath / peer. Each benchmark runs BENCH_REPETITIONS times in random
+# The whole build and test suite under clang (Release), as `make test` does it under GCC.
+clang-test: deps
+	@scripts/install-deps.sh clang
+	CXX=clang++ cmake -S . -B $(BUILD)/clang -DCMAKE_BUILD_TYPE=Release -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
+	cmake --build $(BUILD)/clang -j $(JOBS)
+	cd $(BUILD)/clang && ctest --output-on-failure -j $(JOBS)
+
+# The multi-threaded test (every family at once on 8 threads) under ThreadSanitizer: only the library and
+# that test are built. Any report fails the run.
+tsan-test: deps
+	@scripts/install-deps.sh clang libclang-rt-14-dev
+	CXX=clang++ cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMATH_SANITIZE_THREAD=ON \
+	      -DQVMATH_BUILD_EXAMPLES=OFF -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
+	TSAN_OPTIONS=halt_on_error=1 cmake --build $(BUILD)/tsan -j $(JOBS) --target test_threads test_image
+	cd $(BUILD)/tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) \
+	      -R '^(threads\.|image\.Harris\.Threads)'
+
+# Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json;
+# FFTW's measured plans in a second process, run_fftw_measure.*) and prints the table of time ratios qvmath / peer. Each benchmark runs BENCH_REPETITIONS times in random
 # order and the fastest repetition counts, so that load from elsewhere on the machine distorts neither side.
 BENCH_MIN_TIME ?= 0.05
 BENCH_REPETITIONS ?= 5
@@ -41,7 +60,11 @@ bench: deps
 	$(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
 	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
 	      --benchmark_out=$(BUILD)/bench/run.json --benchmark_out_format=json > $(BUILD)/bench/run.log
-	python3 bench/report $(BUILD)/bench/run.json
+	QVMATH_BENCH_FFTW_MEASURE=1 $(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
+	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
+	      --benchmark_out=$(BUILD)/bench/run_fftw_measure.json --benchmark_out_format=json \
+	      > $(BUILD)/bench/run_fftw_measure.log
+	python3 bench/report $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json
 
 docs: deps
 	@scripts/install-deps.sh doxygen
@@ -57,7 +80,7 @@ FUZZ_RUNS ?= 3000
 fuzz-build: deps
 	@scripts/install-deps.sh clang libclang-rt-14-dev
 	CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DQVMATH_BUILD_FUZZ=ON -DQVMATH_BUILD_TESTS=OFF \
-	      -DQVMATH_BUILD_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	      -DQVMATH_BUILD_EXAMPLES=OFF -DQVMATH_BUILD_TOOLS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_targets
 
 fuzz: fuzz-build

@@ -2,6 +2,11 @@
 //
 // Every benchmark is named JOB/IMPL/SIZE. bench/report divides the time of JOB/qvmath/SIZE by that of each
 // JOB/<peer>/SIZE of the same run and prints the ratios (below 1 means qvmath is faster).
+//
+// Eigen peers register through add_eigen / add_args_eigen. Their source files are compiled twice: into
+// qvmath-bench with the library's own flags, and into the library qvmath-bench-eigen-native with
+// -march=native and QVMATH_BENCH_NATIVE_PEERS defined, where only the Eigen peers register, as
+// JOB/<peer>_native/SIZE. bench/report shows the two as two columns of one row.
 #ifndef QVMATH_BENCH_COMMON_H
 #define QVMATH_BENCH_COMMON_H
 
@@ -33,20 +38,55 @@ inline std::vector<std::complex<double>> uniform_complex(std::size_t n, std::uin
   return v;
 }
 
-/// Registers JOB/IMPL with the given sizes as arguments.
+#ifdef QVMATH_BENCH_NATIVE_PEERS
+/// Suffix of the peers of this build: the -march=native one.
+inline const std::string kPeerSuffix = "_native";
+/// Whether JOB/IMPL benchmarks that are not Eigen peers register here: not in the native peer build.
+constexpr bool kRegistersAll = false;
+#else
+/// Suffix of the peers of this build: none for the library's flags.
+inline const std::string kPeerSuffix;
+/// Whether JOB/IMPL benchmarks that are not Eigen peers register here.
+constexpr bool kRegistersAll = true;
+#endif
+
+/// Registers JOB/IMPL with the given sizes as arguments (null in the native peer build, which leaves it out).
 template <typename Fn>
 benchmark::internal::Benchmark* add(const std::string& job, const std::string& impl, Fn&& fn,
                                     const std::vector<std::int64_t>& sizes) {
+  if (!kRegistersAll) return nullptr;
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark((job + "/" + impl).c_str(), fn);
   for (std::int64_t s : sizes) b->Arg(s);
   return b;
 }
 
-/// Registers JOB/IMPL with one argument list per size (the size then reads e.g. 1000/6).
+/// Registers JOB/IMPL with one argument list per size (the size then reads e.g. 1000/6); null in the native
+/// peer build.
 template <typename Fn>
 benchmark::internal::Benchmark* add_args(const std::string& job, const std::string& impl, Fn&& fn,
                                          const std::vector<std::vector<std::int64_t>>& sizes) {
+  if (!kRegistersAll) return nullptr;
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark((job + "/" + impl).c_str(), fn);
+  for (const auto& s : sizes) b->Args(s);
+  return b;
+}
+
+/// Registers the Eigen peer JOB/IMPL (JOB/IMPL_native in the -march=native build) with the given sizes.
+template <typename Fn>
+benchmark::internal::Benchmark* add_eigen(const std::string& job, const std::string& impl, Fn&& fn,
+                                          const std::vector<std::int64_t>& sizes) {
+  benchmark::internal::Benchmark* b =
+      benchmark::RegisterBenchmark((job + "/" + impl + kPeerSuffix).c_str(), fn);
+  for (std::int64_t s : sizes) b->Arg(s);
+  return b;
+}
+
+/// add_eigen with one argument list per size.
+template <typename Fn>
+benchmark::internal::Benchmark* add_args_eigen(const std::string& job, const std::string& impl, Fn&& fn,
+                                               const std::vector<std::vector<std::int64_t>>& sizes) {
+  benchmark::internal::Benchmark* b =
+      benchmark::RegisterBenchmark((job + "/" + impl + kPeerSuffix).c_str(), fn);
   for (const auto& s : sizes) b->Args(s);
   return b;
 }

@@ -1,6 +1,8 @@
 // 3x3 grid filters on a 1024 x 1024 grid: medfilt (median) and smooth_data (binomial) against a direct loop
 // such as a user would write (nth_element over the nine samples; the nine-tap sum) and OpenCV's
-// cv::medianBlur and cv::sepFilter2D on 32-bit floats. OpenCV runs on one thread, as qvmath does.
+// cv::medianBlur and cv::sepFilter2D on 32-bit floats, which move half the bytes of qvmath's doubles, and
+// cv::sepFilter2D on 64-bit doubles like qvmath's (cv::medianBlur takes no doubles with a 3x3 window).
+// OpenCV runs on one thread, as qvmath does.
 #include <qvmath/signal.h>
 
 #include <algorithm>
@@ -91,6 +93,13 @@ cv::Mat grid32(int n) {
   return m;
 }
 
+cv::Mat grid64(int n) {
+  const std::vector<double> g = grid(n);
+  cv::Mat m(n, n, CV_64F);
+  for (int i = 0; i < n * n; ++i) m.at<double>(i / n, i % n) = g[i];
+  return m;
+}
+
 void medfilt_opencv(benchmark::State& state) {
   cv::setNumThreads(1);
   const cv::Mat in = grid32(static_cast<int>(state.range(0)));
@@ -113,6 +122,18 @@ void smooth_opencv(benchmark::State& state) {
   }
   set_bytes(state);
 }
+
+void smooth_opencv64(benchmark::State& state) {
+  cv::setNumThreads(1);
+  const cv::Mat in = grid64(static_cast<int>(state.range(0)));
+  const cv::Mat k = (cv::Mat_<double>(3, 1) << 0.25, 0.5, 0.25);
+  cv::Mat out;
+  for (auto _ : state) {
+    cv::sepFilter2D(in, out, CV_64F, k, k);
+    benchmark::DoNotOptimize(out.data);
+  }
+  set_bytes(state);
+}
 #endif
 
 const bool registered = [] {
@@ -123,6 +144,7 @@ const bool registered = [] {
 #ifdef QVMATH_BENCH_OPENCV
   bench::add("medfilt", "opencv_medianblur_32f", medfilt_opencv, kSizes);
   bench::add("smooth_data", "opencv_sepfilter2d_32f", smooth_opencv, kSizes);
+  bench::add("smooth_data", "opencv_sepfilter2d_64f", smooth_opencv64, kSizes);
 #endif
   return true;
 }();

@@ -1,7 +1,8 @@
 // Weighted polynomial fits of order 3: PolyFit (normal equations) against gsl_multifit_wlinear, SVDPolyFit
 // against gsl_multifit_wlinear_tsvd and Eigen's JacobiSVD solve. Every implementation starts from the same
-// x, y, sig arrays and builds its own design matrix inside the timed loop; the peers' workspaces are
-// allocated once outside it (their best case).
+// x, y, sig arrays, builds its own design matrix inside the timed loop and gives the coefficients and the
+// chi-square (Eigen: the weighted residual sum); the peers' workspaces are allocated once outside it
+// (their best case).
 #include <qvmath/fit.h>
 
 #include <cmath>
@@ -132,7 +133,10 @@ void svdpolyfit_eigen(benchmark::State& state) {
     }
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeThinU | Eigen::ComputeThinV);
     Eigen::VectorXd c = svd.solve(b);
+    // The chi-square SVDPolyFit reports: the weighted residual sum.
+    const double chisq = (A * c - b).squaredNorm();
     benchmark::DoNotOptimize(c.data());
+    benchmark::DoNotOptimize(chisq);
   }
   bench::set_items(state, state.range(0));
 }
@@ -146,7 +150,7 @@ const bool registered = [] {
   bench::add("svdpolyfit", "gsl_wlinear_tsvd", svdpolyfit_gsl, kSizes);
 #endif
 #ifdef QVMATH_BENCH_EIGEN
-  bench::add("svdpolyfit", "eigen_jacobisvd", svdpolyfit_eigen, kSizes);
+  bench::add_eigen("svdpolyfit", "eigen_jacobisvd", svdpolyfit_eigen, kSizes);
 #endif
   return true;
 }();

@@ -276,14 +276,14 @@ const bool registered = [] {
   bench::add("sym_eigen", "gsl_symmv", eigen_gsl, {2, 3, 4});
 #endif
 #ifdef QVMATH_BENCH_EIGEN
-  bench::add_args("svd", "eigen_jacobisvd", svd_eigen<Eigen::JacobiSVD<Eigen::MatrixXd>>, kSvdSizes);
-  bench::add_args("svd", "eigen_bdcsvd", svd_eigen<Eigen::BDCSVD<Eigen::MatrixXd>>, kSvdSizes);
-  bench::add("sym_eigen", "eigen_selfadjoint", eigen_eigen<2>, {2});
-  bench::add("sym_eigen", "eigen_selfadjoint", eigen_eigen<3>, {3});
-  bench::add("sym_eigen", "eigen_selfadjoint", eigen_eigen<4>, {4});
-  bench::add("det", "eigen_partialpivlu", det_eigen, kOrders);
-  bench::add("inverse", "eigen_partialpivlu", inverse_eigen, kOrders);
-  bench::add_args("lsq_householder", "eigen_householderqr", lsq_eigen, kLsqSizes);
+  bench::add_args_eigen("svd", "eigen_jacobisvd", svd_eigen<Eigen::JacobiSVD<Eigen::MatrixXd>>, kSvdSizes);
+  bench::add_args_eigen("svd", "eigen_bdcsvd", svd_eigen<Eigen::BDCSVD<Eigen::MatrixXd>>, kSvdSizes);
+  bench::add_eigen("sym_eigen", "eigen_selfadjoint", eigen_eigen<2>, {2});
+  bench::add_eigen("sym_eigen", "eigen_selfadjoint", eigen_eigen<3>, {3});
+  bench::add_eigen("sym_eigen", "eigen_selfadjoint", eigen_eigen<4>, {4});
+  bench::add_eigen("det", "eigen_partialpivlu", det_eigen, kOrders);
+  bench::add_eigen("inverse", "eigen_partialpivlu", inverse_eigen, kOrders);
+  bench::add_args_eigen("lsq_householder", "eigen_householderqr", lsq_eigen, kLsqSizes);
 #endif
   return true;
 }();

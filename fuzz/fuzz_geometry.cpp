@@ -1,8 +1,8 @@
 // Vector, plane and rotation routines and the plane fit on arbitrary coordinates.
 // Invariants: a vector normalised with result 1 has unit length; rotation matrices from finite angles and
 // axes are orthonormal with determinant 1 and the roll-pitch-yaw angles rebuild them; spherical coordinates
-// of a finite point convert back to it (mirrored through the z axis for x < 0); a successful plane fit has a
-// unit normal.
+// of a finite point convert back to it (mirrored through the z axis for x < 0 or x = -0.0), and the origin
+// has theta NaN; a successful plane fit has a unit normal.
 #include <qvmath/eigen.h>
 #include <qvmath/geometry.h>
 
@@ -72,12 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   double s[3], c[3];
   cartesianToSpherical(a, s);
+  if (a[0] == 0.0 && a[1] == 0.0 && a[2] == 0.0) FUZZ_CHECK(s[0] == 0.0 && std::isnan(s[1]) && s[2] == 0.0);
   sphericalToCartesian(s, c);
   if (moderate(a, 3) && qv_length_vector_3D(a) >= 1.0 / kModerate) {  // denormal points carry few digits
     // The azimuth is atan(y / x), quadrant not resolved: a point with x < 0 comes back mirrored through the
     // z axis.
     const double scale = qv_length_vector_3D(a);
-    const double m = a[0] < 0.0 ? -1.0 : 1.0;
+    // signbit: -0.0 with y != 0 gives phi = atan(-inf or +inf), and the point comes back mirrored as well.
+    const double m = std::signbit(a[0]) ? -1.0 : 1.0;
     const double expect[3] = {m * a[0], m * a[1], a[2]};
     // theta = acos(z / r) near the z axis is good to about the square root of the rounding level only.
     for (int i = 0; i < 3; ++i) FUZZ_CHECK(std::fabs(c[i] - expect[i]) <= kAcosTol * scale);

@@ -60,6 +60,19 @@ long pick_long(fuzz::Input& in) {
   return kExtreme[in.range(0, 12)];
 }
 
+// A label or prepared distance: mostly small values around the bands the routines test, some from the whole
+// range of long (its ends included).
+long pick_label(fuzz::Input& in) {
+  switch (in.take<std::uint8_t>() % 4) {
+    case 0:
+      return pick_long(in);
+    case 1:
+      return in.take<long>();
+    default:
+      return static_cast<long>(in.range(-300, 300));
+  }
+}
+
 bool untouched(const std::vector<unsigned char>& v) {
   return std::all_of(v.begin(), v.end(), [](unsigned char b) { return b == kUntouched; });
 }
@@ -185,19 +198,54 @@ void detectors(fuzz::Input& in, int W, int H, std::vector<unsigned char>& img) {
 
 void segmentation(fuzz::Input& in, int W, int H, std::vector<unsigned char>& img) {
   const std::size_t cells = img.size();
+  // The border is read as prepared: non-negative entries of any size, so every distance must stay in
+  // [0, 30000] (a sum with a chamfer weight saturates rather than wrapping negative).
+  const bool prepared = in.take<std::uint8_t>() & 1;
   std::vector<long> dist(3 * cells + 1, 0);
+  if (prepared) {
+    for (long& d : dist) d = pick_label(in) & 0x7fffffffffffffffL;
+  }
   short rc = distMap(img.data(), dist.data(), in.range(-1, 256), W, H);
   FUZZ_CHECK(rc == 0 || rc == 1);
+  if (rc == 0) {
+    for (long r = 3; r <= H - 2; ++r)
+      for (long c = 3; c < W; ++c) FUZZ_CHECK(dist[r * W + c] >= 0 && dist[r * W + c] <= 30000);
+  }
   rc = paintLine(dist.data(), W, H, in.number(), in.number(), in.number(), in.number());
   FUZZ_CHECK(rc == 0 || rc == 1);
   std::vector<long> map(cells + 1);
-  for (long& m : map) m = static_cast<long>(in.range(-300, 300));
+  for (long& m : map) m = pick_label(in);
   std::vector<unsigned char> P(3 * cells + 1), Q(3 * cells + 1), sp(3 * cells + 1, 9), sq(3 * cells + 1, 7);
   long count = -5;
   std::vector<double> xs(2 * (1 + std::max(H - 2, 0) / 100) + 2), ys(xs.size());
   rc =
       calc_dMap_cut(map.data(), P.data(), Q.data(), sp.data(), sq.data(), W, H, &count, xs.data(), ys.data());
   FUZZ_CHECK(rc == 0 || rc == 1);
+  if (rc == 0) {
+    // Beyond the copy band both outputs are the sources, whatever the label's size.
+    const std::size_t n = static_cast<std::size_t>(std::max(W, 0)) * std::max(H, 0);
+    for (long i = 0; i + 1 < H; ++i)
+      for (long j = 0; j < W; ++j) {
+        const std::size_t k = static_cast<std::size_t>(i * W + j);
+        if (map[k] > 200 || map[k] < -200) FUZZ_CHECK(P[k + n] == sp[k + n] && Q[k + n] == sq[k + n]);
+      }
+  }
+
+  // Label composition through the polynomial maps, labels of any size (3 planes of them).
+  std::vector<long> labels(3 * cells + 1);
+  for (long& m : labels) m = pick_label(in);
+  static const int kModels[] = {4, 6, 8, 10, 0};
+  const int model = kModels[in.range(0, 4)];
+  double cf[4][10];
+  for (auto& row : cf)
+    for (double& v : row) v = in.number();
+  long rect[4] = {in.range(-2, 14), in.range(-2, 14), in.range(-2, 14), in.range(-2, 14)};
+  std::vector<unsigned char> C(3 * cells + 1, kUntouched), D(3 * cells + 1, kUntouched);
+  std::vector<unsigned char> B = in.bytes(3 * cells + 1);
+  rc = poly_Transf_IMGA_IMGB_2_IMBC(img.data(), B.data(), C.data(), D.data(), W, H, model, cf[0], cf[1],
+                                    cf[2], cf[3], labels.data(), rect);
+  FUZZ_CHECK(rc == 0 || rc == 1);
+  if (rc == 1) FUZZ_CHECK(untouched(C) && untouched(D));
 
   static const int kValues[] = {0, 1, -1, 255, 2147483647, -2147483647 - 1, 2147483646, 1000};
   std::vector<int> v(cells + 1), px(cells + 1), py(cells + 1);

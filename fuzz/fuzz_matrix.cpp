@@ -16,14 +16,18 @@
 
 namespace {
 
-// Elements within this magnitude keep every square and sum of the routines finite.
+// Elements within this magnitude keep every square and sum of the routines finite; nonzero ones at least its
+// inverse keep them normal. Below that (denormal products) rounding errors are absolute, not relative to the
+// matrix norm, and the relative tolerances do not apply.
 constexpr double kModerate = 1e100;
 // Residuals allowed against the matrix's norm: a few hundred rounding errors of these small orders.
 constexpr double kRelTol = 1e-10;
 
 bool moderate(const std::vector<double>& v) {
   for (double x : v) {
-    if (!std::isfinite(x) || std::fabs(x) > kModerate) return false;
+    if (!std::isfinite(x) || std::fabs(x) > kModerate || (x != 0.0 && std::fabs(x) < 1.0 / kModerate)) {
+      return false;
+    }
   }
   return true;
 }

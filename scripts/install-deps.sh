@@ -4,7 +4,11 @@
 # arguments (the benchmarks and docs use this).
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libgtest-dev libcminpack-dev "$@")
+# The Python package and its tests: Debian's python3 with numpy, pybind11, pytest and scipy (the reference the
+# tests compare with).
+python_packages=(python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-scipy)
+packages=(g++ cmake make pkg-config libgtest-dev libcminpack-dev libcli11-dev nlohmann-json3-dev libpng-dev
+          "${python_packages[@]}" "$@")
 missing=()
 for pkg in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

@@ -5,15 +5,32 @@
 // Numbers are IEEE double throughout; the `long double` values of the interface carry double values.
 //
 // Choices made here:
+// - Both polynomial fits accept orders 0..100. A larger order (up to INT_MAX) is refused at once, with
+//   get_bFitOK() false and no exception: nothing is sized for it, the polynomial is empty (order -1) and so
+//   is PolyFit's covariance. The power basis has long lost its meaning there, and every work array of an
+//   accepted order stays within 101 values per point.
 // - PolyFit refuses, with get_bFitOK() false, a negative order, no points, fewer points than coefficients,
-//   y or sig shorter than x, and (iterator forms) last < first - 1 (stored as no points); a refused fit
-//   leaves the polynomial at its zero coefficients and chi-square at its previous value.
-// - PolyFit also reports failure when the solved coefficients are not finite (NaN or infinite data).
+//   y or sig shorter than x, and (iterator forms) last < first - 1 (stored as no points).
+// - PolyFit also reports failure when the solved coefficients are not finite (NaN or infinite data), and
+//   when its normal equations are singular in double precision: the normal matrix N, scaled to a unit
+//   diagonal (D N D, D = diag(N)^-1/2), has a reciprocal 1-norm condition number below machine epsilon
+//   (2.2e-16), computed from N and the inverse the elimination forms. The coefficients would then carry no
+//   correct digit. A failed fit writes nothing: coefficients, covariance and chi-square keep their values
+//   (the zeros of initialize, or the previous fit's on a repeated fit()).
 // - get_chisq() is 0 until a fit has succeeded once.
 // - The covariance rearrangement for a partial fit (covsrt with mfit < ma; the fits always use mfit = ma)
 //   treats the last mfit coefficients as the fitted ones.
 // - SVDPolyFit accepts fewer points than coefficients (it then gives the minimum-norm solution) but refuses,
 //   like a failed decomposition, no points, a negative order and y or sig shorter than x.
+// - SVDPolyFit divides each column of the weighted design by the power of two nearest its norm before the
+//   decomposition (exact: no rounding), so its singular values and the relative cut-off do not depend on
+//   the units of x; with at least as many points as coefficients it reduces the design by Householder QR
+//   first and decomposes the small triangular factor. On well-conditioned data the coefficients agree with
+//   the unscaled decomposition of the whole design to 1e-13 relative to the largest coefficient and
+//   chi-square to 1e-13 (a coefficient near zero, poorly determined by the data, may differ by more in
+//   its own terms, where the unscaled result was the less accurate); on ill-conditioned data they are
+//   more accurate (NIST StRD, digits correct: Pontius 13.0, Wampler1-5 10.5/13.0/9.3/8.0/6.0, Filip 8.8,
+//   where the unscaled decomposition reached 4.9, 9.1/9.9/6.3/4.3/2.3 and 2.0).
 // - RobustLinearFit treats no point left (zeroBased false with one element) like empty input; with fewer
 //   than two distinct abscissae it returns the horizontal line through the median of y (slope 0), and so it
 //   does when no slope is representable (abscissae spread over less than about 1e-300).
@@ -79,21 +96,22 @@ class QVMATH_EXPORT PolyFit {
   void initialize(std::vector<double>::const_iterator values, int first, int last, int order);
 
   /// Fits the stored data; get_bFitOK() tells whether the normal equations were solved to finite
-  /// coefficients. After a singular system the coefficients and covariance carry no meaning. Repeated calls
-  /// give identical results.
+  /// coefficients and were not singular in double precision (unit-diagonal reciprocal condition >= 2.2e-16).
+  /// A failed fit changes neither the coefficients, the covariance nor chi-square. Repeated calls give
+  /// identical results.
   void fit();
-  /// A copy of the fitted polynomial (order = requested order; all zeros from initialize() until fit(), and
-  /// without meaning after a fit that failed).
+  /// A copy of the fitted polynomial (order = requested order, -1 for a refused one; all zeros from
+  /// initialize() until a fit succeeds).
   Polynomial getPolyFitResult();
   /// As above, on a const object.
   Polynomial getPolyFitResult() const;
   /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last successful fit; 0 before any.
   long double get_chisq() const;
-  /// True after a fit whose normal equations were solved to finite coefficients.
+  /// True after a fit whose normal equations were trustworthy and solved to finite coefficients.
   bool get_bFitOK() const;
   /// Covariance of the coefficients, (order+1)^2 values row-major: element j*(order+1) + k belongs to
-  /// coefficients j and k. Meaningful only when get_bFitOK() is true; empty when the order has more
-  /// coefficients than there are points and more than 64.
+  /// coefficients j and k. Meaningful only when get_bFitOK() is true; empty for a refused order and when the
+  /// order has more coefficients than there are points and more than 64.
   std::vector<long double> get_covar();
   /// As above, on a const object.
   std::vector<long double> get_covar() const;
@@ -116,8 +134,9 @@ class QVMATH_EXPORT PolyFit {
 };
 
 /// Weighted polynomial least squares through the singular value decomposition of the weighted design matrix
-/// (rows x_i^j / sig_i): minimises sum(((y_i - P(x_i)) / sig_i)^2). Singular values below 1e-100 times the
-/// largest are dropped: fewer points than coefficients leave exactly zero singular values, and the fit is
+/// (rows x_i^j / sig_i, each column scaled by the power of two nearest its norm): minimises
+/// sum(((y_i - P(x_i)) / sig_i)^2). Singular values of the scaled design below 1e-100 times the largest are
+/// dropped: fewer points than coefficients leave exactly zero singular values, and the fit is
 /// then the minimum-norm solution instead of a division by zero. The cut-off is not a tolerance for
 /// near-collinearity: repeated abscissae leave singular values at rounding level, which are kept, so the
 /// coefficients then solve the least-squares problem without being the minimum-norm ones. No covariance
@@ -170,7 +189,9 @@ class QVMATH_EXPORT SVDPolyFit {
 
   SVD svd;
   Polynomial polynomial;
-  std::vector<long double> design;
+  // Weighted design x_i^j / sig_i, column-major in descending powers (x^j at (ma - 1 - j) * ndata); the
+  // QR step works in it.
+  std::vector<double> design;
   std::vector<double> x;
   std::vector<double> y;
   std::vector<double> sig;

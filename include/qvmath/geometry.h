@@ -23,8 +23,8 @@
 //   (a == b) projects every point onto a.
 // - makeRotationMatrix3X3(from, to) with (nearly) antiparallel directions turns by pi about an axis
 //   perpendicular to `from`; with parallel or zero directions it gives the identity.
-// - cartesianToSpherical keeps phi = atan(y / x) (quadrant not resolved); on the z axis phi is 0 and the
-//   origin maps to {0, 0, 0}, instead of NaN angles.
+// - cartesianToSpherical keeps phi = atan(y / x) (quadrant not resolved); on the z axis phi is 0 rather
+//   than NaN, and the origin maps to {0, NaN, 0}: it has no polar angle.
 // - qv_parallProj reads the plane as n.p + d = 0 and projects orthogonally for a normal of any length.
 // - qv_proj_vec2Bowl returns 0 and writes nothing when the line misses the sphere.
 // - QVVecd built from a null pointer is (0, 0, 0).
@@ -223,7 +223,7 @@ QVMATH_EXPORT void sphericalToCartesian(const double* const s, double* const c);
 /// s = {r, theta, phi} with r >= 0, theta = acos(z / r) in [0, pi] and phi = atan(y / x) in [-pi/2, pi/2]:
 /// the quadrant is not resolved, so a point with x < 0 comes back from sphericalToCartesian mirrored through
 /// the z axis ((-1, 0, 0) gives phi = -0.0 and converts back to (1, 0, 0)). On the z axis phi is 0; the
-/// origin gives {0, 0, 0}.
+/// origin gives {0, NaN, 0} (theta = acos(0 / 0) is not defined).
 QVMATH_EXPORT void cartesianToSpherical(const double* const c, double* const s);
 
 // ---------------------------------------------------------------------------------------------------------

@@ -16,7 +16,13 @@
 // image, which writes nothing), 1 when the arguments are refused (null buffer, non-positive size, rectangle
 // or record sizes that would reach outside a buffer, unknown code, non-finite input where stated); a refused
 // call writes nothing. Routines with a result of their own say so (-1 of stNB_Min_along_PC and of
-// proj_IMGA_AND_IMGB_2_IMGC). Nothing is thread-safe across the saddle-point detector's three functions.
+// proj_IMGA_AND_IMGB_2_IMGC). A bad size includes one whose three-plane entry count 3*W*H does not fit in
+// long (the routines with long sizes), so that no index wraps. Label and distance values may be any long,
+// LONG_MIN and LONG_MAX included: magnitudes are compared without negating and chamfer sums saturate.
+//
+// Threads: every routine except the saddle-point detector keeps no state, so calls on distinct buffers may
+// run concurrently. The detector's module-level working set is guarded: its three functions may be called
+// from several threads at once (see qv_harris_init).
 //
 // Choices made here:
 // - Copy_IMGA_2_IMGB and transImgAtoImgAT process every row of the rectangle and accept a rectangle ending
@@ -178,11 +184,21 @@ struct harris_ {
 /// the detector's module-level working set for the code (replacing any earlier one). Codes other than 91
 /// and 251 leave every array null and set up nothing for the record (an earlier working set stays), so
 /// qv_harris then refuses the record; N < 0 counts as 0. A failed allocation throws std::bad_alloc with the
-/// eight array fields as they were. Not thread-safe: one detector set-up at a time.
+/// eight array fields as they were.
+///
+/// Threads: qv_harris_init, qv_harris and qv_harris_del lock one mutex for their whole run, so calls from
+/// several threads at once (each with its own record) are serialised: never a race or a hang, and every
+/// result is the one the calls would give in some order one after another. Records set up for the same code
+/// share the working set, and a release keeps it while another record set up for that code remains, so
+/// threads that all use one code always get their scans (result 0). A set-up for the other code replaces
+/// the working set, so a thread using 91 while another uses 251 may see its scan refused (1, nothing
+/// written) until it sets its record up again. Scans run one at a time. One record must not be used by two
+/// threads at once.
 QVMATH_EXPORT void qv_harris_init(int N, harris_* h, int code);
 
-/// Releases the eight arrays of h and the module-level working set; no field of h is reset. Releasing a
-/// record that was never set up, or a second time, does nothing.
+/// Releases the eight arrays of h and the module-level working set (the latter only once no other record set
+/// up for its code remains); no field of h is reset. Releasing a record that was never set up, or a second
+/// time, does nothing.
 QVMATH_EXPORT void qv_harris_del(harris_* h);
 
 /// Scans a one-plane W x H byte image with the local fits of h->windowCode. Mode 0: the four strongest
@@ -234,7 +250,8 @@ QVMATH_EXPORT short calcDomain(long W, long H, double z, double* A, double* B, d
 /// which hold 2*W*H values each), and marked points (n per view, rounded positions outside their image are
 /// skipped) move to the composite position whose window ends on them. On return WA = WB = E, HA = HB = F.
 /// C and D need 3*E*F bytes, the label image E*F values. Returns 0; -1 (nothing changed) when E*F would
-/// exceed 2000000; 1 (nothing changed) for a null pointer, a size below 1 or an unknown window code.
+/// exceed 2000000; 1 (nothing changed) for a null pointer, a size below 1, a view whose 3*W*H exceeds the
+/// int range of the window fits, or an unknown window code.
 QVMATH_EXPORT short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned char* C,
                                               unsigned char* D, long* WA, long* HA, long* WB, long* HB,
                                               double* Ma, double* Mb, double* Mc, double* Md, long code,
@@ -247,7 +264,8 @@ QVMATH_EXPORT short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B
 /// A, -50 < m < 0 shows B (C and D); |m| >= 50 makes C take the pixel that the polynomial maps (model as in
 /// transImgAtoImgAT) give in A (cAx, cAy) or B (cBx, cBy): m > 50 takes A, m = 50 or m <= -50 takes B,
 /// swapped after a sign change of the label or a marker 1 (plane 2 of labels) earlier in the row, but not
-/// after both. Returns 0; 1 (nothing written) for a null pointer, non-positive W or H, or another model code.
+/// after both. Returns 0; 1 (nothing written) for a null pointer, non-positive W or H, 3*W*H beyond long, or
+/// another model code.
 QVMATH_EXPORT short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned char* C,
                                                  unsigned char* D, long W, long H, long model, double* cBx,
                                                  double* cBy, double* cAx, double* cAy, long* labels,
@@ -261,14 +279,15 @@ QVMATH_EXPORT short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char
 /// W x H image that are brighter than T in at least one plane, to the nearest other pixel. dist holds
 /// 3*W*H values; over rows 3 .. H-2 and columns 3 .. W-1 plane 0 receives the distance (0 for a pixel not
 /// brighter than T, at most 30000) and planes 1 and 2 are cleared. Entries outside that region are read as
-/// the caller prepared them (0 makes the border a zero-distance source) and never written. Returns 0; 1
-/// (nothing written) for a null buffer or non-positive W or H.
+/// the caller prepared them (0 makes the border a zero-distance source) and never written; a prepared entry
+/// plus a chamfer weight saturates at LONG_MAX. Returns 0; 1 (nothing written) for a null buffer,
+/// non-positive W or H, or 3*W*H beyond long.
 QVMATH_EXPORT short distMap(unsigned char* img, long* dist, long T, long W, long H);
 
 /// Paints a seam into the marker plane (plane 2, entries 2*W*H .. 3*W*H-1) of a 3-plane label map: 2000
 /// samples from (x0, y0) up to (not including) (x1, y1), each shifted diagonally by -2 .. +2 pixels in turn,
 /// write 1 at the pixel (truncated coordinates) under them. Samples outside the image, and pixel (0, 0), are
-/// not painted. Returns 0; 1 for a null map or non-positive W or H.
+/// not painted. Returns 0; 1 for a null map, non-positive W or H, or 3*W*H beyond long.
 QVMATH_EXPORT short paintLine(long* map, long W, long H, double x0, double y0, double x1, double y1);
 
 /// Cuts two 3-plane W x H images along a signed map (W*H values): where |m| > 200, P and Q take srcP and
@@ -276,7 +295,8 @@ QVMATH_EXPORT short paintLine(long* map, long W, long H, double x0, double y0, d
 /// cut lines 50 < m < 62 and -62 < m < -50 are sampled: the first such column of the first row that has one,
 /// then of every 100th such row, is appended to (xs, ys) (negative side also marked (255, 0, 0) in Q). Row
 /// H-1 is not processed. *count ends as the index of the last point (-1: none); xs and ys need room for 2 *
-/// (1 + (H - 2) / 100) points. Returns 0; 1 (nothing written) for a null pointer or bad size.
+/// (1 + (H - 2) / 100) points. Returns 0; 1 (nothing written) for a null pointer or bad size (non-positive,
+/// or 3*W*H beyond long).
 QVMATH_EXPORT short calc_dMap_cut(long* map, unsigned char* P, unsigned char* Q, unsigned char* srcP,
                                   unsigned char* srcQ, long W, long H, long* count, double* xs, double* ys);
 
@@ -304,7 +324,8 @@ QVMATH_EXPORT short stNB_Min_along_PC(matrix_* dir, matrix_* coef, int code, lon
 /// g > 15, mode 1 with ev1 < a and ev2 > b marks the pixel k + rounded offset of the minimum along the
 /// smaller curvature (stNB_Min_along_PC) with the colour (c0, c1, c2) and appends the offset pair to pts (at
 /// most 50 pairs, 100 doubles); mode -1 with |ev1| < a and ev2 < b marks k itself. Returns 0; 1 (nothing
-/// written) for a null buffer, bad size or another code.
+/// written) for a null buffer, bad size (non-positive, or W*H beyond int, the index range of the window
+/// fits) or another code.
 QVMATH_EXPORT short segm_IMG_polyMethod(unsigned char* src, unsigned char* dst, long W, long H, long code,
                                         double a, double b, double* pts, unsigned char c0, unsigned char c1,
                                         unsigned char c2, long mode);

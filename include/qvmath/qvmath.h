@@ -17,6 +17,7 @@
 #include <qvmath/fit.h>
 #include <qvmath/interpolation.h>
 #include <qvmath/signal.h>
+#include <qvmath/fft_plan.h>
 #include <qvmath/geometry.h>
 #include <qvmath/optimisation.h>
 #include <qvmath/image.h>

@@ -34,6 +34,7 @@
 #define QVMATH_SIGNAL_H
 
 #include <qvmath/export.h>
+#include <qvmath/fft_plan.h>
 #include <qvmath/polynomial.h>
 #include <qvmath/value_types.h>
 
@@ -196,7 +197,7 @@ class QVMATH_EXPORT SpectralAnalysis {
   int oversamplingFactor;
   int signalLength;
   int spectrumLength;
-  int windowType;
+  [[maybe_unused]] int windowType;  // stored as constructed; no member reads it back
   std::vector<std::complex<double>> complexSpectrum;
   std::vector<double> magnitudeSpectrum;
 };

@@ -10,7 +10,8 @@
 //   (on a Tuple2 or a Tuple3) returns a reference to a per-thread scratch element holding T(-1), so a write
 //   through it changes nothing of the tuple and nothing is ever addressed out of bounds.
 // - Range bound arithmetic (length, negation, +d, -d) is done in 64-bit and saturated to the limits of T,
-//   so Range<char>, Range<short> and Range<int> never overflow (e.g. -Range<char>(-128, 0) has end 127).
+//   so Range<char>, Range<short> and Range<int> never overflow (e.g. -Range<char>(-128, 0) has end 127);
+//   a Range<long> the caller instantiates saturates at the ends of long the same way.
 /// @file
 /// @brief Tuple2, Tuple3, Range and the scalar helpers fmax, fmin, pythag, sign.
 #ifndef QVMATH_VALUE_TYPES_H
@@ -164,9 +165,53 @@ class QVMATH_EXPORT Tuple3 : public Tuple2<T> {
   bool operator!=(const Tuple3& o) const { return !(*this == o); }
 };
 
+namespace detail {
+
+/// v saturated to the range of T.
+template <typename T>
+T saturate_to(long long v) {
+  if (v > static_cast<long long>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+  if (v < static_cast<long long>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+  return static_cast<T>(v);
+}
+
+/// a + b saturated to T. The sum is formed in long long; when that overflows too (T as wide as long long),
+/// the true sum lies beyond every T and saturates in its direction.
+template <typename T>
+T saturated_sum(long long a, long long b) {
+  long long r = 0;
+  if (__builtin_add_overflow(a, b, &r))
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+  return saturate_to<T>(r);
+}
+
+/// a - b saturated to T, as saturated_sum.
+template <typename T>
+T saturated_difference(long long a, long long b) {
+  long long r = 0;
+  if (__builtin_sub_overflow(a, b, &r))
+    return b < 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+  return saturate_to<T>(r);
+}
+
+/// last - first - 1 + firstIncluded + lastIncluded saturated to T. When last - first overflows long long, the
+/// true value is at least 2^63 away from 0, and the correction of -1 .. +1 leaves it at or beyond the end of
+/// T.
+template <typename T>
+T saturated_length(T first, T last, bool firstIncluded, bool lastIncluded) {
+  long long span = 0;
+  if (__builtin_sub_overflow(static_cast<long long>(last), static_cast<long long>(first), &span)) {
+    return last > first ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+  }
+  return saturated_sum<T>(span, -1 + (firstIncluded ? 1 : 0) + (lastIncluded ? 1 : 0));
+}
+
+}  // namespace detail
+
 /// An interval of integers whose start (`first`) and end (`second`) may each be included or excluded.
 /// The number of integers, `length`, is computed at construction and kept as stored: moving a bound with
-/// setFirst/setLast/setElement does not recompute it. Provided for char, short and int.
+/// setFirst/setLast/setElement does not recompute it. Provided for char, short and int; as a header template
+/// it also works for long and long long, saturating at their ends in the same way.
 #if defined(__clang__)
 #pragma clang diagnostic push
 // For Range<int> the index-typed accessors below are the overrides of the virtual ones; for char and short
@@ -187,8 +232,7 @@ class QVMATH_EXPORT Range : public Tuple2<T> {
       : Tuple2<T>(first_, last_),
         firstIncluded(firstIncluded_),
         lastIncluded(lastIncluded_),
-        length(saturate(static_cast<long long>(last_) - first_ - 1 + (firstIncluded_ ? 1 : 0) +
-                        (lastIncluded_ ? 1 : 0))) {}
+        length(detail::saturated_length(first_, last_, firstIncluded_, lastIncluded_)) {}
   /// Copies the bounds, both flags and the stored length.
   Range(const Range& other) = default;
   /// Copies the bounds, both flags and the stored length (not recomputed).
@@ -210,34 +254,31 @@ class QVMATH_EXPORT Range : public Tuple2<T> {
   /// The stored length.
   T Length() const { return length; }
   /// Smallest integer in the range: start + (firstIncluded ? 0 : 1), saturated.
-  T FirstInclusive() const { return saturate(static_cast<long long>(this->first) + (firstIncluded ? 0 : 1)); }
+  T FirstInclusive() const { return detail::saturated_sum<T>(this->first, firstIncluded ? 0 : 1); }
   /// Largest integer in the range: end - (lastIncluded ? 0 : 1), saturated.
-  T LastInclusive() const { return saturate(static_cast<long long>(this->second) - (lastIncluded ? 0 : 1)); }
+  T LastInclusive() const { return detail::saturated_sum<T>(this->second, lastIncluded ? 0 : -1); }
 
   /// Mirrored range (-last, -first) with the inclusion flags swapped; length recomputed.
   Range operator-() {
-    return Range(saturate(-static_cast<long long>(this->second)),
-                 saturate(-static_cast<long long>(this->first)), lastIncluded, firstIncluded);
+    return Range(detail::saturated_difference<T>(0, this->second),
+                 detail::saturated_difference<T>(0, this->first), lastIncluded, firstIncluded);
   }
   /// A copy.
   Range operator+() { return *this; }
   /// Both bounds shifted by +d (saturated), flags kept, length recomputed.
   Range operator+(const T& d) const {
-    return Range(saturate(static_cast<long long>(this->first) + d),
-                 saturate(static_cast<long long>(this->second) + d), firstIncluded, lastIncluded);
+    return Range(detail::saturated_sum<T>(this->first, d), detail::saturated_sum<T>(this->second, d),
+                 firstIncluded, lastIncluded);
   }
   /// Both bounds shifted by -d (saturated), flags kept, length recomputed.
   Range operator-(const T& d) const {
-    return Range(saturate(static_cast<long long>(this->first) - d),
-                 saturate(static_cast<long long>(this->second) - d), firstIncluded, lastIncluded);
+    return Range(detail::saturated_difference<T>(this->first, d),
+                 detail::saturated_difference<T>(this->second, d), firstIncluded, lastIncluded);
   }
 
  private:
-  static T saturate(long long v) {
-    if (v > static_cast<long long>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-    if (v < static_cast<long long>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    return static_cast<T>(v);
-  }
+  // Kept for the exported interface of the instantiations; the arithmetic above uses the detail helpers.
+  static T saturate(long long v) { return detail::saturate_to<T>(v); }
 };
 
 #if defined(__clang__)

@@ -90,19 +90,50 @@ namespace {
 // Coefficient count up to which a refused fit still keeps a zero covariance of its order's size.
 constexpr int kMaxUnfittedCovarianceOrder = 64;
 
+// Reciprocal condition number below which the unit-diagonal-scaled normal matrix counts as singular in
+// double precision: machine epsilon. Its solution then has no correct digit to offer (Filip's scaled
+// normal matrix, condition about 1e16 as formed in double, falls below; the Wampler sets, 5e6, are far
+// above).
+constexpr double kMinReciprocalCondition = std::numeric_limits<double>::epsilon();
+
 // Shared tail of every initialize: sizes and zeroes the result for the order and clears the success flag.
+// An order the fits refuse (see kMaxFitOrder) sizes nothing: no coefficients, no covariance.
 void reset_for_order(int order, std::size_t points, Polynomial& polynomial, std::vector<long double>& covar,
                      bool& ok, int& ndata, int& ma) {
   ndata = static_cast<int>(points);
-  // Counted without overflow: an order of INT_MAX has more coefficients than any point set carries.
-  ma = order < 0 ? 0 : order < std::numeric_limits<int>::max() ? order + 1 : order;
-  // The (order + 1)^2 covariance is sized for an order the points can carry, or a small one; the zero
-  // covariance of a refused order of any size would otherwise be a quadratic allocation.
+  const bool accepted = detail::fit_order_accepted(order);
+  ma = accepted ? order + 1 : 0;
+  // The (order + 1)^2 covariance is sized for an order the points can carry, or a small one.
   const std::size_t m = static_cast<std::size_t>(ma);
   const std::size_t cov_size = m <= points || ma <= kMaxUnfittedCovarianceOrder ? m : 0;
   covar.assign(cov_size * cov_size, 0.0L);
   ok = false;
-  polynomial.setOrder(order >= 0 ? order : -1);
+  polynomial.setOrder(accepted ? order : -1);
+}
+
+// Reciprocal of the 1-norm condition number of D N D, D = diag(N)^(-1/2), from the normal matrix N and
+// its inverse (both ma x ma, row-major): (D N D)^-1 = D^-1 N^-1 D^-1. 0 for a non-positive or non-finite
+// diagonal.
+double scaled_reciprocal_condition(const std::vector<double>& normal, const long double* inverse,
+                                   std::size_t m) {
+  std::vector<double> d(m);
+  for (std::size_t j = 0; j < m; ++j) {
+    const double njj = normal[j * m + j];
+    if (!(njj > 0.0) || !std::isfinite(njj)) return 0.0;
+    d[j] = std::sqrt(njj);
+  }
+  double norm = 0.0, inverse_norm = 0.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    double col = 0.0, inverse_col = 0.0;
+    for (std::size_t j = 0; j < m; ++j) {
+      col += std::fabs(normal[j * m + k]) / d[j] / d[k];
+      inverse_col += std::fabs(static_cast<double>(inverse[j * m + k])) * d[j] * d[k];
+    }
+    norm = std::fmax(norm, col);
+    inverse_norm = std::fmax(inverse_norm, inverse_col);
+  }
+  const double product = norm * inverse_norm;
+  return product > 0.0 && std::isfinite(product) ? 1.0 / product : 0.0;
 }
 
 }  // namespace
@@ -199,16 +230,22 @@ void PolyFit::fit() {
   const std::size_t n = static_cast<std::size_t>(ndata);
   // Fewer points than coefficients leave the normal matrix singular even where rounding hides it.
   if (ma < 1 || ndata < ma || y.size() < n || sig.size() < n) return;
+  // The fit works on its own arrays: a failed one leaves coefficients, covariance and chi-square as they
+  // were.
+  const std::size_t m = static_cast<std::size_t>(ma);
+  std::vector<long double> a(m), cov(m * m);
   long double chi = 0.0L;
-  lfit(x.data(), y.data(), sig.data(), ndata, polynomial.getCoefficientsPtr(), ma, covar.data(), chi);
+  lfit(x.data(), y.data(), sig.data(), ndata, a.data(), ma, cov.data(), chi);
   if (!bFitOK) return;
-  const long double* a = polynomial.getCoefficientsPtr();
-  for (int j = 0; j < ma; ++j) {
-    if (!std::isfinite(static_cast<double>(a[j]))) {
+  for (long double v : a) {
+    if (!std::isfinite(static_cast<double>(v))) {
       bFitOK = false;
       return;
     }
   }
+  long double* coefficients = polynomial.getCoefficientsPtr();
+  for (std::size_t j = 0; j < m; ++j) coefficients[j] = a[j];
+  covar = cov;
   chisq = static_cast<double>(chi);
 }
 
@@ -233,6 +270,8 @@ void PolyFit::lfit(double* const xs, double* const ys, double* const sigs, int n
   for (std::size_t j = 0; j < mm * mm; ++j) cov[j] = normal[j];
   std::vector<long double> solution(beta.begin(), beta.end());
   bFitOK = gaussj(cov, m, solution.data(), 1) == 0;
+  // Normal equations singular in double precision, though elimination found nonzero pivots.
+  if (bFitOK && scaled_reciprocal_condition(normal, cov, mm) < kMinReciprocalCondition) bFitOK = false;
   for (std::size_t j = 0; j < mm; ++j) a[j] = solution[j];
 
   double sum = 0.0;

@@ -1,9 +1,22 @@
-// Weighted polynomial least squares through the singular value decomposition of the design matrix.
+// Weighted polynomial least squares through the singular value decomposition of the column-scaled design.
+//
+// With at least as many points as coefficients the weighted design A (rows x_i^j / sig_i, its columns in
+// descending powers: the reflections start from the column of the largest power, which keeps about 1.5
+// more digits on the hardest data) is reduced by Householder QR, A = Q R; every column of R is scaled by the
+// power of two nearest its norm (the norm of the matching column of A), and the small square R diag(s) is
+// decomposed. The coefficients are a = diag(s) V diag(1/w) U^T (Q^T b), b_i = y_i / sig_i. Householder QR
+// commutes exactly with power-of-two column scaling, so the result is that of the SVD of the scaled design;
+// the scaling only makes the singular values, and the cut-off, independent of the units of x. Fewer points
+// than coefficients decompose the unscaled design directly and give the minimum-norm solution.
 #include <qvmath/fit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
+
+#include "fit/fit_detail.h"
 
 namespace qvmath {
 
@@ -12,6 +25,97 @@ namespace {
 // Singular values below this fraction of the largest are dropped. It only removes values that are zero or
 // vanishingly small (exact rank deficiency); it is not a tolerance for near-collinearity.
 constexpr double kRelativeCutoff = 1e-100;
+
+// Columns whose largest element lies outside [2^-kSafeExponent, 2^kSafeExponent] are brought into [0.5, 1)
+// by a power of two before the QR step, so that no sum of squares there can overflow or lose its terms to
+// underflow. Inside that range the step is skipped: it would change no bit of the result.
+constexpr int kSafeExponent = 300;
+
+// Points handled together by the design and chi-square loops: their powers, one column per exponent, stay
+// in the first-level cache.
+constexpr std::size_t kRowBlock = 256;
+
+// Exponent e with |v| = f 2^e, f in [0.5, 1); 0 for zero and non-finite values (left unscaled).
+int binary_exponent(double v) {
+  if (!(std::fabs(v) > 0.0) || !std::isfinite(v)) return 0;
+  int e = 0;
+  std::frexp(v, &e);
+  return e;
+}
+
+// Length of the runs a dot product sums straight (in four interleaved partial sums); longer ones are split
+// in halves and summed pairwise, so the rounding error grows with the logarithm of the length, not with the
+// length.
+constexpr std::size_t kDotBlock = 256;
+
+// Sum of a[i] * b[i] for i < n.
+double dot(const double* a, const double* b, std::size_t n) {
+  if (n > kDotBlock) {
+    const std::size_t half = (n / 2 + 3) / 4 * 4;
+    return dot(a, b, half) + dot(a + half, b + half, n - half);
+  }
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += a[i] * b[i];
+    s1 += a[i + 1] * b[i + 1];
+    s2 += a[i + 2] * b[i + 2];
+    s3 += a[i + 3] * b[i + 3];
+  }
+  for (; i < n; ++i) s0 += a[i] * b[i];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// Largest |a[i]|, i < n, in four independent running maxima. NaN elements are passed over; they reach the
+// coefficients through the QR step.
+double max_abs(const double* a, std::size_t n) {
+  double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double v0 = std::fabs(a[i]), v1 = std::fabs(a[i + 1]), v2 = std::fabs(a[i + 2]),
+                 v3 = std::fabs(a[i + 3]);
+    m0 = v0 > m0 ? v0 : m0;
+    m1 = v1 > m1 ? v1 : m1;
+    m2 = v2 > m2 ? v2 : m2;
+    m3 = v3 > m3 ? v3 : m3;
+  }
+  for (; i < n; ++i) {
+    const double v = std::fabs(a[i]);
+    m0 = v > m0 ? v : m0;
+  }
+  m0 = m1 > m0 ? m1 : m0;
+  m2 = m3 > m2 ? m3 : m2;
+  return m2 > m0 ? m2 : m0;
+}
+
+// Householder QR (Golub & Van Loan, Matrix Computations, 4th ed., Algorithm 5.2.1) of the m x n column-major
+// matrix a (m >= n), applied to b as well: on return the upper triangle of a's first n rows holds R (row k,
+// column j at a[j*m + k]) and b holds Q^T b. A zero column below the diagonal leaves its reflection out.
+void householder_qr(double* a, std::size_t m, std::size_t n, double* b) {
+  for (std::size_t k = 0; k < n; ++k) {
+    double* v = a + k * m;
+    const std::size_t len = m - k;
+    const double norm = std::sqrt(dot(v + k, v + k, len));
+    if (norm == 0.0) continue;
+    if (!std::isfinite(norm)) {
+      v[k] = norm;  // carries NaN and infinity on to the coefficients
+      continue;
+    }
+    // Reflection H = I - tau u u^T with u = v - alpha e_k, alpha of the opposite sign to v[k] (no
+    // cancellation); u^T u = -2 alpha u_k, so tau = -1 / (alpha u_k) > 0.
+    const double alpha = v[k] >= 0.0 ? -norm : norm;
+    v[k] = v[k] - alpha;
+    const double tau = -1.0 / (alpha * v[k]);
+    // a_j -= (tau u^T a_j) u for every later column, and for b.
+    for (std::size_t j = k + 1; j <= n; ++j) {
+      double* col = j < n ? a + j * m : b;
+      const double f = dot(v + k, col + k, len) * tau;
+      for (std::size_t i = k; i < m; ++i) col[i] = col[i] - f * v[i];
+    }
+    // The diagonal element of R; the reflection vector below it is no longer needed.
+    v[k] = alpha;
+  }
+}
 
 }  // namespace
 
@@ -44,9 +148,11 @@ void SVDPolyFit::initialize(const std::vector<double>& xs, const std::vector<dou
   y = ys;
   sig = sigs;
   ndata = static_cast<int>(x.size());
-  ma = order >= 0 ? order + 1 : 0;
+  // A refused order is stored as no coefficients, without sizing anything for it.
+  const bool accepted = detail::fit_order_accepted(order);
+  ma = accepted ? order + 1 : 0;
   bFitOK = false;
-  polynomial.setOrder(order >= 0 ? order : -1);
+  polynomial.setOrder(accepted ? order : -1);
 }
 
 void SVDPolyFit::fit() {
@@ -54,30 +160,95 @@ void SVDPolyFit::fit() {
   const std::size_t n = static_cast<std::size_t>(ndata);
   // The same answer a failed decomposition gives: nothing to fit, or data shorter than x.
   if (ndata == 0 || ma <= 0 || y.size() < n || sig.size() < n) return;
+  const std::size_t cols = static_cast<std::size_t>(ma);
+  std::vector<double> coefficients(cols);
   constructDesignMatrix();
-  svd.setup(design, ndata, ma);
-  if (svd.decompose() != 0) return;
-  const Polynomial previous = polynomial;
-  calculate_polynomial_coefficients();
-  const long double* a = polynomial.getCoefficientsPtr();
-  for (int j = 0; j < ma; ++j) {
-    if (!std::isfinite(static_cast<double>(a[j]))) {
-      polynomial = previous;
-      return;
+  if (n >= cols) {
+    // Column scales: the power of two of each column's largest element first (only where needed, see
+    // kSafeExponent), then, after the QR step, that of the norm of R's column.
+    std::vector<int> exponent(cols, 0);
+    for (std::size_t j = 0; j < cols; ++j) {
+      double* col = design.data() + j * n;
+      const int e = binary_exponent(max_abs(col, n));
+      if (e > kSafeExponent || e < -kSafeExponent) {
+        exponent[j] = e;
+        for (std::size_t i = 0; i < n; ++i) col[i] = std::ldexp(col[i], -e);
+      }
+    }
+    std::vector<double> b(n);
+    for (std::size_t i = 0; i < n; ++i) b[i] = y[i] / sig[i];
+    householder_qr(design.data(), n, cols, b.data());
+    std::vector<long double> r(cols * cols, 0.0L);
+    for (std::size_t j = 0; j < cols; ++j) {
+      const double* col = design.data() + j * n;
+      double big = 0.0;
+      for (std::size_t k = 0; k <= j; ++k) big = std::fmax(big, std::fabs(col[k]));
+      double sumsq = 0.0;
+      const int e0 = binary_exponent(big);
+      for (std::size_t k = 0; k <= j; ++k) {
+        const double t = std::ldexp(col[k], -e0);
+        sumsq += t * t;
+      }
+      const int e = e0 + binary_exponent(std::sqrt(sumsq));
+      exponent[j] += e;
+      for (std::size_t k = 0; k <= j; ++k) r[k * cols + j] = std::ldexp(col[k], -e);
+    }
+    svd.setup(r, ma, ma);
+    if (svd.decompose() != 0) return;
+    std::vector<long double> qtb(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cols));
+    std::vector<long double> w(svd.wPtr, svd.wPtr + cols);
+    double wmax = 0.0;
+    for (long double value : w)
+      if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
+    const double threshold = wmax * kRelativeCutoff;
+    for (long double& value : w)
+      if (static_cast<double>(value) < threshold) value = 0.0L;
+    std::vector<long double> z(cols);
+    svdksb(svd.aPtr, w.data(), svd.vPtr, ma, ma, qtb.data(), z.data());
+    for (std::size_t j = 0; j < cols; ++j)
+      coefficients[cols - 1 - j] = std::ldexp(static_cast<double>(z[j]), -exponent[j]);
+  } else {
+    // Fewer points than coefficients: the row-major design as it stands, decomposed whole.
+    std::vector<long double> rows(n * cols);
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < cols; ++j) rows[i * cols + j] = design[(cols - 1 - j) * n + i];
+    svd.setup(rows, ndata, ma);
+    if (svd.decompose() != 0) return;
+    // The back-substitution writes the polynomial's coefficients: kept aside for a non-finite result.
+    const std::vector<long double> previous = polynomial.getCoefficients();
+    calculate_polynomial_coefficients();
+    const long double* a = polynomial.getCoefficientsPtr();
+    for (std::size_t j = 0; j < cols; ++j) coefficients[j] = static_cast<double>(a[j]);
+    for (double c : coefficients) {
+      if (!std::isfinite(c)) {
+        polynomial.setCoefficients(previous);
+        return;
+      }
     }
   }
+  for (double c : coefficients)
+    if (!std::isfinite(c)) return;
+  long double* a = polynomial.getCoefficientsPtr();
+  for (std::size_t j = 0; j < cols; ++j) a[j] = coefficients[j];
   bFitOK = true;
   calculate_chisq();
 }
 
 void SVDPolyFit::constructDesignMatrix() {
+  const std::size_t rows = static_cast<std::size_t>(ndata);
   const std::size_t cols = static_cast<std::size_t>(ma);
-  design.resize(static_cast<std::size_t>(ndata) * cols);
-  std::vector<long double> powers;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(ndata); ++i) {
-    polynomial.poly_base(x[i], powers);
-    const double inv = 1.0 / sig[i];
-    for (std::size_t j = 0; j < cols; ++j) design[i * cols + j] = static_cast<double>(powers[j]) * inv;
+  design.resize(rows * cols);
+  const detail::PowerRecipe recipe(ma);
+  std::vector<double> powers(cols * kRowBlock), inv(kRowBlock);
+  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
+    const std::size_t len = std::min(kRowBlock, rows - i0);
+    detail::block_powers(x.data() + i0, len, recipe, powers.data());
+    for (std::size_t i = 0; i < len; ++i) inv[i] = 1.0 / sig[i0 + i];
+    for (std::size_t j = 0; j < cols; ++j) {
+      const double* p = powers.data() + j * len;
+      double* out = design.data() + (cols - 1 - j) * rows + i0;
+      for (std::size_t i = 0; i < len; ++i) out[i] = p[i] * inv[i];
+    }
   }
 }
 
@@ -118,15 +289,25 @@ void SVDPolyFit::svdksb(long double* u, long double* const w, long double* v, in
 
 void SVDPolyFit::calculate_chisq() {
   const long double* a = polynomial.getCoefficientsPtr();
-  std::vector<long double> powers;
+  const std::size_t rows = static_cast<std::size_t>(ndata);
+  const std::size_t cols = static_cast<std::size_t>(ma);
+  const std::vector<double> coef(a, a + cols);
+  const detail::PowerRecipe recipe(ma);
+  std::vector<double> powers(cols * kRowBlock), fitted(kRowBlock);
+  // Per point: s = sum of x^j a_j over j ascending from 0.0, d = (y - s) / sig; the squares are added over
+  // the points in order. Whole blocks of points go through each stage at once.
   double sum = 0.0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(ndata); ++i) {
-    polynomial.poly_base(x[i], powers);
-    double s = 0.0;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(ma); ++j)
-      s += static_cast<double>(powers[j]) * static_cast<double>(a[j]);
-    const double d = (y[i] - s) / sig[i];
-    sum += d * d;
+  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
+    const std::size_t len = std::min(kRowBlock, rows - i0);
+    detail::block_powers(x.data() + i0, len, recipe, powers.data());
+    for (std::size_t i = 0; i < len; ++i) fitted[i] = 0.0;
+    for (std::size_t j = 0; j < cols; ++j) {
+      const double* p = powers.data() + j * len;
+      const double c = coef[j];
+      for (std::size_t i = 0; i < len; ++i) fitted[i] += p[i] * c;
+    }
+    for (std::size_t i = 0; i < len; ++i) fitted[i] = (y[i0 + i] - fitted[i]) / sig[i0 + i];
+    for (std::size_t i = 0; i < len; ++i) sum += fitted[i] * fitted[i];
   }
   chisq = sum;
 }

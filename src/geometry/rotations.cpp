@@ -195,7 +195,8 @@ void cartesianToSpherical(const double* const c, double* const s) {
   const double r = qv_length_vector_3D(c);
   s[0] = r;
   if (r == 0.0) {
-    s[1] = 0.0;
+    // The origin has no polar angle: acos(0 / 0) is NaN. It lies on the z axis, where phi is 0.
+    s[1] = std::numeric_limits<double>::quiet_NaN();
     s[2] = 0.0;
     return;
   }

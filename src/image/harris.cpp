@@ -3,6 +3,8 @@
 // lists every pixel whose dominant curvature exceeds a threshold.
 //
 // The working records live at module level between qv_harris_init and qv_harris_del; one set-up at a time.
+// A mutex serialises the three functions, so that threads calling them at once take turns instead of racing
+// on the working set and the map of records set up.
 #include <qvmath/image.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "core/core_detail.h"
 #include "image/image_detail.h"
@@ -40,12 +43,27 @@ struct Candidate {
 // Ordering of the candidate list: a before b when a's score is strictly greater.
 bool qv_harris_score_greater(const Candidate& a, const Candidate& b) { return a.score > b.score; }
 
-// The module-level working set and the capacity of each record set up by qv_harris_init.
+// A record set up by qv_harris_init: the capacity of its arrays and the window code it was set up for.
+struct Registration {
+  int capacity;
+  int code;
+};
+
+// The module-level working set, the records set up, and the mutex every access holds.
 struct WorkingSet {
+  std::mutex mutex;
   int code = 0;
   int hessian = 0;
   std::unique_ptr<qvmath::detail::FitRecords> records;
-  std::map<const harris_*, int> capacities;
+  std::map<const harris_*, Registration> registered;
+
+  // True when a record other than h is still set up for the working set's code.
+  bool shared_beyond(const harris_* h) const {
+    for (const auto& entry : registered) {
+      if (entry.first != h && entry.second.code == code) return true;
+    }
+    return false;
+  }
 };
 
 WorkingSet& working_set() {
@@ -72,13 +90,14 @@ void release_arrays(harris_* h) { qvmath::detail::release_all(result_arrays(h));
 
 void qv_harris_init(int N, harris_* h, int code) {
   if (h == nullptr) return;
+  WorkingSet& ws = working_set();
+  const std::lock_guard<std::mutex> lock(ws.mutex);
   h->windowCode = code;
   h->count = 0;
-  WorkingSet& ws = working_set();
   const bool known = code == qvmath::detail::kWindow3x3 || code == qvmath::detail::kWindow5x5;
   if (!known) {
     for (double** field : result_arrays(h)) *field = nullptr;
-    ws.capacities.erase(h);
+    ws.registered.erase(h);
     return;
   }
   const int n = std::max(0, N);
@@ -89,17 +108,21 @@ void qv_harris_init(int N, harris_* h, int code) {
   ws.records = std::make_unique<qvmath::detail::FitRecords>(spec);
   ws.code = code;
   ws.hessian = spec.hessian;
-  ws.capacities[h] = n;
+  ws.registered[h] = Registration{n, code};
 }
 
 void qv_harris_del(harris_* h) {
   if (h == nullptr) return;
   WorkingSet& ws = working_set();
-  const auto registered = ws.capacities.find(h);
+  const std::lock_guard<std::mutex> lock(ws.mutex);
+  const auto registered = ws.registered.find(h);
   // A record never set up, or already released, owns nothing: a second release must not free again.
-  if (registered == ws.capacities.end()) return;
+  if (registered == ws.registered.end()) return;
   release_arrays(h);
-  ws.capacities.erase(registered);
+  ws.registered.erase(registered);
+  // Another record still set up for the same code keeps using the working set: releasing it under that
+  // record would make its next scan refused for no fault of its own (another thread's release, typically).
+  if (ws.shared_beyond(h)) return;
   ws.records.reset();
   ws.code = 0;
   ws.hessian = 0;
@@ -108,12 +131,14 @@ void qv_harris_del(harris_* h) {
 int qv_harris(unsigned char* img, int W, int H, harris_* h, int mode) {
   if (img == nullptr || h == nullptr || W <= 0 || H <= 0) return kRefused;
   WorkingSet& ws = working_set();
-  const auto registered = ws.capacities.find(h);
-  if (registered == ws.capacities.end() || !ws.records || h->windowCode != ws.code ||
+  // Held for the whole scan: the working records are shared by every record set up for the code.
+  const std::lock_guard<std::mutex> lock(ws.mutex);
+  const auto registered = ws.registered.find(h);
+  if (registered == ws.registered.end() || !ws.records || h->windowCode != ws.code ||
       h->hessianCode != ws.hessian) {
     return kRefused;
   }
-  const int capacity = registered->second;
+  const int capacity = registered->second.capacity;
   const qvmath::detail::WindowSpec& spec = *qvmath::detail::window_spec(ws.code);
   qvmath::detail::FitRecords& rec = *ws.records;
   const long plane = static_cast<long>(W) * H;

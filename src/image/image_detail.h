@@ -3,12 +3,39 @@
 #ifndef QVMATH_SRC_IMAGE_IMAGE_DETAIL_H
 #define QVMATH_SRC_IMAGE_IMAGE_DETAIL_H
 
+#include <climits>
+
 namespace qvmath {
 namespace detail {
 
 /// The result codes of the image header: the routine ran, or its arguments were refused.
 constexpr int kDone = 0;
 constexpr int kRefused = 1;
+
+/// Planes of the colour images and label maps whose entries are addressed with long indices.
+constexpr long kImagePlanes = 3;
+
+/// True when W and H are positive and every index of a kImagePlanes-plane W x H buffer, up to
+/// kImagePlanes * W * H, fits in long (tested without forming the product). Other sizes are refused.
+inline bool planes_fit_in_long(long W, long H) {
+  return W > 0 && H > 0 && H <= LONG_MAX / kImagePlanes && W <= LONG_MAX / (kImagePlanes * H);
+}
+
+/// True when, in addition, `planes` planes of W x H pixels can be indexed with int, as the local window fits
+/// index them (their pixel indices include the plane offset).
+inline bool planes_fit_in_int(long W, long H, long planes) {
+  return planes_fit_in_long(W, H) && W * H <= INT_MAX / planes;
+}
+
+/// |v| as an unsigned value: exact for every long, LONG_MIN included (whose magnitude long cannot hold).
+inline unsigned long magnitude(long v) {
+  return v < 0 ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+}
+
+/// -u for a magnitude u <= 2^63 as magnitude() gives it: 2^63 becomes LONG_MIN.
+inline long negated_magnitude(unsigned long u) {
+  return u > static_cast<unsigned long>(LONG_MAX) ? LONG_MIN : -static_cast<long>(u);
+}
 
 /// Largest grey value of a byte image.
 constexpr int kMaxGrey = 255;

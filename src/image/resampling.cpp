@@ -355,9 +355,10 @@ void carry_labels_and_points(const ViewSample& a, const ViewSample& b, const Vie
   const long la = va.map[a.index[0]];
   const long lb = vb.map[b.index[0]];
   if (la != 0 && lb != 0) {
-    const long abs_a = la < 0 ? -la : la;
-    const long abs_b = lb < 0 ? -lb : lb;
-    labels[o] = abs_a < abs_b ? abs_a : -abs_b;
+    // Magnitudes compared in unsigned arithmetic, so that LONG_MIN needs no negation.
+    const unsigned long abs_a = qvmath::detail::magnitude(la);
+    const unsigned long abs_b = qvmath::detail::magnitude(lb);
+    labels[o] = abs_a < abs_b ? static_cast<long>(abs_a) : qvmath::detail::negated_magnitude(abs_b);
   }
   const long ka = va.map[a.index[1]];
   if (ka > 0 && ka <= points) {
@@ -381,8 +382,9 @@ short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned cha
   if (spec == nullptr || A == nullptr || B == nullptr || C == nullptr || D == nullptr || WA == nullptr ||
       HA == nullptr || WB == nullptr || HB == nullptr || Ma == nullptr || Mb == nullptr || Mc == nullptr ||
       Md == nullptr || labels == nullptr || mapA == nullptr || mapB == nullptr || n == nullptr ||
-      (*n > 0 && (ax == nullptr || ay == nullptr || bx == nullptr || by == nullptr)) || *WA < 1 || *HA < 1 ||
-      *WB < 1 || *HB < 1) {
+      (*n > 0 && (ax == nullptr || ay == nullptr || bx == nullptr || by == nullptr)) ||
+      !qvmath::detail::planes_fit_in_int(*WA, *HA, qvmath::detail::kImagePlanes) ||
+      !qvmath::detail::planes_fit_in_int(*WB, *HB, qvmath::detail::kImagePlanes)) {
     return kRefused;
   }
   const long wa = *WA, ha = *HA, wb = *WB, hb = *HB;
@@ -431,8 +433,8 @@ short poly_Transf_IMGA_IMGB_2_IMBC(unsigned char* A, unsigned char* B, unsigned 
                                    long W, long H, long model, double* cBx, double* cBy, double* cAx,
                                    double* cAy, long* labels, long* rect) {
   if (A == nullptr || B == nullptr || C == nullptr || D == nullptr || cBx == nullptr || cBy == nullptr ||
-      cAx == nullptr || cAy == nullptr || labels == nullptr || rect == nullptr || W <= 0 || H <= 0 ||
-      qvmath::detail::model_coefficients(model) == 0) {
+      cAx == nullptr || cAy == nullptr || labels == nullptr || rect == nullptr ||
+      !qvmath::detail::planes_fit_in_long(W, H) || qvmath::detail::model_coefficients(model) == 0) {
     return kRefused;
   }
   const long P = W * H;

@@ -4,6 +4,7 @@
 #include <qvmath/image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "image/image_detail.h"
@@ -14,6 +15,7 @@ namespace {
 using qvmath::detail::kDone;
 using qvmath::detail::kRefused;
 using qvmath::detail::kRoundHalf;
+using qvmath::detail::planes_fit_in_long;
 
 // Chamfer distances are in units of 5 per pixel step (7 diagonal, 11 knight move); this stands for a
 // distance not known yet.
@@ -26,6 +28,10 @@ constexpr long kMask[5][5] = {
 };
 // The distance passes leave this many rows and columns at the top and left to the caller.
 constexpr long kDistMargin = 3;
+
+// d + w for a chamfer weight w > 0, saturated at LONG_MAX: a border entry prepared near the top of the long
+// range stays the largest distance instead of wrapping negative.
+long chamfer_sum(long d, long w) { return d > LONG_MAX - w ? LONG_MAX : d + w; }
 
 // paintLine samples the segment this many times, from the start up to (not including) the end: sample i lies
 // i * kLineSampleStep of kLineParts equal parts along it.
@@ -101,7 +107,7 @@ double middle_of_range(const int* v, long n) {
 }  // namespace
 
 short distMap(unsigned char* img, long* dist, long T, long W, long H) {
-  if (img == nullptr || dist == nullptr || W <= 0 || H <= 0) return kRefused;
+  if (img == nullptr || dist == nullptr || !planes_fit_in_long(W, H)) return kRefused;
   const long P = W * H;
   // Forward pass over rows 3 .. H-2, columns 3 .. W-1, with the upper half of the mask.
   for (long r = kDistMargin; r <= H - 2; ++r) {
@@ -118,10 +124,10 @@ short distMap(unsigned char* img, long* dist, long T, long W, long H) {
         for (long mc = 0; mc < 5; ++mc) {
           const long cc = c - 2 + mc;
           if (cc < 0 || cc >= W) continue;
-          m = std::min(m, dist[rr * W + cc] + kMask[mr][mc]);
+          m = std::min(m, chamfer_sum(dist[rr * W + cc], kMask[mr][mc]));
         }
       }
-      m = std::min(m, dist[i - 1] + kStep);
+      m = std::min(m, chamfer_sum(dist[i - 1], kStep));
       dist[i] = m;
     }
   }
@@ -137,10 +143,10 @@ short distMap(unsigned char* img, long* dist, long T, long W, long H) {
         for (long mc = 0; mc < 5; ++mc) {
           const long cc = c - 2 + mc;
           if (cc < 0 || cc >= W) continue;
-          m = std::min(m, dist[rr * W + cc] + kMask[mr][mc]);
+          m = std::min(m, chamfer_sum(dist[rr * W + cc], kMask[mr][mc]));
         }
       }
-      if (c + 1 < W) m = std::min(m, dist[i + 1] + kStep);
+      if (c + 1 < W) m = std::min(m, chamfer_sum(dist[i + 1], kStep));
       dist[i] = m;
     }
   }
@@ -148,7 +154,7 @@ short distMap(unsigned char* img, long* dist, long T, long W, long H) {
 }
 
 short paintLine(long* map, long W, long H, double x0, double y0, double x1, double y1) {
-  if (map == nullptr || W <= 0 || H <= 0) return kRefused;
+  if (map == nullptr || !planes_fit_in_long(W, H)) return kRefused;
   const long P = W * H;
   for (int i = 0; i < kLineSamples; ++i) {
     const double x = x0 + (x1 - x0) / kLineParts * (i * kLineSampleStep);
@@ -168,7 +174,7 @@ short paintLine(long* map, long W, long H, double x0, double y0, double x1, doub
 short calc_dMap_cut(long* map, unsigned char* P, unsigned char* Q, unsigned char* srcP, unsigned char* srcQ,
                     long W, long H, long* count, double* xs, double* ys) {
   if (map == nullptr || P == nullptr || Q == nullptr || srcP == nullptr || srcQ == nullptr ||
-      count == nullptr || xs == nullptr || ys == nullptr || W <= 0 || H <= 0) {
+      count == nullptr || xs == nullptr || ys == nullptr || !planes_fit_in_long(W, H)) {
     return kRefused;
   }
   const long n = W * H;
@@ -181,13 +187,14 @@ short calc_dMap_cut(long* map, unsigned char* P, unsigned char* Q, unsigned char
     for (long j = 0; j < W; ++j) {
       const long k = i * W + j;
       const long m = map[k];
-      const long a = m < 0 ? -m : m;
-      if (a > kCopyBand) {
+      // The magnitude in unsigned arithmetic: LONG_MIN has no long magnitude.
+      const unsigned long a = qvmath::detail::magnitude(m);
+      if (a > static_cast<unsigned long>(kCopyBand)) {
         for (long p = 0; p < 3; ++p) {
           P[k + p * n] = srcP[k + p * n];
           Q[k + p * n] = srcQ[k + p * n];
         }
-      } else if (a > kMarkBand) {
+      } else if (a > static_cast<unsigned long>(kMarkBand)) {
         for (long p = 0; p < 2; ++p) {
           P[k + p * n] = srcP[k + p * n];
           Q[k + p * n] = srcQ[k + p * n];
@@ -274,7 +281,10 @@ short stNB_Min_along_PC(matrix_* dir, matrix_* coef, int code, long /*unused*/, 
 short segm_IMG_polyMethod(unsigned char* src, unsigned char* dst, long W, long H, long code, double a,
                           double b, double* pts, unsigned char c0, unsigned char c1, unsigned char c2,
                           long mode) {
-  if (src == nullptr || dst == nullptr || pts == nullptr || W <= 0 || H <= 0 || !is_quadratic_code(code)) {
+  // The window fits index the pixels of plane 0 with int: more pixels than int counts is a bad size as much
+  // as a plane count beyond long.
+  if (src == nullptr || dst == nullptr || pts == nullptr || !qvmath::detail::planes_fit_in_int(W, H, 1) ||
+      !is_quadratic_code(code)) {
     return kRefused;
   }
   const long n = W * H;

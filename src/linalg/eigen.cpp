@@ -20,6 +20,10 @@ constexpr double kFinalThresholdFraction = 1e-12;
 // rotation can no longer change its element, as when the off-diagonal element is so small against the
 // diagonal difference that the sine underflows, and the sweeps would then repeat for ever.
 constexpr int kMaxSweepsPerThreshold = 64;
+// Below this value of apq^2 + h^2 (h half the diagonal difference) a rotation's squares may have lost
+// digits to underflow, and its factors are formed through hypot instead; above it the products of the
+// cheaper route (2 r u <= 4 r^2) stay normal too.
+constexpr double kMinRotationSquare = 0x1p-900;
 // Below this absolute determinant a 3x3 matrix is treated as singular and not inverted.
 constexpr double kMinInvertibleDeterminant = 1e-10;
 // Matrices whose largest element lies outside [2^-500, 2^500] are scaled by a power of two (exactly) for
@@ -33,16 +37,36 @@ inline double det2(const double* m) { return m[0] * m[3] - m[1] * m[2]; }
 // The stored element of the symmetric pair {i, j}: always the upper-triangle position.
 inline double& upper(double (*a)[4], int i, int j) { return i < j ? a[i][j] : a[j][i]; }
 
-// One Jacobi rotation that annihilates a[p][q] (p < q).
+// One Jacobi rotation that annihilates a[p][q] (p < q), by the angle theta with tan(2 theta) = apq / h,
+// h = (app - aqq) / 2, |theta| <= pi/4.
+//
+// The sine and cosine are those of the formulas sin2 = -+apq / r, r = hypot(apq, h),
+// s = sin2 / sqrt(2 (1 + sqrt(1 - sin2^2))), c = sqrt(1 - s^2), rewritten with 1 + sqrt(1 - sin2^2) =
+// (r + |h|) / r: with u = r + |h| and k = 1 / sqrt(2 r u), s = -+apq k and c = u k. That takes two square
+// roots and one division where the formulas chain hypot, three square roots and two divisions, and both
+// factors come out to a few rounding errors (no cancellation: r + |h| adds magnitudes). The operation order
+// differs, so eigenvalues and eigenvectors differ from the formulas' in the last bits only, within 1e-12
+// relative to the matrix norm on well-conditioned data. Where apq^2 + h^2 leaves the normal range (both
+// below about 2^-450), the formulas' own route through hypot is taken.
 void rotate(double (*a)[4], double (*v)[4], int n, bool want_vectors, int p, int q) {
   const double apq = a[p][q];
   const double app = a[p][p];
   const double aqq = a[q][q];
   const double h = (app - aqq) * 0.5;
-  const double r = std::hypot(apq, h);
-  const double sin2 = h < 0.0 ? apq / r : -apq / r;
-  const double s = sin2 / std::sqrt(2.0 * (1.0 + std::sqrt(1.0 - sin2 * sin2)));
-  const double c = std::sqrt(1.0 - s * s);
+  double s = 0.0, c = 0.0;
+  const double r2 = apq * apq + h * h;
+  if (r2 >= kMinRotationSquare) {
+    const double r = std::sqrt(r2);
+    const double u = r + std::fabs(h);
+    const double inv = 1.0 / std::sqrt(2.0 * r * u);
+    s = (h < 0.0 ? apq : -apq) * inv;
+    c = u * inv;
+  } else {
+    const double r = std::hypot(apq, h);
+    const double sin2 = h < 0.0 ? apq / r : -apq / r;
+    s = sin2 / std::sqrt(2.0 * (1.0 + std::sqrt(1.0 - sin2 * sin2)));
+    c = std::sqrt(1.0 - s * s);
+  }
   for (int l = 0; l < n; ++l) {
     if (l == p || l == q) continue;
     double& x = upper(a, l, p);

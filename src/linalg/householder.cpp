@@ -69,18 +69,23 @@ void reflect_block(matrix_* A, int k, int j0, int width, int len, const double* 
 // The block of the columns k .. k+B-1, the first one the reflector of column k is applied to, together with
 // the right-hand side c (its rows k onwards): c's sum and update run in the same passes as the columns', as
 // independent chains. The update pass also collects column k+1 below the diagonal, the next reflector's
-// vector, into next_v with its squared norm, summed in the order the next step would sum it.
+// vector, into next_v with its squared norm, summed in the order the next step would sum it. The reflector's
+// own v^T v, summed in ascending rows, runs beside the column sums of the first pass (its factor f = -2 / v^T
+// v is needed only by the update pass) and f is returned for the remaining column blocks.
 template <int B>
-void reflect_first_columns(matrix_* A, int k, int len, const double* v, double f, double* c, double* next_v,
-                           double* next_norm2) {
+double reflect_first_columns(matrix_* A, int k, int len, const double* v, double* c, double* next_v,
+                             double* next_norm2) {
   double s[B] = {};
   double sc = 0.0;
+  double vtv = 0.0;
   for (int i = 0; i < len; ++i) {
     const double vi = v[i];
     const double* row = &element(A, k + i, k);
     for (int b = 0; b < B; ++b) s[b] += vi * row[b];
     sc += vi * c[i];
+    vtv += vi * vi;
   }
+  const double f = -2.0 / vtv;
   double t[B];
   for (int b = 0; b < B; ++b) t[b] = f * s[b];
   const double tc = f * sc;
@@ -97,19 +102,17 @@ void reflect_first_columns(matrix_* A, int k, int len, const double* v, double f
     }
   }
   if (B > 1) *next_norm2 = nn;
+  return f;
 }
 
 // reflect_first_columns over the min(width, B) columns from k.
 template <int B>
-void reflect_first_block(matrix_* A, int k, int width, int len, const double* v, double f, double* c,
-                         double* next_v, double* next_norm2) {
+double reflect_first_block(matrix_* A, int k, int width, int len, const double* v, double* c, double* next_v,
+                           double* next_norm2) {
   if constexpr (B > 1) {
-    if (width < B) {
-      reflect_first_block<B - 1>(A, k, width, len, v, f, c, next_v, next_norm2);
-      return;
-    }
+    if (width < B) return reflect_first_block<B - 1>(A, k, width, len, v, c, next_v, next_norm2);
   }
-  reflect_first_columns<B>(A, k, len, v, f, c, next_v, next_norm2);
+  return reflect_first_columns<B>(A, k, len, v, c, next_v, next_norm2);
 }
 
 }  // namespace
@@ -165,11 +168,9 @@ void lsq_householder(matrix_* A, vector_* b) {
     // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T.
     const double sigma = v[0] < 0.0 ? -1.0 : 1.0;
     v[0] = v[0] + sigma * std::sqrt(norm2);
-    double vtv = 0.0;
-    for (int i = 0; i < len; ++i) vtv += v[i] * v[i];
-    const double f = -2.0 / vtv;
     double next_norm2 = 0.0;
-    reflect_first_block<kColumnBlock>(A, k, n - k, len, v, f, c.data() + k, next_v, &next_norm2);
+    const double f =
+        reflect_first_block<kColumnBlock>(A, k, n - k, len, v, c.data() + k, next_v, &next_norm2);
     for (int j = k + kColumnBlock; j < n; j += kColumnBlock)
       reflect_block<kColumnBlock>(A, k, j, n - j, len, v, f);
     std::swap(v, next_v);

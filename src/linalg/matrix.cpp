@@ -10,6 +10,7 @@
 
 #include "core/core_detail.h"
 #include "linalg/matrix_detail.h"
+#include "linalg/simd_path.h"
 
 namespace qvmath::detail {
 
@@ -60,8 +61,6 @@ using qvmath::detail::ScratchBuffer;
 // factorial cost of cofactor expansion (about 10^9 products at order 12) gives way to LU decomposition,
 // whose results agree to rounding.
 constexpr int kMaxCofactorOrder = 3;
-// Columns of the inverse solved side by side: four independent chains of sums hide the latency of one.
-constexpr int kInverseColumns = 4;
 
 inline std::size_t element_count(const matrix_* m) {
   if (m->rows <= 0 || m->cols <= 0) return 0;
@@ -100,38 +99,174 @@ double minor_det(matrix_* a, int n, int skip_row, int skip_col) {
   return minor2_det(a, skip_row, skip_col);
 }
 
+// Elimination steps of the LU decomposition applied to the trailing rows in one pass: the rows are read
+// once for this many steps instead of once for each.
+constexpr int kLuBlock = 4;
+
+#define QVMATH_LINALG_INLINE inline __attribute__((always_inline))
+
+// Elimination step k of the LU decomposition (row-major lu, order n, stride nn): each row r > k gets its
+// multiplier f = lu[r][k] / lu[k][k], stored in place, and lu[r][c] -= f lu[k][c] for c > k.
+QVMATH_LINALG_INLINE void eliminate_body(double* lu, std::size_t nn, int n, int k) {
+  const double* __restrict pk = lu + k * nn;
+  const double diag = pk[k];
+  for (int r = k + 1; r < n; ++r) {
+    double* __restrict pr = lu + r * nn;
+    const double f = pr[k] / diag;
+    pr[k] = f;
+    for (int c = k + 1; c < n; ++c) pr[c] -= f * pk[c];
+  }
+}
+
+// Elimination steps k..k+B-1 together, for the rows r >= k+B and columns c >= k+B, once the pivot rows
+// k..k+B-1 are final and lu[r][k..k+B-1] hold the rows' multipliers: lu[r][c] loses f_t lu[k+t][c] for
+// t = 0..B-1, in this order, as B passes of eliminate_body would subtract them, in one pass over the rows.
+template <int B>
+QVMATH_LINALG_INLINE void eliminate_block_body(double* lu, std::size_t nn, int n, int k) {
+  const double* __restrict pivots[B];
+  for (int t = 0; t < B; ++t) pivots[t] = lu + (k + t) * nn;
+  for (int r = k + B; r < n; ++r) {
+    double* __restrict pr = lu + r * nn;
+    double f[B];
+    for (int t = 0; t < B; ++t) f[t] = pr[k + t];
+    for (int c = k + B; c < n; ++c) {
+      double x = pr[c];
+      for (int t = 0; t < B; ++t) x -= f[t] * pivots[t][c];
+      pr[c] = x;
+    }
+  }
+}
+
+// The inverse from the LU decomposition: column j solves L U x = P e_j. W columns are solved side by side,
+// their element r at cols[r W + c]: each column keeps its own sums in the order a single column has them,
+// and the independent sums fill the vector lanes and overlap in time. Columns past the last one are solved
+// for nothing and not stored.
+template <int W>
+QVMATH_LINALG_INLINE void invert_body(const double* lu, const double* perm, int n, matrix_* inv) {
+  const std::size_t nn = static_cast<std::size_t>(n);
+  ScratchBuffer buffer(nn * W);
+  double* __restrict cols = buffer.data();
+  for (int j0 = 0; j0 < n; j0 += W) {
+    for (int r = 0; r < n; ++r) {
+      double s[W];
+      for (int c = 0; c < W; ++c) s[c] = perm[r] == static_cast<double>(j0 + c) ? 1.0 : 0.0;
+      for (int k = 0; k < r; ++k) {
+        const double l = lu[r * nn + k];
+        for (int c = 0; c < W; ++c) s[c] -= l * cols[k * W + c];
+      }
+      for (int c = 0; c < W; ++c) cols[r * W + c] = s[c];
+    }
+    for (int r = n - 1; r >= 0; --r) {
+      double s[W];
+      for (int c = 0; c < W; ++c) s[c] = cols[r * W + c];
+      for (int k = r + 1; k < n; ++k) {
+        const double l = lu[r * nn + k];
+        for (int c = 0; c < W; ++c) s[c] -= l * cols[k * W + c];
+      }
+      const double d = lu[r * nn + r];
+      for (int c = 0; c < W; ++c) cols[r * W + c] = s[c] / d;
+    }
+    for (int c = 0; c < W && j0 + c < n; ++c)
+      for (int r = 0; r < n; ++r) element(inv, r, j0 + c) = cols[r * W + c];
+  }
+}
+
+#define QVMATH_LINALG_KERNELS(NAME, ATTRIBUTE, W)                                           \
+  ATTRIBUTE void eliminate_##NAME(double* lu, std::size_t nn, int n, int k) {               \
+    eliminate_body(lu, nn, n, k);                                                           \
+  }                                                                                         \
+  ATTRIBUTE void eliminate_block_##NAME(double* lu, std::size_t nn, int n, int k) {         \
+    eliminate_block_body<kLuBlock>(lu, nn, n, k);                                           \
+  }                                                                                         \
+  ATTRIBUTE void invert_##NAME(const double* lu, const double* perm, int n, matrix_* inv) { \
+    invert_body<W>(lu, perm, n, inv);                                                       \
+  }
+
+// Columns of the inverse solved side by side: four vector registers of them on each instruction set.
+QVMATH_LINALG_KERNELS(generic, , 8)
+#if QVMATH_SIMD_X86
+QVMATH_LINALG_KERNELS(avx2, __attribute__((target("avx2"))), 16)
+QVMATH_LINALG_KERNELS(avx512, __attribute__((target("avx512f"))), 32)
+#endif
+#undef QVMATH_LINALG_KERNELS
+#undef QVMATH_LINALG_INLINE
+
+struct Kernels {
+  void (*eliminate)(double*, std::size_t, int, int);
+  void (*eliminate_block)(double*, std::size_t, int, int);
+  void (*invert)(const double*, const double*, int, matrix_*);
+};
+
+Kernels kernels() {
+  switch (qvmath::detail::simd_path()) {
+#if QVMATH_SIMD_X86
+    case qvmath::detail::SimdPath::kAvx2:
+      return {eliminate_avx2, eliminate_block_avx2, invert_avx2};
+    case qvmath::detail::SimdPath::kAvx512:
+      return {eliminate_avx512, eliminate_block_avx512, invert_avx512};
+#endif
+    default:
+      return {eliminate_generic, eliminate_block_generic, invert_generic};
+  }
+}
+
 // LU decomposition with partial pivoting of the order-n matrix a into lu (n*n, row-major); perm[r] (n
 // values, whole numbers) is the original row now at position r. Returns the sign of the permutation, or 0
 // when a zero pivot column shows the matrix singular (the factorisation then continues so that solves
 // propagate non-finite values).
-int lu_decompose(matrix_* a, int n, double* lu, double* perm) {
+int lu_decompose(const Kernels& kern, matrix_* a, int n, double* lu, double* perm) {
   const std::size_t nn = static_cast<std::size_t>(n);
   for (int r = 0; r < n; ++r)
     for (int c = 0; c < n; ++c) lu[r * nn + c] = element(a, r, c);
   for (int i = 0; i < n; ++i) perm[i] = i;
   int sign = 1;
-  for (int k = 0; k < n; ++k) {
-    int pivot = k;
+  // Partial pivoting at step k: the largest magnitude of column k from row k on (the first of equals) moves
+  // to row k, the whole row exchanged.
+  auto pivot = [&](int k) {
+    int best_row = k;
     double best = std::fabs(lu[k * nn + k]);
     for (int r = k + 1; r < n; ++r) {
       const double v = std::fabs(lu[r * nn + k]);
       if (v > best) {
         best = v;
-        pivot = r;
+        best_row = r;
       }
     }
-    if (pivot != k) {
-      for (int c = 0; c < n; ++c) std::swap(lu[k * nn + c], lu[pivot * nn + c]);
-      std::swap(perm[k], perm[pivot]);
+    if (best_row != k) {
+      for (int c = 0; c < n; ++c) std::swap(lu[k * nn + c], lu[best_row * nn + c]);
+      std::swap(perm[k], perm[best_row]);
       sign = -sign;
     }
-    const double diag = lu[k * nn + k];
-    if (diag == 0.0) sign = 0;
-    for (int r = k + 1; r < n; ++r) {
-      const double f = lu[r * nn + k] / diag;
-      lu[r * nn + k] = f;
-      for (int c = k + 1; c < n; ++c) lu[r * nn + c] -= f * lu[k * nn + c];
+    if (lu[k * nn + k] == 0.0) sign = 0;
+  };
+  // kLuBlock steps go together, so the trailing rows are read once for all of them. Within the block, each
+  // step pivots, forms its multipliers and updates only the block's remaining columns; the block's pivot
+  // rows then get the earlier steps of the block in their other columns, and one pass applies all the
+  // block's steps to the other rows. Every element sees the updates of the steps in ascending order, as one
+  // step at a time would apply them; exchanging two rows that both still await the same steps (each with
+  // its own multipliers, exchanged along) commutes with them.
+  int k = 0;
+  for (; k + kLuBlock <= n; k += kLuBlock) {
+    const int end = k + kLuBlock;
+    for (int t = k; t < end; ++t) {
+      pivot(t);
+      const double diag = lu[t * nn + t];
+      for (int r = t + 1; r < n; ++r) {
+        const double f = lu[r * nn + t] / diag;
+        lu[r * nn + t] = f;
+        for (int c = t + 1; c < end; ++c) lu[r * nn + c] -= f * lu[t * nn + c];
+      }
     }
+    for (int j = k + 1; j < end; ++j)
+      for (int t = k; t < j; ++t) {
+        const double f = lu[j * nn + t];
+        for (int c = end; c < n; ++c) lu[j * nn + c] -= f * lu[t * nn + c];
+      }
+    kern.eliminate_block(lu, nn, n, k);
+  }
+  for (; k < n; ++k) {
+    pivot(k);
+    kern.eliminate(lu, nn, n, k);
   }
   return sign;
 }
@@ -224,7 +359,7 @@ double matrix_det(matrix_* m) {
   const std::size_t nn = static_cast<std::size_t>(n);
   ScratchBuffer lu(nn * nn);
   ScratchBuffer perm(nn);
-  const int sign = lu_decompose(m, n, lu.data(), perm.data());
+  const int sign = lu_decompose(kernels(), m, n, lu.data(), perm.data());
   if (sign == 0) {
     // A zero pivot column makes the cofactor sum exactly 0 for finite elements; a non-finite element then
     // meets a zero factor in that sum and gives not-a-number, which must not read as a plain 0.
@@ -253,35 +388,10 @@ void matrix_inverse(matrix_* a, matrix_* inv) {
   }
   const std::size_t nn = static_cast<std::size_t>(n);
   ScratchBuffer lu(nn * nn);
-  ScratchBuffer cols(nn * kInverseColumns);  // element r of column j0 + c at r * kInverseColumns + c
   ScratchBuffer perm(nn);
-  lu_decompose(a, n, lu.data(), perm.data());
-  // Column j of the inverse solves L U x = P e_j. kInverseColumns columns are solved side by side: each
-  // keeps its own sums in the order a single column has them, and the independent sums overlap in time.
-  // Columns past the last one are solved for nothing and not stored.
-  for (int j0 = 0; j0 < n; j0 += kInverseColumns) {
-    for (int r = 0; r < n; ++r) {
-      double s[kInverseColumns];
-      for (int c = 0; c < kInverseColumns; ++c) s[c] = perm[r] == static_cast<double>(j0 + c) ? 1.0 : 0.0;
-      for (int k = 0; k < r; ++k) {
-        const double l = lu[r * nn + k];
-        for (int c = 0; c < kInverseColumns; ++c) s[c] -= l * cols[k * kInverseColumns + c];
-      }
-      for (int c = 0; c < kInverseColumns; ++c) cols[r * kInverseColumns + c] = s[c];
-    }
-    for (int r = n - 1; r >= 0; --r) {
-      double s[kInverseColumns];
-      for (int c = 0; c < kInverseColumns; ++c) s[c] = cols[r * kInverseColumns + c];
-      for (int k = r + 1; k < n; ++k) {
-        const double l = lu[r * nn + k];
-        for (int c = 0; c < kInverseColumns; ++c) s[c] -= l * cols[k * kInverseColumns + c];
-      }
-      const double d = lu[r * nn + r];
-      for (int c = 0; c < kInverseColumns; ++c) cols[r * kInverseColumns + c] = s[c] / d;
-    }
-    for (int c = 0; c < kInverseColumns && j0 + c < n; ++c)
-      for (int r = 0; r < n; ++r) element(inv, r, j0 + c) = cols[r * kInverseColumns + c];
-  }
+  const Kernels kern = kernels();
+  lu_decompose(kern, a, n, lu.data(), perm.data());
+  kern.invert(lu.data(), perm.data(), n, inv);
 }
 
 short matrix2double(matrix_* m, double* out) {

@@ -37,6 +37,24 @@ float dot(const float* a, const float* b, int n) {
   return sum;
 }
 
+// Euclidean norm of v[1..n]: the single-precision sum of squares as dot forms it, or, when that overflows
+// float, the sum in double, so that a long vector still has its length rather than infinity.
+double norm(const float* v, int n) {
+  const float sum = dot(v, v, n);
+  if (std::isfinite(sum)) return std::sqrt(static_cast<double>(sum));
+  double wide = 0.0;
+  for (int i = 1; i <= n; ++i) wide += static_cast<double>(v[i]) * v[i];
+  return std::sqrt(wide);
+}
+
+// True when x[1..n] are all finite.
+bool finite_point(const float* x, int n) {
+  for (int i = 1; i <= n; ++i) {
+    if (!std::isfinite(x[i])) return false;
+  }
+  return true;
+}
+
 // max(v, 1), with a NaN v giving 1 (the comparison fails).
 double at_least_one(double v) { return v > 1.0 ? v : 1.0; }
 
@@ -53,12 +71,13 @@ float relative_size(const float* p, const float* x, int n) {
 
 // Backtracking line search from xold (value fold, gradient g) along p, which is shortened to stpmax when
 // longer. Leaves the accepted point in x and its value in *fx; on a step too small to be resolved x is
-// xold and *fx the value of the last trial.
+// xold and *fx the value of the last trial. Only a finite point with a finite value is accepted: -inf
+// passes the decrease test, but a run must end at its last finite point, not beyond it.
 void line_search(int n, const float* xold, float fold, const float* g, float* p, float* x, float* fx,
                  float stpmax, float (*func)(float* const)) {
-  const float norm = static_cast<float>(std::sqrt(static_cast<double>(dot(p, p, n))));
-  if (norm > stpmax) {
-    const float scale = stpmax / norm;
+  const float length = static_cast<float>(norm(p, n));
+  if (length > stpmax) {
+    const float scale = stpmax / length;
     for (int i = 1; i <= n; ++i) p[i] *= scale;
   }
   const float slope = dot(g, p, n);
@@ -74,7 +93,7 @@ void line_search(int n, const float* xold, float fold, const float* g, float* p,
       for (int i = 1; i <= n; ++i) x[i] = xold[i];
       return;
     }
-    if (*fx <= fold + kSufficientDecrease * alam * slope) return;
+    if (std::isfinite(*fx) && finite_point(x, n) && *fx <= fold + kSufficientDecrease * alam * slope) return;
     float tmplam;
     if (alam == 1.0f) {
       tmplam = static_cast<float>(-slope / (2.0 * (*fx - fold - slope)));
@@ -148,8 +167,9 @@ void dfpmin(float* const x, int n, float gradTol, int* iterations, float* fmin, 
     h(i, i) = 1.0f;
     xi[i] = -g[i];
   }
-  const double norm = std::sqrt(static_cast<double>(dot(x, x, n)));
-  const float stpmax = static_cast<float>(kStepBoundFactor * (norm > n ? norm : static_cast<double>(n)));
+  const double start_length = norm(x, n);
+  const float stpmax =
+      static_cast<float>(kStepBoundFactor * (start_length > n ? start_length : static_cast<double>(n)));
 
   for (int its = 1; its <= kMaxIterations; ++its) {
     *iterations = its;

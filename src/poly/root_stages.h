@@ -26,8 +26,10 @@ bool hqr(double* a, int n, double* wr, double* wi);
 /// All m roots of a[0] + ... + a[m] x^m into roots[1..m] (roots is grown to m+1 if shorter) by Laguerre's
 /// method with deflation, optionally polished on the undeflated polynomial, sorted by ascending real part.
 /// Zero leading coefficients leave a nonzero constant after deflation; its slots get (NaN, NaN), sorted last.
+/// *converged (when given) becomes false when the last iteration of some root (the polishing one when
+/// polish) reached its limit.
 void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::complex<double>>& roots,
-            bool polish);
+            bool polish, bool* converged = nullptr);
 
 /// Improves x towards a root of a[0] + ... + a[m] x^m; its gets the number of iterations taken. False when
 /// the iteration limit is reached (x then holds the last iterate).

@@ -353,8 +353,9 @@ bool laguer(const std::vector<std::complex<double>>& a, int m, std::complex<doub
 }
 
 void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::complex<double>>& roots,
-            bool polish) {
+            bool polish, bool* converged) {
   using cd = std::complex<double>;
+  if (converged != nullptr) *converged = true;
   if (m < 1 || a.size() < static_cast<std::size_t>(m) + 1) return;
   if (roots.size() < static_cast<std::size_t>(m) + 1) roots.resize(static_cast<std::size_t>(m) + 1);
   std::vector<cd> ad(a.begin(), a.begin() + m + 1);
@@ -368,7 +369,8 @@ void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::
     }
     cd x(0.0, 0.0);
     int its = 0;
-    laguer(ad, j, x, its);
+    // Without polishing, this is the root's last iteration.
+    if (!laguer(ad, j, x, its) && !polish && converged != nullptr) *converged = false;
     if (std::fabs(x.imag()) <= kRealSnap * std::fabs(x.real())) x = cd(x.real(), 0.0);
     roots[static_cast<std::size_t>(j)] = x;
     cd b = ad[static_cast<std::size_t>(j)];
@@ -382,7 +384,7 @@ void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::
     for (int j = 1; j <= m; ++j) {
       if (std::isnan(roots[static_cast<std::size_t>(j)].real())) continue;
       int its = 0;
-      laguer(a, m, roots[static_cast<std::size_t>(j)], its);
+      if (!laguer(a, m, roots[static_cast<std::size_t>(j)], its) && converged != nullptr) *converged = false;
     }
   }
   for (int j = 2; j <= m; ++j) {
@@ -488,6 +490,29 @@ void refine_underflowed_roots(const std::vector<long double>& coefficients,
   }
 }
 
+// The Laguerre path over a real coefficient list: its size - 1 roots, polished and sorted; *converged is
+// false when some root's polishing reached the iteration limit.
+std::vector<std::complex<long double>> laguerre_roots(const std::vector<long double>& list, bool* converged) {
+  std::vector<std::complex<long double>> found;
+  *converged = true;
+  if (list.empty()) return found;
+  const int m = static_cast<int>(list.size()) - 1;
+  std::vector<std::complex<double>> a(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    a[i] = std::complex<double>(static_cast<double>(list[i]), 0.0);
+  std::vector<std::complex<double>> roots(static_cast<std::size_t>(m) + 1);
+  detail::zroots(a, m, roots, true, converged);
+  for (std::size_t i = 1; i < roots.size(); ++i) found.push_back(to_long_double(roots[i]));
+  return found;
+}
+
+// Zero coefficients at the top of c: all of them for the zero polynomial.
+std::size_t zero_leading_terms(const std::vector<long double>& c) {
+  std::size_t zeros = 0;
+  while (zeros < c.size() && c[c.size() - 1 - zeros] == 0.0L) ++zeros;
+  return zeros;
+}
+
 }  // namespace
 
 bool Polynomial::zrhqr(long double* c, int m, long double* wr, long double* wi) const {
@@ -541,16 +566,8 @@ void Polynomial::zroots(const std::vector<std::complex<long double>>& a, int m,
 }
 
 std::vector<std::complex<long double>> Polynomial::FindRootsLaguerrs(const std::vector<long double>& list) {
-  std::vector<std::complex<long double>> found;
-  if (list.empty()) return found;
-  const int m = static_cast<int>(list.size()) - 1;
-  std::vector<std::complex<long double>> a(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i)
-    a[i] = std::complex<long double>(static_cast<long double>(static_cast<double>(list[i])), 0.0L);
-  std::vector<std::complex<long double>> roots(static_cast<std::size_t>(m) + 1);
-  zroots(a, m, roots, true);
-  found.assign(roots.begin() + 1, roots.end());
-  return found;
+  bool converged = true;
+  return laguerre_roots(list, &converged);
 }
 
 std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
@@ -591,9 +608,25 @@ std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
     for (int i = 0; i < m; ++i)
       result[static_cast<std::size_t>(i)] =
           std::complex<long double>(wr[static_cast<std::size_t>(i) + 1], wi[static_cast<std::size_t>(i) + 1]);
-  } else {
-    result = FindRootsLaguerrs(coefficients);
-    ok = true;
+    return result;
+  }
+  const std::size_t zeros = zero_leading_terms(coefficients);
+  if (zeros > 0 && zeros < coefficients.size()) {
+    // The true degree is below the stored order: the polynomial without its zero leading terms has the
+    // roots, and each zero term gets a (NaN, NaN) after them (no root exists there). Laguerre on the full
+    // list would work with a degree one above the true one and can converge to garbage.
+    Polynomial reduced(std::vector<long double>(coefficients.begin(),
+                                                coefficients.end() - static_cast<std::ptrdiff_t>(zeros)));
+    result = reduced.Roots(ok);
+    result.resize(static_cast<std::size_t>(m), std::complex<long double>(detail::kNoRoot, detail::kNoRoot));
+    return result;
+  }
+  // The QR iteration gave up: Laguerre's roots count only when every one converged to a finite value.
+  bool converged = true;
+  result = laguerre_roots(coefficients, &converged);
+  ok = converged;
+  for (const auto& z : result) {
+    ok = ok && std::isfinite(static_cast<double>(z.real())) && std::isfinite(static_cast<double>(z.imag()));
   }
   return result;
 }

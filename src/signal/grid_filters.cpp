@@ -49,7 +49,8 @@ inline void cmpx(double& lo, double& hi) {
 }
 
 inline double min2(double a, double b) { return b < a ? b : a; }
-inline double max2(double a, double b) { return b < a ? a : b; }
+// Only the build without SSE2 calls it; with SSE2 it is the reference sel_max matches.
+[[maybe_unused]] inline double max2(double a, double b) { return b < a ? a : b; }
 
 // The same selections as min2, max2 and cmpx without a branch. The median network's comparisons on
 // real data are unpredictable, and the compiler turns the two selections of cmpx into a jump: the SSE2

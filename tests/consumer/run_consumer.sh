@@ -3,6 +3,7 @@
 # once through find_package(qvmath) and once with the flags of pkg-config. Also checks what a user of the
 # installed tree sees: every installed header compiles on its own without warnings, and neither the CMake
 # package nor the pkg-config file asks the user for cminpack, the library's private dependency.
+# With a fourth argument (a Python interpreter), also imports the installed Python package.
 set -euo pipefail
 build=$1
 src=$2
@@ -36,3 +37,20 @@ for header in "$includedir"/qvmath/*.h; do
   c++ "${warnings[@]}" -I"$includedir" -c "$work/header_$name.cpp" -o "$work/header_$name.o"
 done
 echo "installed headers compile alone: $(ls "$includedir"/qvmath/*.h | wc -l)"
+
+# The Python package, when it was built: the system's Python imports it from the prefix's site-packages
+# with nothing but PYTHONPATH (the extension finds libqvmath.so through its relative run path).
+python=${4:-}
+if [ -n "$python" ]; then
+  site=$(dirname "$(find "$prefix" -path '*site-packages/qvmath/__init__.py' | head -n 1)")
+  [ -d "$site" ] || { echo "the Python package is not installed in $prefix" >&2; exit 1; }
+  (cd "$work" && env -u LD_LIBRARY_PATH PYTHONPATH="$(dirname "$site")" "$python" - "$prefix" <<'PY'
+import sys
+import qvmath
+assert qvmath.__file__.startswith(sys.argv[1]), qvmath.__file__
+coef = qvmath.polyfit([0.0, 1.0, 2.0], [1.0, 3.0, 5.0], 1).coef
+assert abs(coef[0] - 1.0) < 1e-14 and abs(coef[1] - 2.0) < 1e-14, coef
+print("import qvmath", qvmath.__version__, "from", qvmath.__file__)
+PY
+  )
+fi

@@ -173,6 +173,40 @@ TEST(Range, BoundArithmeticSaturatesInsteadOfOverflowing) {
   EXPECT_EQ(Range<int>(imin, imin, true, false).LastInclusive(), imin);
 }
 
+// The same ends-of-range table for every bound type as wide as long long or narrower than it: the arithmetic
+// of int is done in long long, that of long in long long too, so long once wrapped where int saturated.
+template <class T>
+class RangeAtTheEndsOfItsType : public ::testing::Test {};
+using WideBoundTypes = ::testing::Types<int, long, long long>;
+TYPED_TEST_SUITE(RangeAtTheEndsOfItsType, WideBoundTypes, );
+
+TYPED_TEST(RangeAtTheEndsOfItsType, LengthAndBoundsSaturate) {
+  using T = TypeParam;
+  const T lo = std::numeric_limits<T>::min();
+  const T hi = std::numeric_limits<T>::max();
+  struct Case {
+    const char* name;
+    T got;
+    T expected;
+  };
+  const Case cases[] = {
+      {"[min, max] length", Range<T>(lo, hi, true, true).Length(), hi},
+      {"(min, max) length", Range<T>(lo, hi, false, false).Length(), hi},
+      {"[max, min] reversed length", Range<T>(hi, lo, true, true).Length(), lo},
+      {"(max, max] length", Range<T>(hi, hi, false, true).Length(), T(0)},
+      {"(max, max] first inclusive", Range<T>(hi, hi, false, true).FirstInclusive(), hi},
+      {"(max, max) length", Range<T>(hi, hi, false, false).Length(), T(-1)},
+      {"[min, min) last inclusive", Range<T>(lo, lo, true, false).LastInclusive(), lo},
+      {"-[min, 0] end", (-Range<T>(lo, T(0), true, true)).Last(), hi},
+      {"-[min, 0] length", (-Range<T>(lo, T(0), true, true)).Length(), hi},
+      {"[0, max] + 5 end", (Range<T>(T(0), hi, true, true) + T(5)).Last(), hi},
+      {"[min, 0] - 5 start", (Range<T>(lo, T(0), true, true) - T(5)).First(), lo},
+      {"[min, 0] - (-5) start", (Range<T>(lo, T(0), true, true) - T(-5)).First(), T(lo + 5)},
+      {"[-3, 4) length, far from the ends", Range<T>(T(-3), T(4), true, false).Length(), T(7)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
 TEST(ScalarHelpers, PythagSignFmaxAndFminHandleZerosSignsAndNaN) {
   EXPECT_EQ(qvmath::pythag(3, 4), 5.0);
   EXPECT_EQ(qvmath::pythag(-4, 3), 5.0);

@@ -268,3 +268,84 @@ TEST(PolyFitInternals, CovarianceSortSpreadsTheFittedBlockOverTheLastCoefficient
     EXPECT_EQ(got, c.want) << "mfit " << c.mfit;
   }
 }
+
+TEST(PolyFitInternals, PowerTableEqualsBinaryExponentiationBitForBit) {
+  const double xs[] = {0.0, -0.0, 1.0, -1.0, 0.1, -0.7, 1.0 / 3.0, 2.5, -6.860120914, 1e3, 3e6, 1e-20};
+  std::vector<double> table(qvmath::detail::kMaxFitOrder + 1);
+  for (double x : xs) {
+    qvmath::detail::binary_powers(x, table.data(), static_cast<int>(table.size()));
+    for (int j = 0; j <= qvmath::detail::kMaxFitOrder; ++j) {
+      const double want = qvmath::detail::binary_power(x, j);
+      if (std::isnan(want))
+        EXPECT_TRUE(std::isnan(table[j])) << x << "^" << j;
+      else
+        EXPECT_EQ(table[j], want) << x << "^" << j;
+    }
+  }
+}
+
+TEST(PolyFit, SingularNormalEquationsInDoublePrecisionFailAndKeepThePreviousResult) {
+  // Order 25 on 41 points of [0, 1]: the unit-diagonal normal matrix is Hilbert-like, far beyond 1/epsilon
+  // in condition, yet elimination finds no zero pivot, so only the condition test can tell.
+  std::vector<double> x, y;
+  for (int i = 0; i <= 40; ++i) {
+    x.push_back(i / 40.0);
+    y.push_back(std::cos(3.0 * x.back()));
+  }
+  PolyFit good(x, y, 5);
+  ASSERT_TRUE(good.get_bFitOK());
+  const std::vector<double> c5 = coefficients_of(good);
+  const long double chi5 = good.get_chisq();
+  good.fit();
+  EXPECT_EQ(coefficients_of(good), c5);
+
+  PolyFit bad(x, y, 25);
+  EXPECT_FALSE(bad.get_bFitOK());
+  EXPECT_EQ(coefficients_of(bad), std::vector<double>(26, 0.0));
+  EXPECT_EQ(bad.get_covar(), std::vector<long double>(26 * 26, 0.0L));
+  EXPECT_EQ(bad.get_chisq(), 0.0L);
+  // A flagged fit after a good one on the same object leaves that one's chi-square.
+  good.initialize(x, y, 25);
+  good.fit();
+  EXPECT_FALSE(good.get_bFitOK());
+  EXPECT_EQ(good.get_chisq(), chi5);
+  // Order 12 is flagged on [0, 1] but not once the abscissae are shifted and scaled to [-1, 1].
+  std::vector<double> t;
+  for (double v : x) t.push_back(2.0 * v - 1.0);
+  EXPECT_FALSE(PolyFit(x, y, 12).get_bFitOK());
+  EXPECT_TRUE(PolyFit(t, y, 12).get_bFitOK());
+}
+
+TEST(PolyFitAndSVDPolyFit, OrdersAboveTheLimitAreRefusedAtOnce) {
+  const std::vector<double> x = {0.0, 0.3, 0.7, 1.0}, y = {1.0, 2.0, 0.5, 3.0};
+  const int too_large[] = {qvmath::detail::kMaxFitOrder + 1, 100000000, std::numeric_limits<int>::max() - 1,
+                           std::numeric_limits<int>::max()};
+  for (int order : too_large) {
+    PolyFit normal(x, y, order);
+    EXPECT_FALSE(normal.get_bFitOK()) << order;
+    EXPECT_EQ(normal.getPolyFitResult().getOrder(), -1) << order;
+    EXPECT_TRUE(normal.get_covar().empty()) << order;
+    qvmath::SVDPolyFit svd(x, y, order);
+    EXPECT_FALSE(svd.get_bFitOK()) << order;
+    EXPECT_EQ(svd.getPolyFitResult().getOrder(), -1) << order;
+    // Refused on initialize too, for a fit that had succeeded before.
+    svd.initialize(x, y, 2);
+    svd.fit();
+    ASSERT_TRUE(svd.get_bFitOK());
+    svd.initialize(x, y, order);
+    svd.fit();
+    EXPECT_FALSE(svd.get_bFitOK()) << order;
+  }
+  // Orders up to the limit keep their behaviour: the SVD fit interpolates four points with 101 coefficients
+  // (minimum norm), the normal equations refuse fewer points than coefficients.
+  for (int order : {4, 10, qvmath::detail::kMaxFitOrder}) {
+    qvmath::SVDPolyFit svd(x, y, order);
+    ASSERT_TRUE(svd.get_bFitOK()) << order;
+    Polynomial p = svd.getPolyFitResult();
+    EXPECT_EQ(p.getOrder(), order);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(p.polyval(x[i]), y[i], 1e-13) << order;
+    PolyFit normal(x, y, order);
+    EXPECT_FALSE(normal.get_bFitOK()) << order;
+    EXPECT_EQ(normal.getPolyFitResult().getOrder(), order);
+  }
+}

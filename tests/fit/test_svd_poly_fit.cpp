@@ -160,6 +160,38 @@ TEST(SVDPolyFit, RepeatedFitsAgreeInitializeResetsAndCopiesAreDeep) {
   }
 }
 
+TEST(SVDPolyFit, AbscissaeFarFromZeroKeepTheLowerCoefficients) {
+  // x = 0 .. 10^6 - 1, y = 10^6 + x + x^2, exact in double. Unscaled, the decomposition lost the constant
+  // term to 4e-6. numpy.polyfit reaches 1.1e-10, 3.2e-10, 2.3e-15 (tests/data/nist/numpy_digits.py).
+  const std::size_t n = 1000000;
+  std::vector<double> x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = static_cast<double>(i);
+    y[i] = 1e6 + x[i] + x[i] * x[i];
+  }
+  SVDPolyFit fit(x, y, 2);
+  ASSERT_TRUE(fit.get_bFitOK());
+  const std::vector<double> c = coefficients_of(fit);
+  EXPECT_NEAR(c[0], 1e6, 1e-9 * 1e6);
+  EXPECT_NEAR(c[1], 1.0, 1e-9);
+  EXPECT_NEAR(c[2], 1.0, 1e-14);
+}
+
+TEST(SVDPolyFit, ColumnScalingLeavesTheCutOffIndependentOfTheUnitsOfX) {
+  // The same data in x and in 2^-40 x: coefficient j scales by 2^(40 j) exactly, since the scaling is by
+  // powers of two, and the fit neither drops nor keeps a different singular value.
+  std::vector<double> x, xs, y;
+  for (int i = 0; i < 30; ++i) {
+    x.push_back(0.25 * i - 3.0);
+    xs.push_back(std::ldexp(x.back(), -40));
+    y.push_back(std::sin(x.back()));
+  }
+  SVDPolyFit a(x, y, 7), b(xs, y, 7);
+  ASSERT_TRUE(a.get_bFitOK() && b.get_bFitOK());
+  const std::vector<double> ca = coefficients_of(a), cb = coefficients_of(b);
+  for (int j = 0; j <= 7; ++j) EXPECT_EQ(std::ldexp(ca[j], 40 * j), cb[j]) << j;
+}
+
 TEST(SVDPolyFit, ConstObjectsHandOutTheSameResult) {
   // Exact line y = 1 + 2x: both fits reproduce it; const and mutable views give the same copies.
   const std::vector<double> x{0, 1, 2, 3}, y{1, 3, 5, 7};

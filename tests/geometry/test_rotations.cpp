@@ -289,11 +289,32 @@ TEST(Spherical, CartesianRoundTripInEveryOctantMirrorsNegativeX) {
   EXPECT_EQ(s[0], 2.0);
   EXPECT_EQ(s[1], kPi);
   EXPECT_EQ(s[2], 0.0);
-  const double origin[3] = {0.0, 0.0, 0.0};
-  cartesianToSpherical(origin, s);
-  EXPECT_EQ(s[0], 0.0);
-  EXPECT_EQ(s[1], 0.0);
-  EXPECT_EQ(s[2], 0.0);
+}
+
+TEST(Spherical, TheOriginHasNoPolarAngleWhileTheNearestPointsOnTheAxisDo) {
+  // theta = acos(z / r) is 0 / 0 at the origin (either sign of zero): NaN, never a made-up 0. The smallest
+  // nonzero points on the z axis still have theta 0 or pi. phi is 0 on the whole axis.
+  constexpr double kDenormal = 4.9406564584124654e-324;
+  const struct {
+    double p[3];
+    double r, theta;  // theta NaN: none
+  } cases[] = {
+      {{0.0, 0.0, 0.0}, 0.0, std::nan("")},
+      {{-0.0, -0.0, -0.0}, 0.0, std::nan("")},
+      {{0.0, 0.0, kDenormal}, kDenormal, 0.0},
+      {{0.0, -0.0, -kDenormal}, kDenormal, kPi},
+  };
+  for (const auto& c : cases) {
+    double s[3] = {7.0, 7.0, 7.0};
+    cartesianToSpherical(c.p, s);
+    EXPECT_EQ(s[0], c.r);
+    if (std::isnan(c.theta)) {
+      EXPECT_TRUE(std::isnan(s[1])) << s[1];
+    } else {
+      EXPECT_EQ(s[1], c.theta);
+    }
+    EXPECT_EQ(s[2], 0.0);
+  }
 }
 
 TEST(Spherical, SphericalRoundTripForAzimuthsOfTheArcTangentRange) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "synthetic.h"
@@ -240,6 +241,60 @@ TEST(Harris, ReleasingTwoRecordsTwiceFreesEachOnce) {
   qv_harris_init(4, &a, 91);
   EXPECT_EQ(qv_harris(img.data(), 16, 13, &a, 0), 0);
   qv_harris_del(&a);
+}
+
+TEST(Harris, ThreadsCallingTheDetectorAtOnceGetTheSerialResults) {
+  // Eight threads, each with its own record and image, set up, scan and release over and over. The module
+  // state once raced and hung the process; now each call runs alone. With one code every scan succeeds and
+  // finds what a lone caller finds; while another thread sets up the other code a scan may be refused (1),
+  // but it never gives a different answer.
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 25;
+  struct Job {
+    Bytes img;
+    int code;
+    double x = 0, y = 0;  // the lone caller's first candidate
+  };
+  const struct {
+    const char* name;
+    bool mixed;  // odd threads use the 5x5 code
+  } cases[] = {{"one code", false}, {"both codes", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Job> jobs;
+    for (int t = 0; t < kThreads; ++t) {
+      Job j{synthetic::saddle(24, 21, 10 + 0.25 * t, 9 + 0.125 * t, 30, 220, 0.7),
+            c.mixed && t % 2 ? 251 : 91};
+      Detector d(4, j.code);
+      EXPECT_EQ(qv_harris(j.img.data(), 24, 21, &d.h, 0), 0);
+      j.x = d.h.candX[0];
+      j.y = d.h.candY[0];
+      jobs.push_back(std::move(j));
+    }
+    std::vector<int> wrong(kThreads, 0), refused(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        Job& j = jobs[static_cast<std::size_t>(t)];
+        for (int r = 0; r < kRounds; ++r) {
+          Detector d(4, j.code);
+          const int rc = qv_harris(j.img.data(), 24, 21, &d.h, 0);
+          if (rc == 1) {
+            ++refused[static_cast<std::size_t>(t)];
+          } else if (rc != 0 || d.h.candX[0] != j.x || d.h.candY[0] != j.y) {
+            ++wrong[static_cast<std::size_t>(t)];
+          }
+        }
+      });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "thread " << t;
+      if (!c.mixed) {
+        EXPECT_EQ(refused[static_cast<std::size_t>(t)], 0) << "thread " << t;
+      }
+    }
+  }
 }
 
 TEST(Harris, FiveByFiveWindowFindsTheSaddleWithAShrunkRefinement) {

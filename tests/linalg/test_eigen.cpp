@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "eigen_reference.h"
+
 namespace {
 
 using Solver = int (*)(double (*)[4], double (*)[4], int, int);
@@ -235,4 +237,36 @@ TEST(SymmetricEigen, OffDiagonalTooSmallToRotateAwayStillReturns) {
     EXPECT_NEAR(std::fabs(v[1][0]), 1.0, 1e-15);
     EXPECT_NEAR(v[0][0] * v[1][0] + v[0][1] * v[1][1], 0.0, 1e-15);
   }
+}
+
+// The rotation's sine and cosine come from two square roots and a division instead of the textbook chain
+// of hypot, three square roots and two divisions: results agree with that chain within 1e-12 of the
+// matrix norm (eigenvectors up to sign), on matrices with separated eigenvalues and on extreme scales.
+TEST(SymmetricEigen, CheaperRotationAgreesWithTheTextbookFormulasWithin1e12) {
+  std::mt19937 gen(2024);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  int compared = 0;
+  for (int trial = 0; trial < 4000; ++trial) {
+    const int n = 2 + trial % 3;
+    const double scale = trial % 50 == 0 ? 1e-200 : (trial % 50 == 1 ? 1e200 : 1.0);
+    double a[4][4] = {}, b[4][4] = {}, v[4][4] = {}, w[4][4] = {};
+    for (int i = 0; i < n; ++i)
+      for (int j = i; j < n; ++j) a[i][j] = b[i][j] = dist(gen) * scale;
+    ASSERT_EQ(qv_calc_Eigenvals(a, v, n, 1), 0);
+    ASSERT_EQ(eigen_reference::jacobi(b, w, n, 1), 0);
+    double norm = 0.0;
+    for (int i = 0; i < n; ++i) norm = std::max(norm, std::fabs(b[i][i]));
+    double gap = norm;
+    for (int i = 1; i < n; ++i) gap = std::min(gap, b[i - 1][i - 1] - b[i][i]);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(a[i][i], b[i][i], 1e-12 * norm) << "trial " << trial;
+    if (gap < 1e-3 * norm) continue;  // close eigenvalues: their vectors are ill-conditioned
+    ++compared;
+    for (int k = 0; k < n; ++k) {
+      double dot = 0.0;
+      for (int l = 0; l < n; ++l) dot += v[k][l] * w[k][l];
+      const double sign = dot < 0.0 ? -1.0 : 1.0;
+      for (int l = 0; l < n; ++l) EXPECT_NEAR(v[k][l], sign * w[k][l], 1e-12) << "trial " << trial;
+    }
+  }
+  EXPECT_GT(compared, 3000);
 }

@@ -2,7 +2,10 @@
 #include <qvmath/householder.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -268,4 +271,32 @@ TEST(LeastSquaresModels, ModelsTheDataCannotDetermineReturnOneAndLeaveOutAlone) 
   EXPECT_EQ(leastSqrs(zz, nullptr, zz, o, 3, 4, 2), 1);  // the plane reads y
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(o[0], 7.0);
+}
+
+// The reflector's v^T v is summed in the same pass as the column sums; every sum keeps its order, so the
+// solutions of many random systems hash to the value recorded with the separate pass (FNV-1a over the bits
+// of every solution element).
+TEST(HouseholderLeastSquares, SolutionsKeepTheirBitsWhenReflectorSumsShareAPass) {
+  std::mt19937 gen(99);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::uint64_t hash = 1469598103934665603ull;
+  for (int trial = 0; trial < 200; ++trial) {
+    const int n = 1 + trial % 12;
+    const int m = n + (trial * 7) % 40;
+    matrix_ a;
+    vector_ b;
+    init_matrix(&a, m, n);
+    init_vector(&b, m);
+    for (int i = 0; i < m * n; ++i) a.data[i] = dist(gen);
+    for (int i = 0; i < m; ++i) b.data[i] = dist(gen);
+    lsq_householder(&a, &b);
+    for (int i = 0; i < n; ++i) {
+      std::uint64_t bits = 0;
+      std::memcpy(&bits, &b.data[i], sizeof bits);
+      for (int byte = 0; byte < 8; ++byte) hash = (hash ^ ((bits >> (8 * byte)) & 0xffu)) * 1099511628211ull;
+    }
+    delete_vector(&b);
+    delete_matrix(&a);
+  }
+  EXPECT_EQ(hash, 3775538120032786132ull);
 }

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "linalg/matrix_detail.h"
+#include "linalg/simd_path.h"
+#include "lu_reference.h"
 
 namespace {
 
@@ -383,4 +386,35 @@ TEST(MatrixDeterminant, ZeroColumnWithNonFiniteElementIsNotANumberLikeTheCofacto
     Mat a(4, 4, m);
     EXPECT_TRUE(std::isnan(matrix_det(&a.m)));
   }
+}
+
+// Determinant and inverse above order 3 run vector kernels chosen by instruction set. Each column of the
+// inverse and each element of the factorisation sees the same operations in the same order on every path,
+// so the results equal those of the kernels' earlier row-by-row, four-columns-at-a-time form bit for bit.
+TEST(MatrixInverse, EveryInstructionSetGivesTheEarlierResultsBitForBit) {
+  using qvmath::detail::SimdPath;
+  std::mt19937 gen(77);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  int paths = 0;
+  for (SimdPath path : {SimdPath::kGeneric, SimdPath::kAvx2, SimdPath::kAvx512}) {
+    if (!qvmath::detail::select_simd_path(path)) continue;
+    ++paths;
+    for (int n : {4, 5, 7, 8, 9, 16, 17, 31, 33, 50, 65}) {
+      matrix_ a, inv, ref;
+      init_matrix(&a, n, n);
+      init_matrix(&inv, n, n);
+      init_matrix(&ref, n, n);
+      for (int i = 0; i < n * n; ++i) a.data[i] = dist(gen) + (i % (n + 1) == 0 ? 0.5 : 0.0);
+      matrix_inverse(&a, &inv);
+      lu_reference::inverse(&a, &ref);
+      EXPECT_EQ(std::memcmp(inv.data, ref.data, sizeof(double) * n * n), 0) << "n " << n;
+      const double d = matrix_det(&a), e = lu_reference::det(&a);
+      EXPECT_EQ(std::memcmp(&d, &e, sizeof d), 0) << "n " << n;
+      delete_matrix(&ref);
+      delete_matrix(&inv);
+      delete_matrix(&a);
+    }
+  }
+  qvmath::detail::select_widest_simd_path();
+  EXPECT_GE(paths, 1);
 }

@@ -4,9 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
+#include <tuple>
 #include <vector>
+
+#include "linalg/simd_path.h"
+#include "svd_reference.h"
 
 using qvmath::SVD;
 
@@ -162,4 +168,79 @@ TEST(SVD, RefusesEmptyAndBadInput) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(decompose({1, nan, 3, 4, 5, 6}, 3, 2).result, -1);
   EXPECT_EQ(decompose({nan, nan, nan, nan}, 2, 2).result, -1);
+}
+
+namespace {
+
+bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
+  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+}
+
+// Random matrices of many shapes, and matrices that take the rarer branches: rank deficiency (zero
+// singular values, the cancellation step), zero rows and columns, extreme scales (the power-of-two
+// scaling, denormal diagonals), non-finite elements (no convergence: the partial results count too).
+std::vector<std::tuple<std::string, int, int, std::vector<double>>> layout_cases() {
+  std::vector<std::tuple<std::string, int, int, std::vector<double>>> cases;
+  std::uint32_t seed = 100;
+  const int sizes[] = {1, 2, 3, 4, 5, 7, 8, 9, 13, 16, 17, 33};
+  for (int m : sizes)
+    for (int n : sizes)
+      cases.emplace_back("random", m, n, pseudo_random(static_cast<std::size_t>(m) * n, ++seed));
+  cases.emplace_back("random 200x200", 200, 200, pseudo_random(40000, 3));
+  cases.emplace_back("random 1000x6", 1000, 6, pseudo_random(6000, 5));
+  cases.emplace_back("random 6x150", 6, 150, pseudo_random(900, 9));
+  for (int n : {3, 6, 11}) {
+    std::vector<double> a = pseudo_random(static_cast<std::size_t>(2 * n) * n, 40u + n);
+    for (int i = 0; i < 2 * n; ++i) {
+      a[static_cast<std::size_t>(i) * n + n - 1] = a[static_cast<std::size_t>(i) * n];  // repeated column
+      if (i % 3 == 0) a[static_cast<std::size_t>(i) * n + 1] = 0.0;
+    }
+    for (int j = 0; j < n; ++j) a[static_cast<std::size_t>(n / 2) * n + j] = 0.0;  // zero row
+    cases.emplace_back("rank-deficient", 2 * n, n, a);
+    std::vector<double> graded = pseudo_random(static_cast<std::size_t>(n) * n, 60u + n);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j)
+        graded[static_cast<std::size_t>(i) * n + j] *= std::pow(10.0, -3.0 * (i + j));
+    cases.emplace_back("graded", n, n, graded);
+    for (double scale : {1e-310, 1e-200, 1e250}) {
+      std::vector<double> s = pseudo_random(static_cast<std::size_t>(n + 2) * n, 80u + n);
+      for (double& x : s) x *= scale;
+      cases.emplace_back("scaled", n + 2, n, s);
+    }
+    std::vector<double> z(static_cast<std::size_t>(n) * n, 0.0);
+    cases.emplace_back("zero", n, n, z);
+    std::vector<double> bad = pseudo_random(static_cast<std::size_t>(n + 1) * n, 90u + n);
+    bad[1] = std::numeric_limits<double>::quiet_NaN();
+    cases.emplace_back("NaN", n + 1, n, bad);
+  }
+  return cases;
+}
+
+}  // namespace
+
+// The working copies are column-major and each QR sweep's rotations are applied together; the arithmetic
+// of every element is unchanged, so the results equal those of the row-major, rotation-by-rotation
+// decomposition bit for bit, whichever instruction set the kernels run on.
+TEST(SVD, MatchesTheRowMajorDecompositionBitForBitOnEveryInstructionSet) {
+  using qvmath::detail::SimdPath;
+  const auto cases = layout_cases();
+  int paths = 0;
+  for (SimdPath path : {SimdPath::kGeneric, SimdPath::kAvx2, SimdPath::kAvx512}) {
+    if (!qvmath::detail::select_simd_path(path)) continue;
+    ++paths;
+    for (const auto& [what, m, n, a] : cases) {
+      Decomposition ref{0, a, std::vector<double>(n), std::vector<double>(static_cast<std::size_t>(n) * n)};
+      std::vector<double> rv1(n);
+      ref.result = svd_reference::calcSVD(m, n, ref.u.data(), ref.w.data(), ref.v.data(), rv1.data());
+      const Decomposition d = decompose(a, m, n);
+      const std::string where = what + " " + std::to_string(m) + "x" + std::to_string(n) + " path " +
+                                std::to_string(static_cast<int>(path));
+      EXPECT_EQ(d.result, ref.result) << where;
+      EXPECT_TRUE(same_bits(d.u, ref.u)) << where << " U";
+      EXPECT_TRUE(same_bits(d.w, ref.w)) << where << " w";
+      EXPECT_TRUE(same_bits(d.v, ref.v)) << where << " V";
+    }
+  }
+  qvmath::detail::select_widest_simd_path();
+  EXPECT_GE(paths, 1);
 }

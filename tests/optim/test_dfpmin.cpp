@@ -154,8 +154,8 @@ TEST(Dfpmin, NonFiniteValuesEndTheSearchAtTheStart) {
   };
   const Case cases[] = {
       {"NaN values", 0.5f, unit_grad},
-      // |x0| overflows float, so the step bound is infinite and the infinite gradient is not shortened:
-      // the smallest line-search step is 0.
+      // x0 . x0 overflows float (the step bound comes from the sum in double) and the infinite gradient
+      // gives no finite step.
       {"NaN values, infinite gradient and step bound", 3e19f, infinite_grad},
   };
   for (const Case& c : cases) {
@@ -170,6 +170,47 @@ TEST(Dfpmin, NonFiniteValuesEndTheSearchAtTheStart) {
     EXPECT_EQ(x[2], c.start);
     EXPECT_TRUE(std::isnan(fmin));
     EXPECT_LT(g_f_calls, 1000);
+  }
+}
+
+// Unbounded below: f = -83 x^2 - 83 x overflows float to -inf for |x| beyond about 6.4e18, and
+// f = -exp(x) beyond x = 88.7. The Armijo test accepts -inf, which once let the run step on to x = inf.
+float falling_parabola(float* const x) { return -83.0f * x[1] * x[1] - 83.0f * x[1]; }
+void falling_parabola_grad(float* const x, float* const g) { g[1] = -166.0f * x[1] - 83.0f; }
+float falling_exp(float* const x) { return -std::exp(x[1]); }
+void falling_exp_grad(float* const x, float* const g) { g[1] = -std::exp(x[1]); }
+
+TEST(Dfpmin, AFunctionThatOverflowsEndsTheRunAtTheLastFinitePoint) {
+  struct Case {
+    const char* name;
+    float start;
+    float (*f)(float* const);
+    void (*grad)(float* const, float* const);
+    bool start_value_finite;
+  };
+  const Case cases[] = {
+      {"parabola from 1e20: -inf from the start, x*x overflows the step bound", 1e20f, falling_parabola,
+       falling_parabola_grad, false},
+      {"parabola from 1e3: finite until the steps overflow it", 1e3f, falling_parabola, falling_parabola_grad,
+       true},
+      {"exponential from 0", 0.0f, falling_exp, falling_exp_grad, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float x[2] = {kSentinel, c.start};
+    int iterations = -1;
+    float fmin = 0;
+    dfpmin(x, 1, 1e-6f, &iterations, &fmin, c.f, c.grad);
+    EXPECT_GE(iterations, 1);
+    EXPECT_LE(iterations, 200);
+    ASSERT_TRUE(std::isfinite(x[1])) << x[1];
+    if (c.start_value_finite) {
+      // Every accepted point had a finite value, so the last one has.
+      EXPECT_TRUE(std::isfinite(c.f(x))) << x[1];
+      EXPECT_GT(std::fabs(x[1]), std::fabs(c.start));  // it did go downhill first
+    } else {
+      EXPECT_EQ(x[1], c.start);  // no finite value to improve on: the start is the last finite point
+    }
   }
 }
 

@@ -240,7 +240,7 @@ TEST(LmSearch, SecondSearchContinuesFromTheSolution) {
 template <class S>
 class LmSettings : public ::testing::Test {};
 using SearchTypes = ::testing::Types<SearchLocalMinPointMinpack, SearchLocalMinPointMinpack_DER>;
-TYPED_TEST_SUITE(LmSettings, SearchTypes);
+TYPED_TEST_SUITE(LmSettings, SearchTypes, );  // empty: the default test names
 
 TYPED_TEST(LmSettings, NewObjectHasTheDocumentedDefaults) {
   TypeParam s(7, 3);
@@ -415,7 +415,7 @@ TEST(LmSearch, MoreVariablesThanFunctionsAreRefusedOrLeftToMinpack) {
 
 template <class S>
 class LmUnusable : public ::testing::Test {};
-TYPED_TEST_SUITE(LmUnusable, SearchTypes);
+TYPED_TEST_SUITE(LmUnusable, SearchTypes, );
 
 int never_dif(long*, long*, double*, double*, long*) {
   ++g_log.calls;

@@ -125,7 +125,8 @@ TEST(Polynomial, CoefficientsAreWritableInPlaceAndCopiesAreDeep) {
   EXPECT_EQ(copy.getCoefficientsPtr()[2], 6.0L);
   EXPECT_EQ(assigned.getCoefficientsPtr()[1], 5.0L);
   EXPECT_NE(copy.getCoefficientsPtr(), assigned.getCoefficientsPtr());
-  assigned = assigned;
+  const Polynomial& self = assigned;  // self-assignment through a reference, as a caller's alias would do it
+  assigned = self;
   EXPECT_EQ(assigned.getOrder(), 2);
 }
 

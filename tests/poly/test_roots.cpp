@@ -240,6 +240,74 @@ TEST(PolynomialRoots, ZeroLeadingCoefficientUsesLaguerreAndMarksTheMissingRoots)
   }
 }
 
+TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial) {
+  // Laguerre on the stored order once converged to roots near 1e28 for the first case, and to (NaN, NaN)
+  // reported ok for the second; the roots of the true polynomial must come out, then one (NaN, NaN) per zero
+  // leading term.
+  // /usr/bin/python3 -c "import numpy as np; print(np.roots([1,0,1e-100,1]), np.roots([2.5,0,-1,1e-300,3]))"
+  struct Case {
+    std::vector<long double> c;
+    std::size_t zeros;  // zero leading terms
+    std::vector<cd> expected;
+  };
+  const double kDenormal = 4.9406564584124654e-324;
+  const Case cases[] = {
+      {{1.0, 1e-100, 0.0, 1.0, 0.0}, 1, {{-1.0, 0.0}, {0.5, -0.8660254037844386}, {0.5, 0.8660254037844386}}},
+      {{1.0, kDenormal, 0.0}, 1, {{-std::numeric_limits<double>::infinity(), 0.0}}},  // -1/denormal overflows
+      {{kDenormal, 1.0, 0.0}, 1, {{-kDenormal, 0.0}}},
+      {{-6.0, 11.0, -6.0, 1.0, 0.0, 0.0}, 2, {{1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}}},
+      {{3.0, 1e-300, -1.0, 0.0, 2.5, 0.0, 0.0, 0.0},
+       3,
+       {{-0.80481213, -0.66912073},
+        {-0.80481213, 0.66912073},
+        {0.80481213, -0.66912073},
+        {0.80481213, 0.66912073}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<double>(c.c.begin(), c.c.end())));
+    bool ok = false;
+    const std::vector<cd> r = roots_of(c.c, ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(r.size(), c.expected.size() + c.zeros);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      if (i < c.expected.size()) {
+        const cd& e = c.expected[i];
+        if (std::isinf(e.real())) {
+          EXPECT_EQ(r[i].real(), e.real());
+        } else {
+          EXPECT_LE(std::abs(r[i] - e), 1e-8 * std::fmax(1.0, std::abs(e))) << i << ": " << r[i];
+        }
+      } else {
+        EXPECT_TRUE(std::isnan(r[i].real()) && std::isnan(r[i].imag())) << i << ": " << r[i];
+      }
+    }
+  }
+}
+
+TEST(RootStages, LaguerreDeflationReportsARootThatDidNotConverge) {
+  // The two-cycle draw of LaguerreReportsTheIterationLimit: without polishing, its first root is the
+  // iteration's last iterate, and the flag says so; a well-behaved polynomial converges.
+  const double c[] = {403.51610350996674,     -0.7151417537327632,  -0.028564085632005916,
+                      -0.0015603415039573334, -0.10913163209858963, -0.015839653626856146,
+                      0.2587533307889417,     0.004310599631507203, -0.3009692305297793,
+                      0.14139840497223952,    -58.613146042722164,  186.58817851023719,
+                      -0.02529350380348386,   0.006193236857738473, -0.11969094461239116,
+                      -1.0744222632119178,    -18.623483268103502,  -441.1716394077498};
+  const struct {
+    std::vector<cd> a;
+    bool converged;
+  } cases[] = {
+      {std::vector<cd>(std::begin(c), std::end(c)), false},
+      {{{2.0, 0.0}, {-3.0, 0.0}, {1.0, 0.0}}, true},
+  };
+  for (const auto& k : cases) {
+    std::vector<cd> roots;
+    bool converged = !k.converged;
+    qvmath::detail::zroots(k.a, static_cast<int>(k.a.size()) - 1, roots, false, &converged);
+    EXPECT_EQ(converged, k.converged) << k.a.size();
+  }
+}
+
 TEST(PolynomialRoots, AllZeroCoefficientsGiveZeroRoots) {
   bool ok = false;
   EXPECT_EQ(roots_of({0.0, 0.0, 0.0}, ok), (std::vector<cd>{{0.0, 0.0}, {0.0, 0.0}}));

@@ -67,7 +67,8 @@ TEST(PolyFitBadInput, HugeOrdersAreRefusedWithoutAQuadraticAllocation) {
   PolyFit fit(kX, kY, order);
   EXPECT_FALSE(fit.get_bFitOK());
   EXPECT_TRUE(fit.get_covar().empty());
-  EXPECT_EQ(fit.getPolyFitResult().getOrder(), order);
+  // Beyond the largest accepted order nothing is sized for it, not even the polynomial.
+  EXPECT_EQ(fit.getPolyFitResult().getOrder(), -1);
   PolyFit few(kX, kY, 5);  // six coefficients from five points
   EXPECT_FALSE(few.get_bFitOK());
   EXPECT_EQ(few.get_covar().size(), 36u);  // a small order keeps its zero covariance

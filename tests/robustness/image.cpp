@@ -287,3 +287,169 @@ TEST(ImageBadInput, SegmentationOnExtremeValuesAndPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sizes whose three-plane entry count 3*W*H does not fit in long (the products wrap, some to small positive
+// values that would pass a test of the product).
+struct HugeSize {
+  const char* name;
+  long W, H;
+};
+const HugeSize kHugeSizes[] = {
+    {"2^32 x 2^32", 1L << 32, 1L << 32},
+    {"2^62 x 1", 1L << 62, 1},
+    {"1 x 2^62", 1, 1L << 62},
+    {"LONG_MAX x 1", LONG_MAX, 1},
+    {"3 x (LONG_MAX / 9 + 1)", 3, LONG_MAX / 9 + 1},
+    {"2^31 x 2^32 + 1", 1L << 31, (1L << 32) + 1},
+};
+
+}  // namespace
+
+TEST(ImageBadInput, SizesWhosePlaneCountOverflowsLongAreRefused) {
+  // Every routine gets small buffers: refusing must happen before anything is read or written (the
+  // sanitizer build reports any access beyond them).
+  std::vector<unsigned char> img(64, 40), out(64, kUntouched), out2(64, kUntouched);
+  std::vector<long> longs(64, 17);
+  std::vector<double> xs(8, -1.0), ys(8, -1.0), pts(100, -1.0);
+  double cx[10] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, cy[10] = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+  long rect[4] = {0, 0, 4, 4};
+  long count = -9;
+  struct Routine {
+    const char* name;
+    short (*call)(long W, long H, std::vector<unsigned char>& img, std::vector<unsigned char>& out,
+                  std::vector<unsigned char>& out2, std::vector<long>& longs, double* xs, double* ys,
+                  double* pts, double* cx, double* cy, long* rect, long* count);
+  };
+  const Routine routines[] = {
+      {"distMap", [](long W, long H, std::vector<unsigned char>& i, std::vector<unsigned char>&,
+                     std::vector<unsigned char>&, std::vector<long>& l, double*, double*, double*, double*,
+                     double*, long*, long*) { return distMap(i.data(), l.data(), 10, W, H); }},
+      {"paintLine", [](long W, long H, std::vector<unsigned char>&, std::vector<unsigned char>&,
+                       std::vector<unsigned char>&, std::vector<long>& l, double*, double*, double*, double*,
+                       double*, long*, long*) { return paintLine(l.data(), W, H, 0.0, 0.0, 3.0, 3.0); }},
+      {"calc_dMap_cut",
+       [](long W, long H, std::vector<unsigned char>& i, std::vector<unsigned char>& o,
+          std::vector<unsigned char>& o2, std::vector<long>& l, double* x, double* y, double*, double*,
+          double*, long*, long* n) {
+         return calc_dMap_cut(l.data(), o.data(), o2.data(), i.data(), i.data(), W, H, n, x, y);
+       }},
+      {"segm_IMG_polyMethod",
+       [](long W, long H, std::vector<unsigned char>& i, std::vector<unsigned char>& o,
+          std::vector<unsigned char>&, std::vector<long>&, double*, double*, double* p, double*, double*,
+          long*,
+          long*) { return segm_IMG_polyMethod(i.data(), o.data(), W, H, 91, 1.0, -1.0, p, 1, 2, 3, 1); }},
+      {"poly_Transf_IMGA_IMGB_2_IMBC",
+       [](long W, long H, std::vector<unsigned char>& i, std::vector<unsigned char>& o,
+          std::vector<unsigned char>& o2, std::vector<long>& l, double*, double*, double*, double* x,
+          double* y, long* r, long*) {
+         return poly_Transf_IMGA_IMGB_2_IMBC(i.data(), i.data(), o.data(), o2.data(), W, H, 4, x, y, x, y,
+                                             l.data(), r);
+       }},
+  };
+  for (const Routine& r : routines) {
+    for (const HugeSize& s : kHugeSizes) {
+      EXPECT_EQ(
+          r.call(s.W, s.H, img, out, out2, longs, xs.data(), ys.data(), pts.data(), cx, cy, rect, &count), 1)
+          << r.name << " " << s.name;
+      EXPECT_TRUE(untouched(out) && untouched(out2)) << r.name << " " << s.name;
+      EXPECT_TRUE(std::all_of(longs.begin(), longs.end(), [](long v) { return v == 17; }))
+          << r.name << " " << s.name;
+      EXPECT_EQ(count, -9) << r.name << " " << s.name;
+      EXPECT_EQ(pts[0], -1.0) << r.name << " " << s.name;
+    }
+  }
+}
+
+TEST(ImageBadInput, LabelsAtTheEndsOfLongKeepTheirMagnitude) {
+  // calc_dMap_cut: |m| of LONG_MIN once overflowed (and, wrapped negative, fell into the zero band). Every
+  // label beyond the copy band copies both sources, whatever its size; the band and line values are
+  // unchanged.
+  const long W = 8, H = 3, n = W * H;
+  const struct {
+    long label;
+    int band;  // 3: copy, 2: copy with plane 2 = 255, 0: zeros
+  } cases[] = {{LONG_MIN, 3}, {LONG_MAX, 3}, {-LONG_MAX, 3}, {LONG_MIN + 1, 3}, {201, 3},
+               {-201, 3},     {200, 2},      {-63, 2},       {50, 0},           {-50, 0}};
+  for (const auto& c : cases) {
+    std::vector<long> map(static_cast<std::size_t>(n), c.label);
+    std::vector<unsigned char> srcP(3 * n), srcQ(3 * n), P(3 * n, kUntouched), Q(3 * n, kUntouched);
+    for (long i = 0; i < 3 * n; ++i) {
+      srcP[i] = static_cast<unsigned char>(10 + i);
+      srcQ[i] = static_cast<unsigned char>(100 + i);
+    }
+    std::vector<double> xs(8), ys(8);
+    long count = 0;
+    ASSERT_EQ(calc_dMap_cut(map.data(), P.data(), Q.data(), srcP.data(), srcQ.data(), W, H, &count, xs.data(),
+                            ys.data()),
+              0);
+    for (long k = 0; k < (H - 1) * W; ++k) {
+      for (long p = 0; p < 3; ++p) {
+        const long i = k + p * n;
+        const int wantP = c.band == 0 ? 0 : (c.band == 2 && p == 2) ? 255 : srcP[i];
+        const int wantQ = c.band == 0 ? 0 : (c.band == 2 && p == 2) ? 255 : srcQ[i];
+        ASSERT_EQ(P[i], wantP) << c.label << " at " << k << " plane " << p;
+        ASSERT_EQ(Q[i], wantQ) << c.label << " at " << k << " plane " << p;
+      }
+    }
+  }
+}
+
+TEST(ImageBadInput, CompositeLabelsAtTheEndsOfLongAreTheSmallerMagnitudeSigned) {
+  // proj_IMGA_AND_IMGB_2_IMGC writes |a| when |a| < |b|, else -|b|: -LONG_MIN once overflowed. With two
+  // views at the same place every composite pixel both cover gets the same label.
+  const long W = 12, H = 10, P = W * H;
+  std::vector<unsigned char> A(3 * P, 90), B(3 * P, 150);
+  double I[16], Md[16];
+  ZYZ_Move_IR3_ret_Dbl(0, 0, 0, 0, 0, 0, I);
+  ZYZ_Move_IR3_ret_Dbl(0, 0, 0, 0, 0, 10, Md);
+  const struct {
+    long a, b, expected;
+  } cases[] = {
+      {LONG_MIN, 1, -1},
+      {1, LONG_MIN, 1},
+      {LONG_MIN, LONG_MIN, LONG_MIN},
+      {LONG_MAX, LONG_MIN, LONG_MAX},
+      {LONG_MIN, LONG_MAX, -LONG_MAX},
+      {-LONG_MAX, LONG_MAX, -LONG_MAX},
+      {LONG_MIN + 1, LONG_MIN, LONG_MAX},
+      {3, -7, 3},
+      {-9, 4, -4},
+  };
+  for (const auto& c : cases) {
+    std::vector<long> mapA(2 * P, 0), mapB(2 * P, 0);
+    std::fill(mapA.begin(), mapA.begin() + P, c.a);
+    std::fill(mapB.begin(), mapB.begin() + P, c.b);
+    std::vector<unsigned char> C(3 * 400, 0), D(3 * 400, 0);
+    std::vector<long> labels(400, 5);
+    long wa = W, ha = H, wb = W, hb = H, n = 0;
+    ASSERT_EQ(proj_IMGA_AND_IMGB_2_IMGC(A.data(), B.data(), C.data(), D.data(), &wa, &ha, &wb, &hb, I, I, I,
+                                        Md, 11, labels.data(), mapA.data(), mapB.data(), nullptr, nullptr, &n,
+                                        nullptr, nullptr),
+              0);
+    ASSERT_LE(wa * ha, 400);
+    long written = 0;
+    for (long i = 0; i < wa * ha; ++i) {
+      if (labels[i] == 5) continue;
+      ++written;
+      EXPECT_EQ(labels[i], c.expected) << c.a << ", " << c.b << " at " << i;
+    }
+    EXPECT_GT(written, 0) << c.a << ", " << c.b;
+  }
+}
+
+TEST(ImageBadInput, PreparedDistancesNearLongMaxSaturateInsteadOfWrapping) {
+  // distMap reads the border as prepared; a border at LONG_MAX plus a chamfer weight once wrapped negative,
+  // and the minimum then spread the negative value through the region. A bright image whose border is far
+  // away has no known distance: every processed entry is 30000.
+  const long W = 10, H = 9;
+  std::vector<unsigned char> img(3 * W * H, 200);
+  const long borders[] = {LONG_MAX, LONG_MAX - 4, LONG_MAX - 11, 1L << 62, 30000};
+  for (long border : borders) {
+    std::vector<long> dist(3 * W * H, border);
+    ASSERT_EQ(distMap(img.data(), dist.data(), 100, W, H), 0);
+    for (long r = 3; r <= H - 2; ++r)
+      for (long c = 3; c < W; ++c) ASSERT_EQ(dist[r * W + c], 30000) << border << " at " << c << "," << r;
+  }
+}

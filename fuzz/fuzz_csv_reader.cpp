@@ -1,0 +1,58 @@
+// The command-line tool's table reader on arbitrary text.
+// Invariants: a parsed table has one line number per row, increasing, and at least one row; every column it
+// names can be found again by its number; numeric columns are finite, equally long, and no longer than the
+// table; a number the reader accepts is finite and reads back the same from its shortest form.
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "fuzz_input.h"
+#include "table_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  qvtool::Table table;
+  std::string error;
+  double v = 0.0;
+  if (qvtool::parseNumber(text, &v)) {
+    FUZZ_CHECK(std::isfinite(v));
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    double again = 0.0;
+    FUZZ_CHECK(qvtool::parseNumber(std::string(buf, r.ptr), &again) && again == v);
+  }
+  if (!qvtool::parseTable(text, "fuzz.csv", &table, &error)) {
+    FUZZ_CHECK(!error.empty());
+    return 0;
+  }
+  FUZZ_CHECK(!table.rows.empty() && table.rows.size() == table.lines.size());
+  for (std::size_t i = 1; i < table.lines.size(); ++i) FUZZ_CHECK(table.lines[i] > table.lines[i - 1]);
+  const std::size_t columns = table.columns();
+  FUZZ_CHECK(columns >= 1 || table.rows[0].empty());
+  std::vector<long> chosen;
+  for (std::size_t c = 0; c < columns && c < 4; ++c) {
+    const long k = qvtool::findColumn(table, std::to_string(c + 1), &error);
+    FUZZ_CHECK(k == static_cast<long>(c));
+    chosen.push_back(k);
+    if (c < table.header.size()) {
+      const long by_name = qvtool::findColumn(table, table.header[c], &error);
+      FUZZ_CHECK(by_name >= 0 && static_cast<std::size_t>(by_name) < columns);
+    }
+  }
+  FUZZ_CHECK(qvtool::findColumn(table, std::to_string(columns + 1), &error) < 0 || !table.header.empty());
+  for (bool skip : {false, true}) {
+    std::vector<std::vector<double>> out;
+    long skipped = 0;
+    if (!qvtool::numericColumns(table, chosen, skip, &out, &skipped, &error)) {
+      FUZZ_CHECK(!skip && !error.empty());
+      continue;
+    }
+    FUZZ_CHECK(out.size() == chosen.size());
+    for (const auto& col : out) {
+      FUZZ_CHECK(col.size() + static_cast<std::size_t>(skipped) == table.rows.size());
+      for (double x : col) FUZZ_CHECK(std::isfinite(x));
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,18 @@
+// The extension module qvmath._qvmath; the package qvmath re-exports everything it defines.
+#include <qvmath/version.h>
+
+#include "common.h"
+
+PYBIND11_MODULE(_qvmath, m) {
+  m.doc() =
+      "Numerical routines of the qvmath C++ library on numpy arrays: the same digits as a C++ host that\n"
+      "links libqvmath. Arrays are float64 (complex128 for spectra); coefficients are constant first.";
+  m.attr("__version__") = QVMATH_VERSION_STRING;
+  qvmath_python::register_fit(m);
+  qvmath_python::register_linalg(m);
+  qvmath_python::register_signal(m);
+  qvmath_python::register_fft(m);
+  qvmath_python::register_optim(m);
+  qvmath_python::register_image(m);
+  qvmath_python::register_geometry(m);
+}

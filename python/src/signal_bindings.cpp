@@ -1,0 +1,138 @@
+// Windows, the dominant frequency of a spectrum and the 3x3 grid filters. The transforms on FFT plans are
+// in fft_bindings.cpp.
+#include <qvmath/signal.h>
+
+#include <string>
+
+#include "common.h"
+
+namespace qvmath_python {
+
+namespace {
+
+// Largest signal or grid handed to the library (sizes and index products stay within int).
+constexpr py::ssize_t kMaxSamples = py::ssize_t(1) << 30;
+
+qvmath::SignalWindow::Type window_type(py::handle name_obj) {
+  if (!py::isinstance<py::str>(name_obj)) type_error("window must be a str such as 'hamming'");
+  const std::string name = name_obj.cast<std::string>();
+  if (name == "rect" || name == "rectangular") return qvmath::SignalWindow::Rectangular;
+  if (name == "hamming") return qvmath::SignalWindow::Hamming;
+  if (name == "raised-cosine") return qvmath::SignalWindow::RaisedCosine;
+  if (name == "blackman") return qvmath::SignalWindow::Blackman;
+  if (name == "blackman-harris") return qvmath::SignalWindow::BlackmanHarris;
+  if (name == "blackman-nuttall") return qvmath::SignalWindow::BlackmanNuttall;
+  value_error("unknown window '" + name +
+              "': use rect, hamming, raised-cosine, blackman, blackman-harris or blackman-nuttall");
+}
+
+py::array_t<double> window(py::handle name_obj, py::handle n_obj) {
+  const qvmath::SignalWindow::Type type = window_type(name_obj);
+  const long long n = int_argument(n_obj, "n");
+  if (n < 0 || n > kMaxSamples) value_error("n must be between 0 and 2**30, got " + std::to_string(n));
+  std::vector<double> w;
+  {
+    py::gil_scoped_release release;
+    w = qvmath::SignalWindow(type, static_cast<int>(n)).getWindow();
+  }
+  return to_array(w);
+}
+
+double peak_frequency(py::handle signal_obj, py::handle window_obj, py::handle oversample_obj,
+                      py::handle d_obj) {
+  const std::vector<double> signal = to_vector(real_array(signal_obj, "signal", 1, true));
+  const qvmath::SignalWindow::Type type = window_type(window_obj);
+  const long long factor = int_argument(oversample_obj, "oversample");
+  const double d = finite_argument(d_obj, "d");
+  if (signal.size() < 2) value_error("signal must have at least 2 samples");
+  if (static_cast<py::ssize_t>(signal.size()) > kMaxSamples / 2) value_error("signal is too long");
+  if (factor < 1 || factor > 64)
+    value_error("oversample must be between 1 and 64, got " + std::to_string(factor));
+  if (!(d > 0.0)) value_error("d (the sample spacing) must be positive");
+  double f = 0.0;
+  {
+    py::gil_scoped_release release;
+    f = qvmath::SpectralAnalysis(signal, type, static_cast<int>(factor))
+            .getFrequencyOfMaximumOfHalfSpectrumInterpolated();
+  }
+  return f / d;
+}
+
+struct Grid {
+  std::vector<double> values;
+  int width;
+  int height;
+};
+
+Grid grid_argument(py::handle obj) {
+  RealArray g = real_array(obj, "grid", 2, false);
+  if (g.shape(0) < 1 || g.shape(1) < 1) value_error("grid must have at least one row and one column");
+  if (g.size() > kMaxSamples) value_error("grid is too large");
+  return Grid{to_vector(g), static_cast<int>(g.shape(1)), static_cast<int>(g.shape(0))};
+}
+
+py::array_t<double> medfilt3(py::handle grid_obj) {
+  Grid g = grid_argument(grid_obj);
+  std::vector<double> out(g.values.size());
+  {
+    py::gil_scoped_release release;
+    medfilt(g.values.data(), g.width, g.height, 3, out.data());
+  }
+  return to_array(out, {g.height, g.width});
+}
+
+py::array_t<double> smooth3(py::handle grid_obj) {
+  Grid g = grid_argument(grid_obj);
+  // The filter leaves the last row alone: it keeps the input's values.
+  std::vector<double> out(g.values);
+  {
+    py::gil_scoped_release release;
+    smooth_data(g.values.data(), g.width, g.height, out.data());
+  }
+  return to_array(out, {g.height, g.width});
+}
+
+}  // namespace
+
+void register_signal(py::module_& m) {
+  m.def("window", &window, py::arg("name"), py::arg("n"),
+        R"doc(The n coefficients of a window function, to multiply onto a signal before a transform.
+
+name: 'rect' (all 1), 'hamming' and 'raised-cosine' (centred on sample n // 2 with period n:
+0.54 + 0.46 cos(2 pi k / n) and 0.5 + 0.25 cos(2 pi k / n), k = i - n // 2), 'blackman',
+'blackman-harris' and 'blackman-nuttall' (cosine sums over samples 0 .. n-1 with period n - 1).
+'blackman' equals numpy.blackman(n), 'blackman-harris' scipy.signal.windows.blackmanharris(n),
+'blackman-nuttall' scipy.signal.windows.nuttall(n), and for even n 'hamming' equals
+scipy.signal.windows.hamming(n, sym=False).
+
+Raises TypeError for a name that is not a str or an n that is not an int, ValueError for an unknown
+name or a negative n.)doc");
+
+  m.def("peak_frequency", &peak_frequency, py::arg("signal"), py::arg("window") = "rect",
+        py::arg("oversample") = 1, py::arg("d") = 1.0,
+        R"doc(Dominant frequency of a real signal, refined between bins (C++ SpectralAnalysis).
+
+The signal is windowed, zero-padded to the next power of two times oversample (rounded up to a power
+of two) and transformed; the largest magnitude in the lower half of the bins is refined by the vertex
+of the parabola through it and its two neighbours. Returns cycles per unit of d (the sample spacing;
+d = 1 gives cycles per sample); a peak at bin 0 gives 0.
+
+Raises ValueError for fewer than 2 samples, non-finite samples, an unknown window, oversample outside
+1..64 or d not positive.)doc");
+
+  m.def("medfilt3", &medfilt3, py::arg("grid"),
+        R"doc(3 x 3 median filter of a 2-D grid (rows first); the one-sample border is copied unchanged.
+
+Equals scipy.ndimage.median_filter(grid, size=3) away from the border. Returns a new float64 array.
+Raises ValueError unless grid is a non-empty 2-D array of real numbers.)doc");
+
+  m.def("smooth3", &smooth3, py::arg("grid"),
+        R"doc(3 x 3 binomial smoothing (1 2 1 / 2 4 2 / 1 2 1, divided by 16) of a 2-D grid (rows first).
+
+Inside the grid it equals scipy.ndimage.correlate with that kernel. At the left and right edges the
+neighbours follow the row-by-row storage (the previous or next row's end sample), samples beyond the
+first row count as 0, and the last row is returned unchanged, as the C++ smooth_data does.
+Raises ValueError unless grid is a non-empty 2-D array of real numbers.)doc");
+}
+
+}  // namespace qvmath_python

@@ -1,0 +1,170 @@
+// The butterflies of the transform passes, written once for any value type V: Cx (one complex value) here,
+// and a vector of two complex values in the AVX2 kernels. Each butterfly makes the same additions and
+// products in the same order on every type, so every kernel gives the same bits.
+//
+// Everything here has internal linkage: the AVX2 kernels' file is compiled with other instruction-set
+// flags, and its copies must never be mistaken for the baseline ones.
+#ifndef QVMATH_SRC_SIGNAL_FFT_BUTTERFLIES_H
+#define QVMATH_SRC_SIGNAL_FFT_BUTTERFLIES_H
+
+#include <cstddef>
+
+#include "signal/fft_stage.h"
+
+namespace qvmath::detail {
+namespace {
+
+// Butterfly constants, correctly rounded by the compiler from these decimals.
+constexpr double kSin60 = 0.86602540378443864676372317075293618;    // sin(2 pi/3) = sqrt(3)/2
+constexpr double kCos72 = 0.30901699437494742410229341718281906;    // cos(2 pi/5)
+constexpr double kCos144 = -0.80901699437494742410229341718281906;  // cos(4 pi/5)
+constexpr double kSin72 = 0.95105651629515357211643933337938214;    // sin(2 pi/5)
+constexpr double kSin144 = 0.58778525229247312916870595463907277;   // sin(4 pi/5)
+
+// Largest radix of the general odd butterfly (the largest direct prime of the engine).
+constexpr int kMaxRadix = 31;
+
+struct Cx {
+  double re, im;
+};
+
+inline Cx load(const double* p) { return {p[0], p[1]}; }
+inline void store(double* p, Cx v) {
+  p[0] = v.re;
+  p[1] = v.im;
+}
+inline Cx add(Cx a, Cx b) { return {a.re + b.re, a.im + b.im}; }
+inline Cx sub(Cx a, Cx b) { return {a.re - b.re, a.im - b.im}; }
+inline Cx scale(double s, Cx a) { return {s * a.re, s * a.im}; }
+// -i d in the forward direction, +i d in the backward one.
+template <bool Back>
+inline Cx rot(Cx d) {
+  return Back ? Cx{-d.im, d.re} : Cx{d.im, -d.re};
+}
+// b times the root w (forward) or its conjugate (backward).
+template <bool Back>
+inline Cx twiddle(Cx b, Cx w) {
+  const double wr = w.re;
+  const double wi = Back ? -w.im : w.im;
+  return {b.re * wr - b.im * wi, b.re * wi + b.im * wr};
+}
+
+template <typename V, bool Back>
+inline void bfly2(const V* a, V* b) {
+  b[0] = add(a[0], a[1]);
+  b[1] = sub(a[0], a[1]);
+}
+
+template <typename V, bool Back>
+inline void bfly4(const V* a, V* b) {
+  const V t0 = add(a[0], a[2]);
+  const V t1 = sub(a[0], a[2]);
+  const V t2 = add(a[1], a[3]);
+  const V t3 = rot<Back>(sub(a[1], a[3]));
+  b[0] = add(t0, t2);
+  b[1] = add(t1, t3);
+  b[2] = sub(t0, t2);
+  b[3] = sub(t1, t3);
+}
+
+template <typename V, bool Back>
+inline void bfly3(const V* a, V* b) {
+  const V t = add(a[1], a[2]);
+  const V d = sub(a[1], a[2]);
+  const V mid = sub(a[0], scale(0.5, t));
+  const V r = rot<Back>(scale(kSin60, d));
+  b[0] = add(a[0], t);
+  b[1] = add(mid, r);
+  b[2] = sub(mid, r);
+}
+
+template <typename V, bool Back>
+inline void bfly5(const V* a, V* b) {
+  const V t1 = add(a[1], a[4]);
+  const V t2 = add(a[2], a[3]);
+  const V d1 = sub(a[1], a[4]);
+  const V d2 = sub(a[2], a[3]);
+  const V s1 = add(add(a[0], scale(kCos72, t1)), scale(kCos144, t2));
+  const V s2 = add(add(a[0], scale(kCos144, t1)), scale(kCos72, t2));
+  const V u = rot<Back>(add(scale(kSin72, d1), scale(kSin144, d2)));
+  const V v = rot<Back>(sub(scale(kSin144, d1), scale(kSin72, d2)));
+  b[0] = add(add(a[0], t1), t2);
+  b[1] = add(s1, u);
+  b[4] = sub(s1, u);
+  b[2] = add(s2, v);
+  b[3] = sub(s2, v);
+}
+
+// Odd prime p: outputs k and p-k share the sums over the pairs a_r +- a_{p-r}; roots holds cos, sin of
+// 2 pi r/p.
+template <typename V, bool Back>
+inline void bfly_odd(int p, const double* roots, const V* a, V* b) {
+  const int h = p / 2;
+  V t[kMaxRadix / 2 + 1];
+  V d[kMaxRadix / 2 + 1];
+  V sum = a[0];
+  for (int r = 1; r <= h; ++r) {
+    t[r] = add(a[r], a[p - r]);
+    d[r] = sub(a[r], a[p - r]);
+    sum = add(sum, t[r]);
+  }
+  b[0] = sum;
+  for (int k = 1; k <= h; ++k) {
+    V s = add(a[0], scale(roots[2 * k], t[1]));
+    V u = scale(roots[2 * k + 1], d[1]);
+    int idx = k;
+    for (int r = 2; r <= h; ++r) {
+      idx += k;
+      if (idx >= p) idx -= p;
+      s = add(s, scale(roots[2 * idx], t[r]));
+      u = add(u, scale(roots[2 * idx + 1], d[r]));
+    }
+    const V ru = rot<Back>(u);
+    b[k] = add(s, ru);
+    b[p - k] = sub(s, ru);
+  }
+}
+
+// The butterfly of radix R (0: the general odd one of radix p).
+template <typename V, int R, bool Back>
+inline void bfly(int p, const double* roots, const V* a, V* b) {
+  if constexpr (R == 2) {
+    bfly2<V, Back>(a, b);
+  } else if constexpr (R == 3) {
+    bfly3<V, Back>(a, b);
+  } else if constexpr (R == 4) {
+    bfly4<V, Back>(a, b);
+  } else if constexpr (R == 5) {
+    bfly5<V, Back>(a, b);
+  } else {
+    bfly_odd<V, Back>(p, roots, a, b);
+  }
+}
+
+// The butterflies of columns q = q0 .. s-1 of group j of a pass, one value at a time. Group 0 has no
+// twiddle factors (all are 1) and skips the products.
+template <int R, bool Back>
+inline void pass_columns_scalar(int p, std::size_t m, std::size_t s, std::size_t j, std::size_t q0,
+                                const double* tw, const double* roots, const double* x, double* y) {
+  Cx a[R == 0 ? kMaxRadix : R] = {};
+  Cx b[R == 0 ? kMaxRadix : R] = {};
+  for (std::size_t q = q0; q < s; ++q) {
+    for (int r = 0; r < p; ++r) a[r] = load(x + 2 * (q + s * (j + static_cast<std::size_t>(r) * m)));
+    bfly<Cx, R, Back>(p, roots, a, b);
+    double* o = y + 2 * (q + s * static_cast<std::size_t>(p) * j);
+    store(o, b[0]);
+    if (j == 0) {
+      for (int k = 1; k < p; ++k) store(o + 2 * s * static_cast<std::size_t>(k), b[k]);
+    } else {
+      for (int k = 1; k < p; ++k) {
+        const Cx w = load(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j));
+        store(o + 2 * s * static_cast<std::size_t>(k), twiddle<Back>(b[k], w));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_SRC_SIGNAL_FFT_BUTTERFLIES_H

@@ -1,0 +1,51 @@
+// The complex transform behind FFTPlan and RealFFTPlan: tables made once per length, passes run many times.
+#ifndef QVMATH_SRC_SIGNAL_FFT_ENGINE_H
+#define QVMATH_SRC_SIGNAL_FFT_ENGINE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "signal/fft_stage.h"
+
+namespace qvmath::detail {
+
+/// Whether this build and this processor can run kernel k (scalar always can).
+bool fft_kernel_available(FftKernel k);
+
+/// The kernel the plans use: the widest available one, chosen once.
+FftKernel fft_kernel_best();
+
+/// cos(2 pi k/n) and sin(2 pi k/n), evaluated in extended precision on an argument reduced to at most
+/// pi/4 by exact integer arithmetic, and rounded once to double.
+void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s);
+
+/// A complex transform of n values: either mixed-radix passes, or (when n has a prime factor above the
+/// largest direct radix) Bluestein's chirp-z convolution through an inner power-of-two transform.
+struct FftEngine {
+  std::size_t n = 0;
+  std::vector<FftStage> stages;
+  std::vector<double> twiddles;  // forward roots exp(-2 pi i t/n), interleaved re, im
+  std::vector<double> roots;
+  // Chirp-z path (m > 0): chirp[j] = exp(+pi i j^2/n), kernel = transform of the m-periodic chirp / m.
+  std::size_t m = 0;
+  std::vector<double> chirp;
+  std::vector<double> kernel;
+  std::shared_ptr<const FftEngine> inner;
+  std::size_t work = 0;  // doubles of scratch that fft_run needs
+};
+
+/// The tables of a transform of n >= 1 values.
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n);
+
+/// Transform of the n complex values in (interleaved re, im) into out with kernel k; in == out is allowed.
+/// work holds e.work doubles. backward selects exp(+2 pi i jk/n).
+void fft_run(FftKernel k, const FftEngine& e, const double* in, double* out, double* work, bool backward);
+
+/// A scratch buffer of at least n doubles belonging to the calling thread (kept for later calls).
+double* fft_scratch(std::size_t n);
+
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_SRC_SIGNAL_FFT_ENGINE_H

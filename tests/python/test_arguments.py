@@ -1,0 +1,163 @@
+"""Bad arguments raise TypeError or ValueError with a message; every function documents itself; several
+Python threads compute at once."""
+
+import inspect
+import threading
+
+import numpy as np
+import pytest
+
+import qvmath
+
+X = np.linspace(0.0, 1.0, 5)
+NAN = np.array([0.0, np.nan, 1.0])
+
+
+def fun1(p):
+    return p
+
+
+# (call, exception, message pattern)
+BAD_ARGUMENTS = [
+    (lambda: qvmath.polyfit(X, X[:4], 1), ValueError, "same length"),
+    (lambda: qvmath.polyfit([], [], 1), ValueError, "empty"),
+    (lambda: qvmath.polyfit(X, X, -1), ValueError, "order"),
+    (lambda: qvmath.polyfit(X, X, 1.5), TypeError, "order must be an integer"),
+    (lambda: qvmath.polyfit(X, X, True), TypeError, "order must be an integer"),
+    (lambda: qvmath.polyfit(X, X, 6), ValueError, "order \\+ 1"),
+    (lambda: qvmath.polyfit(X, X, 2**40, method="svd"), ValueError, "at most 1000"),
+    (lambda: qvmath.polyfit(X, X, 1, method="qr"), ValueError, "method"),
+    (lambda: qvmath.polyfit(X, X, 1, method=1), TypeError, "method"),
+    (lambda: qvmath.polyfit(X, X, 1, sigma=np.zeros(5)), ValueError, "sigma must be positive"),
+    (lambda: qvmath.polyfit(X, X, 1, sigma=np.ones(4)), ValueError, "sigma must have the length"),
+    (lambda: qvmath.polyfit(NAN, NAN, 1), ValueError, "finite"),
+    (lambda: qvmath.polyfit(["a", "b"], X[:2], 1), TypeError, "real numbers"),
+    (lambda: qvmath.polyfit(X + 1j, X, 1), TypeError, "real numbers"),
+    (lambda: qvmath.polyfit(None, X, 1), TypeError, "None"),
+    (lambda: qvmath.polyfit(np.ones((2, 2)), X, 1), ValueError, "1-dimensional"),
+    (lambda: qvmath.lad_line([], []), ValueError, "empty"),
+    (lambda: qvmath.lad_line(X, X[:3]), ValueError, "same length"),
+    (lambda: qvmath.roots([]), ValueError, "empty"),
+    (lambda: qvmath.roots([0.0, 0.0]), ValueError, "all zeros"),
+    (lambda: qvmath.roots([1.0, np.inf]), ValueError, "finite"),
+    (lambda: qvmath.roots("12"), TypeError, "real numbers"),
+    (lambda: qvmath.CubicSpline([0.0], [1.0]), ValueError, "at least two"),
+    (lambda: qvmath.CubicSpline([0.0, 0.0, 1.0], [1.0, 2.0, 3.0]), ValueError, "strictly increasing"),
+    (lambda: qvmath.CubicSpline(X, X[:3]), ValueError, "same length"),
+    (lambda: qvmath.CubicSpline(X, X)("a"), TypeError, "real numbers"),
+    (lambda: qvmath.svd(np.zeros((0, 3))), ValueError, "at least one row"),
+    (lambda: qvmath.svd(np.ones(3)), ValueError, "2-dimensional"),
+    (lambda: qvmath.svd([[1.0, np.nan]]), ValueError, "finite"),
+    (lambda: qvmath.lstsq(np.ones((2, 3)), np.ones(2)), ValueError, "fewer rows"),
+    (lambda: qvmath.lstsq(np.ones((3, 2)), np.ones(4)), ValueError, "as many rows"),
+    (lambda: qvmath.lstsq(np.ones((3, 2)), np.ones(3)), np.linalg.LinAlgError, "rank deficient"),
+    (lambda: qvmath.eigh(np.eye(5)), ValueError, "orders 1 to 4"),
+    (lambda: qvmath.eigh(np.ones((2, 3))), ValueError, "square"),
+    (lambda: qvmath.fit_plane(np.ones((5, 2))), ValueError, "shape \\(n, 3\\)"),
+    (lambda: qvmath.fit_plane(np.ones((2, 3))), ValueError, "at least 3"),
+    (lambda: qvmath.rotation_rpy(0.0, "x", 0.0), TypeError, "pitch"),
+    (lambda: qvmath.rotation_rpy(0.0, np.nan, 0.0), ValueError, "pitch must be finite"),
+    (lambda: qvmath.rotation_axis_angle([0.0, 0.0, 0.0], 1.0), ValueError, "zero vector"),
+    (lambda: qvmath.rotation_axis_angle([1.0, 0.0], 1.0), ValueError, "3 elements"),
+    (lambda: qvmath.rpy_angles(np.eye(2)), ValueError, "3 x 3"),
+    (lambda: qvmath.least_squares(1, [1.0]), TypeError, "callable"),
+    (lambda: qvmath.least_squares(fun1, []), ValueError, "empty"),
+    (lambda: qvmath.least_squares(fun1, np.zeros(101)), ValueError, "at most 100"),
+    (lambda: qvmath.least_squares(lambda p: p[:1], [1.0, 2.0]), ValueError, "at least as many residuals"),
+    (lambda: qvmath.least_squares(fun1, [1.0], ftol=-1.0), ValueError, "ftol"),
+    (lambda: qvmath.least_squares(lambda p: p * np.nan, [1.0]), ValueError, "not finite"),
+    (lambda: qvmath.least_squares(fun1, [1.0], max_nfev=0), ValueError, "max_nfev"),
+    (lambda: qvmath.least_squares(lambda p: "ab", [1.0]), TypeError, "real numbers"),
+    (lambda: qvmath.least_squares(fun1, [1.0], jac=lambda p: np.ones((2, 2))), ValueError, "jac\\(x\\) must have shape"),
+    (lambda: qvmath.minimize_bfgs(fun1, 3, [1.0]), TypeError, "grad must be callable"),
+    (lambda: qvmath.minimize_bfgs(lambda x: "f", lambda x: x, [1.0]), TypeError, "real number"),
+    (lambda: qvmath.minimize_bfgs(lambda x: x[0] ** 2, lambda x: np.ones(2), [1.0]), ValueError, "grad\\(x\\)"),
+    (lambda: qvmath.window("hann", 8), ValueError, "unknown window"),
+    (lambda: qvmath.window("hamming", -1), ValueError, "n must be"),
+    (lambda: qvmath.window(3, 8), TypeError, "window must be a str"),
+    (lambda: qvmath.peak_frequency([1.0], "rect"), ValueError, "at least 2"),
+    (lambda: qvmath.peak_frequency(X, oversample=0), ValueError, "oversample"),
+    (lambda: qvmath.peak_frequency(X, d=0.0), ValueError, "positive"),
+    (lambda: qvmath.medfilt3(np.ones(4)), ValueError, "2-dimensional"),
+    (lambda: qvmath.smooth3(np.ones((0, 4))), ValueError, "at least one row"),
+    (lambda: qvmath.distance_map(np.ones((3, 3))), TypeError, "boolean"),
+    (lambda: qvmath.distance_map(np.ones(3, bool)), ValueError, "2-dimensional"),
+    (lambda: qvmath.distance_map(None), TypeError, "None"),
+    (lambda: qvmath.saddle_points(np.zeros((3, 3, 3))), ValueError, "2-dimensional"),
+    (lambda: qvmath.saddle_points(np.full((20, 20), np.nan)), ValueError, "finite"),
+    (lambda: qvmath.saddle_points(np.zeros((20, 20), complex)), TypeError, "grey values"),
+    (lambda: qvmath.fft([]), ValueError, "invalid number of data points"),
+    (lambda: qvmath.fft(X, 0), ValueError, "invalid number of data points"),
+    (lambda: qvmath.fft(np.ones((2, 2))), ValueError, "1-dimensional"),
+    (lambda: qvmath.fft("abc"), TypeError, "numbers"),
+    (lambda: qvmath.ifft(X, n=2.0), TypeError, "n must be an integer"),
+    (lambda: qvmath.rfft(X + 1j), TypeError, "real numbers"),
+    (lambda: qvmath.irfft([1.0]), ValueError, "at least 2 bins"),
+    (lambda: qvmath.irfft(X, -4), ValueError, "invalid number"),
+    (lambda: qvmath.fftfreq(0), ValueError, "n must be"),
+    (lambda: qvmath.rfftfreq(8, 0.0), ValueError, "must not be 0"),
+    (lambda: qvmath.fftfreq(8, "x"), TypeError, "d must be a real number"),
+]
+
+
+@pytest.mark.parametrize("call,error,pattern", BAD_ARGUMENTS)
+def test_bad_arguments_raise_with_a_message(call, error, pattern):
+    with pytest.raises(error, match=pattern):
+        call()
+
+
+def test_every_public_name_has_a_docstring():
+    for name in qvmath.__all__:
+        obj = getattr(qvmath, name)
+        doc = inspect.getdoc(obj)
+        assert doc and len(doc) > 20, name
+        if inspect.isclass(obj):
+            for attr, member in vars(obj).items():
+                if not attr.startswith("_"):
+                    assert inspect.getdoc(member), f"{name}.{attr}"
+
+
+def test_several_threads_compute_at_once_with_the_same_results(rng):
+    x = np.linspace(-1, 1, 2000)
+    y = np.sin(3 * x) + 0.01 * rng.standard_normal(x.size)
+    spline = qvmath.CubicSpline(x, y)
+    q = rng.uniform(-1, 1, 5000)
+    a = rng.standard_normal((60, 40))
+    yy, xx = np.mgrid[0:60, 0:60]
+    board = np.where(((xx // 12) + (yy // 12)) % 2 == 0, 40, 220).astype(np.uint8)
+
+    def job():
+        return (
+            qvmath.polyfit(x, y, 5).coef,
+            spline(q),  # one shared object
+            qvmath.svd(a)[1],
+            qvmath.least_squares(lambda p: np.array([p[0] - 3.0, p[1] + 1.0, p[0] * p[1] + 3.0]), [0.0, 0.0]).x,
+            qvmath.medfilt3(a),
+            qvmath.rfft(y),  # plans of several lengths through the shared cache
+            qvmath.fft(y[:1999]),
+            qvmath.ifft(q[:997]),
+            qvmath.saddle_points(board),
+            qvmath.distance_map(a > 1.5),
+            qvmath.minimize_bfgs(lambda v: np.sum((v - 1.0) ** 2), lambda v: 2 * (v - 1.0), np.zeros(4)).x,
+        )
+
+    expected = job()
+    results = [None] * 8
+    errors = []
+
+    def worker(i):
+        try:
+            for _ in range(5):
+                results[i] = job()
+        except Exception as e:  # pragma: no cover - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=worker, args=(i,)) for i in range(len(results))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    for r in results:
+        for got, want in zip(r, expected):
+            np.testing.assert_array_equal(got, want)

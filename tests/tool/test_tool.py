@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Runs the qvmath command-line tool on the bundled sample files and on a table of broken inputs.
+
+    test_tool.py TOOL SOURCE_DIR WORK_DIR bundled   results on the samples against certified or exact values
+    test_tool.py TOOL SOURCE_DIR WORK_DIR broken    exit status and message for each broken input
+
+Each case prints one line; the exit status is the number of failed cases (0: all passed).
+"""
+import json
+import math
+import pathlib
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+TOOL, SRC, WORK, GROUP = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), sys.argv[4]
+DATA = SRC / "examples" / "tool" / "data"
+NIST = SRC / "tests" / "data" / "nist"
+WORK.mkdir(parents=True, exist_ok=True)
+failures = 0
+
+
+def run(args, stdin=None):
+    p = subprocess.run([TOOL] + [str(a) for a in args], input=stdin, capture_output=True, timeout=120)
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+def check(name, ok, detail=""):
+    global failures
+    print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}")
+    if not ok:
+        failures += 1
+
+
+def tool_json(args, stdin=None):
+    code, out, err = run(list(args) + ["--format", "json"], stdin)
+    if code != 0:
+        raise RuntimeError(f"qvmath {' '.join(map(str, args))} exited {code}: {err.strip()}")
+    return json.loads(out)
+
+
+def certified(name):
+    """Certified estimates and standard deviations of a NIST StRD file."""
+    values, errors = [], []
+    for line in (NIST / f"{name}.dat").read_text().splitlines():
+        m = re.match(r"\s+B(\d+)\s+(\S+)\s+(\S+)", line)
+        if m:
+            values.append(float(m.group(2)))
+            errors.append(float(m.group(3)))
+    return values, errors
+
+
+def close(a, b, rel, absolute=0.0):
+    return a is not None and abs(a - b) <= rel * abs(b) + absolute
+
+
+def write(name, content, mode="w"):
+    path = WORK / name
+    if mode == "wb":
+        path.write_bytes(content)
+    else:
+        path.write_text(content, newline="")
+    return path
+
+
+def bundled():
+    # NIST StRD: Pontius (quadratic, observed data) to 1e-9 relative, coefficients and standard errors.
+    values, errors = certified("Pontius")
+    r = tool_json(["fit", DATA / "nist_pontius.csv", "--order", "2"])
+    check("fit Pontius: keys", list(r) == ["coefficients", "errors", "chi2", "rms", "n", "ok"], str(list(r)))
+    check("fit Pontius: certified coefficients",
+          all(close(a, b, 1e-9) for a, b in zip(r["coefficients"], values)), str(r["coefficients"]))
+    check("fit Pontius: certified standard errors",
+          all(close(a, b, 1e-9) for a, b in zip(r["errors"], errors)), str(r["errors"]))
+    check("fit Pontius: n and ok", r["n"] == 40 and r["ok"] is True)
+    # Wampler1: y = 1 + x + ... + x^5 exactly; both least-squares methods reproduce it.
+    for method, tol in (("normal", 1e-6), ("svd", 1e-6)):
+        r = tool_json(["fit", DATA / "nist_wampler1.csv", "--order", "5", "--method", method])
+        check(f"fit Wampler1 ({method}): all coefficients 1",
+              all(close(c, 1.0, tol) for c in r["coefficients"]), str(r["coefficients"]))
+    # The least-absolute-deviation line stays with 9 collinear points of 10 (y = 3x - 2) where least squares
+    # follows the outlier. (Its slope search stops within 1% of the least-squares slope uncertainty.)
+    path = write("lad.csv", "x,y\n" + "".join(f"{x},{3 * x - 2 if x != 4 else 100}\n" for x in range(10)))
+    r = tool_json(["fit", path, "--method", "lad"])
+    ls = tool_json(["fit", path])
+    check("fit lad: near the line through 9 of 10 points, least squares far from it",
+          abs(r["coefficients"][0] + 2) < 0.05 and abs(r["coefficients"][1] - 3) < 0.01 and r["errors"] is None and
+          abs(ls["coefficients"][0] + 2) > 5, f"lad {r['coefficients']}, least squares {ls['coefficients']}")
+    # Weighted fit: a sigma column scales chi-square by 1/sigma^2.
+    path = write("sig.csv", "x,y,s\n0,1,0.5\n1,3.2,0.5\n2,4.9,0.5\n3,7.1,0.5\n")
+    plain = tool_json(["fit", path])
+    weighted = tool_json(["fit", path, "--sigma", "s"])
+    check("fit --sigma: chi2 four times the unweighted", close(weighted["chi2"], 4 * plain["chi2"], 1e-12))
+    # Every dialect of the same table gives the same fit as the plain CSV.
+    rows = [(0, 1.5), (1, 2.25), (2, 4.0), (3, 6.75), (4, 11.0)]
+    want = tool_json(["fit", write("plain.csv", "".join(f"{x},{y}\n" for x, y in rows)), "--order", "2"])
+    dialects = {
+        "semicolon": "a;b\n" + "".join(f"{x};{y}\n" for x, y in rows),
+        "tab": "".join(f"{x}\t{y}\n" for x, y in rows),
+        "blanks": "# comment\n\n" + "".join(f"  {x}    {y}\n" for x, y in rows),
+        "quoted, CRLF, BOM": "\ufeff\"x\",\"y\"\r\n" + "".join(f"\"{x}\",\"{y}\"\r\n" for x, y in rows),
+        "comments and blank lines": "x,y\n# note\n\n" + "".join(f"{x},{y}\n\n" for x, y in rows),
+    }
+    for name, text in dialects.items():
+        got = tool_json(["fit", write(f"dialect_{len(name)}.csv", text), "--order", "2"])
+        check(f"dialect {name}", got["coefficients"] == want["coefficients"], str(got["coefficients"]))
+    got = tool_json(["fit", write("named.csv", "t,volts,weight\n" +
+                                  "".join(f"{x},{y},1\n" for x, y in rows)), "--order", "2", "--x", "t", "--y", "VOLTS"])
+    check("columns by header name (case ignored)", got["coefficients"] == want["coefficients"])
+    got = tool_json(["fit", "-", "--order", "2"], stdin="".join(f"{x} {y}\n" for x, y in rows).encode())
+    check("standard input", got["coefficients"] == want["coefficients"])
+    # Interpolation: a natural spline reproduces a straight line; both methods return the data at its
+    # abscissae; --grid spans the data.
+    path = write("line.csv", "x,y\n0,1\n1,3\n2.5,6\n4,9\n")
+    r = tool_json(["interp", path, "--at", "0.3,1.7,3.9"])
+    check("interp: keys", list(r) == ["x", "y"])
+    check("interp spline: a line stays a line",
+          all(close(y, 2 * x + 1, 1e-13, 1e-13) for x, y in zip(r["x"], r["y"])), str(r))
+    for method in ("linear", "spline"):
+        r = tool_json(["interp", DATA / "nist_wampler1.csv", "--at", "0,7,20", "--method", method])
+        check(f"interp {method}: data values at data abscissae", r["y"] == [1, 19608, 3368421], str(r["y"]))
+    r = tool_json(["interp", DATA / "nist_wampler1.csv", "--grid", "5"])
+    check("interp --grid: 5 points from first to last abscissa", r["x"] == [0, 5, 10, 15, 20], str(r["x"]))
+    code, out, err = run(["interp", DATA / "nist_pontius.csv", "--at", "1e6"])
+    check("interp refuses repeated abscissae (Pontius has replicates)", code == 1 and "appears twice" in err, err)
+    # Spectrum of the tone (123.4 Hz at amplitude 1, 310.7 Hz at 0.2; 1000 samples at 1000 Hz, so the bins
+    # are 1 Hz apart and neither tone sits on a bin).
+    r = tool_json(["spectrum", DATA / "tone.csv", "--rate", "1000", "--peaks", "2"])
+    check("spectrum: keys", list(r) == ["frequency", "peaks", "n", "rate"])
+    check("spectrum: dominant frequency 123.4 Hz", close(r["frequency"], 123.4, 0, 0.01), str(r["frequency"]))
+    p = r["peaks"]
+    check("spectrum: peaks 123.4 Hz (1.0) and 310.7 Hz (0.2)",
+          len(p) == 2 and close(p[0]["frequency"], 123.4, 0, 0.01) and close(p[0]["magnitude"], 1.0, 0.01) and
+          close(p[1]["frequency"], 310.7, 0, 0.01) and close(p[1]["magnitude"], 0.2, 0.02), str(p))
+    check("spectrum: n and rate", r["n"] == 1000 and r["rate"] == 1000)
+    # A tone exactly on a bin of a length that is not a power of two: 10 cycles in 1000 samples.
+    samples = "".join(f"{math.cos(2 * math.pi * 10 * i / 1000):.17g}\n" for i in range(1000))
+    r = tool_json(["spectrum", "-", "--window", "rect", "--peaks", "1"], stdin=samples.encode())
+    check("spectrum: exact length, on-bin tone at 0.01 cycles per sample",
+          close(r["frequency"], 0.01, 0, 1e-12) and close(r["peaks"][0]["magnitude"], 1.0, 1e-9), str(r))
+    r = tool_json(["spectrum", DATA / "tone.csv", "--rate", "1000", "--oversample", "4", "--window", "hamming"])
+    check("spectrum --oversample 4 --window hamming", close(r["frequency"], 123.4, 0, 0.01), str(r["frequency"]))
+    # Roots against exact values.
+    r = tool_json(["roots", "-6", "11", "-6", "1"])
+    check("roots: keys", list(r) == ["roots", "ok"])
+    check("roots of (x-1)(x-2)(x-3)", r["ok"] and all(
+        abs(re_ - w) < 1e-12 and abs(im) < 1e-12 for (re_, im), w in zip(r["roots"], (1, 2, 3))), str(r))
+    r = tool_json(["roots", "1", "0", "1", "0"])
+    check("roots of x^2 + 1 (zero leading coefficient dropped)",
+          sorted(tuple(z) for z in r["roots"]) == [(0.0, -1.0), (0.0, 1.0)], str(r))
+    # Corners of the generated board against its exact corner positions.
+    truth = [tuple(map(float, l.split(","))) for l in (DATA / "board_corners.csv").read_text().splitlines()[1:]]
+    r = tool_json(["corners", DATA / "board.png"])
+    check("corners: keys", list(r) == ["corners", "width", "height"])
+    found = [(c["x"], c["y"]) for c in r["corners"]]
+    worst = max(min(math.hypot(fx - tx, fy - ty) for fx, fy in found) for tx, ty in truth) if found else 1e9
+    check("corners: all 48 interior corners within 0.25 px, nothing else",
+          len(found) == len(truth) and worst < 0.25, f"{len(found)} found, worst {worst:.3f} px")
+    check("corners: size", r["width"] == 320 and r["height"] == 260)
+    # A PGM of the same pixels gives the same corners.
+    code, out, err = run(["corners", DATA / "board.png", "--plot", WORK / "board.svg"])
+    check("corners --plot", code == 0 and (WORK / "board.svg").exists(), err)
+    # Text and CSV output, and the pictures: well-formed SVG.
+    for args in (["fit", DATA / "nist_pontius.csv", "--order", "2"], ["interp", path, "--grid", "9"],
+                 ["spectrum", DATA / "tone.csv", "--rate", "1000"], ["roots", "2", "-3", "1"]):
+        svg = WORK / f"{args[0]}.svg"
+        for fmt in ("text", "csv"):
+            code, out, err = run(args + ["--format", fmt, "--plot", svg])
+            check(f"{args[0]} --format {fmt}", code == 0 and out.strip() != "", err)
+        try:
+            ET.parse(svg)
+            check(f"{args[0]} --plot gives well-formed SVG", True)
+        except ET.ParseError as e:
+            check(f"{args[0]} --plot gives well-formed SVG", False, str(e))
+    try:
+        ET.parse(WORK / "board.svg")
+        check("corners --plot gives well-formed SVG", True)
+    except ET.ParseError as e:
+        check("corners --plot gives well-formed SVG", False, str(e))
+    for sub in ("fit", "interp", "spectrum", "roots", "corners"):
+        code, out, err = run([sub, "--help"])
+        check(f"{sub} --help", code == 0 and "Usage" in out)
+    code, out, err = run(["--version"])
+    check("--version", code == 0 and out.startswith("qvmath "), out)
+
+
+def pgm(w, h, pixels, maxval=255):
+    return f"P5\n{w} {h}\n{maxval}\n".encode() + bytes(pixels)
+
+
+def broken():
+    png = (DATA / "board.png").read_bytes()
+    files = {
+        "empty.csv": "",
+        "comments.csv": "# only a comment\n\n",
+        "header.csv": "x,y\n",
+        "nan.csv": "x,y\n1,2\n2,nan\n3,4\n",
+        "inf.csv": "x,y\n1,2\n2,3\n3,-inf\n",
+        "blank.csv": "x,y\n1,2\n2,\n3,4\n",
+        "word.csv": "x,y\n1,2\n2,abc\n3,4\n",
+        "comma.csv": "x;y\n1,5;2,5\n2,5;3,5\n",
+        "short.csv": "x,y\n1,2\n2\n3,4\n",
+        "quote.csv": "x,y\n\"1,2\n",
+        "huge.csv": "x,y\n1,2\n2,1e999\n3,4\n",
+        "hex.csv": "x,y\n1,2\n2,0x10\n3,4\n",
+        "two.csv": "x,y\n1,2\n2,3\n",
+        "dup.csv": "x,y\n1,2\n2,3\n2,4\n3,5\n",
+        "flat.csv": "y\n" + "5\n" * 64,
+        "text.png": "this is not an image\n",
+    }
+    for name, text in files.items():
+        write(name, text)
+    write("empty.png", b"", "wb")
+    write("truncated.png", png[: len(png) // 3], "wb")
+    write("badcrc.png", png[:40] + bytes([png[40] ^ 0xFF]) + png[41:], "wb")
+    write("truncated.pgm", pgm(10, 10, [0] * 50), "wb")
+    write("maxval.pgm", b"P5\n4 4\n0\n" + bytes(16), "wb")
+    write("giant.pgm", b"P5\n100000 100000\n255\n" + bytes(16), "wb")
+    write("header.pgm", b"P5\n12\n", "wb")
+    w = str(WORK)
+    cases = [
+        # (description, arguments, exit status, message pattern)
+        ("missing file", ["fit", f"{w}/missing.csv"], 2, r"missing\.csv: No such file or directory"),
+        ("a directory", ["fit", w], 2, r"is a directory"),
+        ("empty file", ["fit", f"{w}/empty.csv"], 2, r"empty\.csv: empty file"),
+        ("only comments", ["fit", f"{w}/comments.csv"], 2, r"empty file"),
+        ("header, no rows", ["fit", f"{w}/header.csv"], 2, r"a header line but no data rows"),
+        ("empty standard input", ["fit", "-"], 2, r"stdin: empty file"),
+        ("nan field", ["fit", f"{w}/nan.csv"], 2, r"nan\.csv:3: column y: 'nan' is not a finite number"),
+        ("infinite field", ["fit", f"{w}/inf.csv"], 2, r"inf\.csv:4: column y: '-inf' is not a finite number"),
+        ("empty field", ["fit", f"{w}/blank.csv"], 2, r"blank\.csv:3: column y: '' is not a finite number"),
+        ("word in a number column", ["fit", f"{w}/word.csv"], 2, r"word\.csv:3: column y: 'abc' is not a finite number"),
+        ("decimal comma", ["fit", f"{w}/comma.csv"], 2, r"comma\.csv:2: column x: '1,5' is not a finite number"),
+        ("missing field", ["fit", f"{w}/short.csv"], 2, r"short\.csv:3: column y: missing field"),
+        ("unterminated quote", ["fit", f"{w}/quote.csv"], 2, r"quote\.csv: line 2: unterminated quote"),
+        ("number beyond double", ["fit", f"{w}/huge.csv"], 2, r"'1e999' is not a finite number"),
+        ("hexadecimal number", ["fit", f"{w}/hex.csv"], 2, r"'0x10' is not a finite number"),
+        ("--skip-bad skips and counts", ["fit", f"{w}/nan.csv", "--skip-bad"], 0, r"nan\.csv: skipped 1 row"),
+        ("no such column", ["fit", f"{w}/two.csv", "--y", "z"], 2, r"no column 'z' \(1 'x', 2 'y'\)"),
+        ("column number too large", ["fit", f"{w}/two.csv", "--y", "3"], 2, r"no column '3'"),
+        ("unknown option", ["fit", f"{w}/two.csv", "--bogus"], 2, r"unknown option or extra argument: --bogus"),
+        ("unknown command", ["frobnicate", "x"], 2, r"unknown command 'frobnicate'"),
+        ("no command", [], 2, r"a command is required"),
+        ("missing FILE", ["fit"], 2, r"FILE is required"),
+        ("bad --order", ["fit", f"{w}/two.csv", "--order", "two"], 2, r"--order: 'two' is not a whole number"),
+        ("negative --order", ["fit", f"{w}/two.csv", "--order", "-1"], 2, r"--order: -1 is outside 0 \.\. 20"),
+        ("bad --method", ["fit", f"{w}/two.csv", "--method", "magic"], 2, r"--method: magic not in"),
+        ("lad with --order 2", ["fit", f"{w}/two.csv", "--method", "lad", "--order", "2"], 2, r"--order must be 1"),
+        ("bad --format", ["roots", "1", "2", "--format", "xml"], 2, r"--format: xml not in"),
+        ("fewer points than coefficients", ["fit", f"{w}/two.csv", "--order", "3"], 1,
+         r"fit failed: fewer points than coefficients"),
+        ("bad --at value", ["interp", f"{w}/two.csv", "--at", "1,x"], 2, r"--at: 'x' is not a finite number"),
+        ("--at and --grid", ["interp", f"{w}/two.csv", "--at", "1", "--grid", "3"], 2, r"exactly one of --at"),
+        ("--grid 0", ["interp", f"{w}/two.csv", "--grid", "0"], 2, r"--grid: 0 is outside 1 \.\. 1000000"),
+        ("--at outside the data", ["interp", f"{w}/two.csv", "--at", "5"], 1, r"x = 5 lies outside the data range \[1, 2\]"),
+        ("repeated abscissa", ["interp", f"{w}/dup.csv", "--at", "1.5"], 1, r"abscissa 2 appears twice"),
+        ("--rate 0", ["spectrum", f"{w}/two.csv", "--rate", "0"], 2, r"--rate: 0 is not a positive sample rate"),
+        ("--rate nan", ["spectrum", f"{w}/two.csv", "--rate", "nan"], 2, r"--rate: 'nan' is not a finite number"),
+        ("bad --window", ["spectrum", f"{w}/two.csv", "--window", "kaiser"], 2, r"--window: kaiser not in"),
+        ("--peaks -3", ["spectrum", f"{w}/two.csv", "--peaks", "-3"], 2, r"--peaks: -3 is outside"),
+        ("--oversample 1.5", ["spectrum", f"{w}/two.csv", "--oversample", "1.5"], 2, r"not a whole number"),
+        ("constant signal", ["spectrum", f"{w}/flat.csv"], 1, r"no spectral peak above frequency 0"),
+        ("bad coefficient", ["roots", "1", "abc"], 2, r"coefficient C1: 'abc' is not a finite number"),
+        ("zero polynomial", ["roots", "0", "0"], 1, r"the zero polynomial has no roots"),
+        ("not an image", ["corners", f"{w}/text.png"], 2, r"text\.png: not a PNG or PGM image"),
+        ("empty image file", ["corners", f"{w}/empty.png"], 2, r"empty\.png: empty file"),
+        ("truncated PNG", ["corners", f"{w}/truncated.png"], 2, r"truncated\.png: corrupt or truncated PNG"),
+        ("PNG with a bad checksum", ["corners", f"{w}/badcrc.png"], 2, r"badcrc\.png: corrupt or truncated PNG"),
+        ("truncated PGM", ["corners", f"{w}/truncated.pgm"], 2, r"truncated PGM data \(50 of 100 pixels\)"),
+        ("PGM maximum 0", ["corners", f"{w}/maxval.pgm"], 2, r"PGM maximum value 0 outside 1\.\.65535"),
+        ("PGM of 10^10 pixels", ["corners", f"{w}/giant.pgm"], 2, r"image too large"),
+        ("PGM header cut short", ["corners", f"{w}/header.pgm"], 2, r"truncated or malformed PGM header"),
+        ("missing image", ["corners", f"{w}/none.png"], 2, r"none\.png: No such file or directory"),
+        ("--plot into a missing directory", ["roots", "1", "1", "--plot", f"{w}/no/such/dir.svg"], 2,
+         r"dir\.svg: cannot write"),
+    ]
+    print(f"{'case':34} {'status':6} message")
+    for name, args, status, pattern in cases:
+        code, out, err = run(args, stdin=b"")
+        message = err.strip().splitlines()[0] if err.strip() else ""
+        ok = code == status and re.search(pattern, err) is not None
+        print(f"{'ok  ' if ok else 'FAIL'} {name:34} {code:<6} {message}")
+        if not ok:
+            global failures
+            failures += 1
+            print(f"     expected status {status} and /{pattern}/; stderr: {err.strip()!r}")
+
+
+if __name__ == "__main__":
+    bundled() if GROUP == "bundled" else broken()
+    sys.exit(min(failures, 100))

@@ -1,0 +1,175 @@
+// PNG through libpng's simplified interface (it reports errors as results, with no longjmp through our
+// frames); PGM by hand, since its format is a few lines of header.
+#include "image_reader.h"
+
+#include <png.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace qvtool {
+namespace {
+
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr std::size_t kPngSignatureSize = 8;
+constexpr long kMaxGrey = 255;
+constexpr long kMaxPgmValue = 65535;
+
+bool dimensions_ok(unsigned long w, unsigned long h, std::string* error) {
+  if (w == 0 || h == 0) {
+    *error = "image has no pixels";
+    return false;
+  }
+  if (w > static_cast<unsigned long>(kMaxImagePixels) || h > static_cast<unsigned long>(kMaxImagePixels) ||
+      w * h > static_cast<unsigned long>(kMaxImagePixels)) {
+    *error = "image too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
+             std::to_string(kMaxImagePixels) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool read_png(const std::string& bytes, GreyImage* image, std::string* error) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    *error = std::string("corrupt or truncated PNG (") + png.message + ")";
+    png_image_free(&png);
+    return false;
+  }
+  if (!dimensions_ok(png.width, png.height, error)) {
+    png_image_free(&png);
+    return false;
+  }
+  png.format = PNG_FORMAT_GRAY;
+  image->width = static_cast<long>(png.width);
+  image->height = static_cast<long>(png.height);
+  image->pixels.assign(PNG_IMAGE_SIZE(png), 0);
+  // A white background for transparent pixels, as a viewer shows them on paper.
+  png_color background = {255, 255, 255};
+  if (!png_image_finish_read(&png, &background, image->pixels.data(), 0, nullptr)) {
+    *error = std::string("corrupt or truncated PNG (") + png.message + ")";
+    png_image_free(&png);
+    return false;
+  }
+  png_image_free(&png);
+  return true;
+}
+
+// PGM header tokens: blanks and '#' comments up to the end of their line separate them.
+bool pgm_token(const std::string& s, std::size_t* pos, unsigned long* value) {
+  std::size_t i = *pos;
+  while (i < s.size()) {
+    if (std::isspace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+    } else if (s[i] == '#') {
+      while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+    } else {
+      break;
+    }
+  }
+  std::size_t digits = 0;
+  unsigned long v = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    if (v > 100000000UL) return false;
+    v = v * 10 + static_cast<unsigned long>(s[i] - '0');
+    ++i;
+    ++digits;
+  }
+  if (digits == 0) return false;
+  *value = v;
+  *pos = i;
+  return true;
+}
+
+bool read_pgm(const std::string& bytes, GreyImage* image, std::string* error) {
+  const bool binary = bytes[1] == '5';
+  std::size_t pos = 2;
+  unsigned long w = 0;
+  unsigned long h = 0;
+  unsigned long maxval = 0;
+  if (!pgm_token(bytes, &pos, &w) || !pgm_token(bytes, &pos, &h) || !pgm_token(bytes, &pos, &maxval)) {
+    *error = "truncated or malformed PGM header";
+    return false;
+  }
+  if (maxval == 0 || maxval > static_cast<unsigned long>(kMaxPgmValue)) {
+    *error = "PGM maximum value " + std::to_string(maxval) + " outside 1..65535";
+    return false;
+  }
+  if (!dimensions_ok(w, h, error)) return false;
+  const std::size_t n = w * h;
+  image->width = static_cast<long>(w);
+  image->height = static_cast<long>(h);
+  image->pixels.assign(n, 0);
+  auto scale = [maxval](unsigned long v) {
+    if (v > maxval) v = maxval;
+    return static_cast<unsigned char>((v * kMaxGrey + maxval / 2) / maxval);
+  };
+  if (binary) {
+    // Exactly one blank after the maximum value, then the samples (two bytes, most significant first, when
+    // the maximum exceeds 255).
+    if (pos >= bytes.size() || !std::isspace(static_cast<unsigned char>(bytes[pos]))) {
+      *error = "truncated PGM data";
+      return false;
+    }
+    ++pos;
+    const std::size_t sample = maxval > kMaxGrey ? 2 : 1;
+    if (bytes.size() - pos < n * sample) {
+      *error = "truncated PGM data (" + std::to_string((bytes.size() - pos) / sample) + " of " +
+               std::to_string(n) + " pixels)";
+      return false;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned long v = sample == 2 ? (static_cast<unsigned long>(p[2 * i]) << 8) | p[2 * i + 1] : p[i];
+      image->pixels[i] = scale(v);
+    }
+    return true;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned long v = 0;
+    if (!pgm_token(bytes, &pos, &v)) {
+      *error = "truncated PGM data (" + std::to_string(i) + " of " + std::to_string(n) + " pixels)";
+      return false;
+    }
+    image->pixels[i] = scale(v);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readGreyImage(const std::string& bytes, GreyImage* image, std::string* error) {
+  *image = GreyImage();
+  if (bytes.empty()) {
+    *error = "empty file";
+    return false;
+  }
+  if (bytes.size() >= kPngSignatureSize && std::memcmp(bytes.data(), kPngSignature, kPngSignatureSize) == 0) {
+    return read_png(bytes, image, error);
+  }
+  if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2')) {
+    return read_pgm(bytes, image, error);
+  }
+  *error = "not a PNG or PGM image";
+  return false;
+}
+
+bool writeGreyPng(const GreyImage& image, std::string* png) {
+  png_image out;
+  std::memset(&out, 0, sizeof out);
+  out.version = PNG_IMAGE_VERSION;
+  out.width = static_cast<png_uint_32>(image.width);
+  out.height = static_cast<png_uint_32>(image.height);
+  out.format = PNG_FORMAT_GRAY;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_get_memory_size(out, size, 0, image.pixels.data(), 0, nullptr)) return false;
+  png->assign(size, '\0');
+  const bool ok = png_image_write_to_memory(&out, &(*png)[0], &size, 0, image.pixels.data(), 0, nullptr) != 0;
+  png->resize(size);
+  png_image_free(&out);
+  return ok;
+}
+
+}  // namespace qvtool

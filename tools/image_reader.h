@@ -1,0 +1,32 @@
+// Reading 8-bit grey images from PNG (through libpng) and PGM files held in memory, and writing a grey image
+// as PNG (for the pictures). Colour is converted to grey; 16-bit samples are reduced to 8 bits.
+#ifndef QVMATH_TOOLS_IMAGE_READER_H
+#define QVMATH_TOOLS_IMAGE_READER_H
+
+#include <string>
+#include <vector>
+
+namespace qvtool {
+
+/// A one-plane byte image, rows top to bottom.
+struct GreyImage {
+  long width = 0;
+  long height = 0;
+  std::vector<unsigned char> pixels;  ///< width * height values
+};
+
+/// Images beyond this many pixels are refused (a corrupt header must not make the reader allocate
+/// gigabytes).
+constexpr long kMaxImagePixels = 1L << 27;
+
+/// Decodes a PNG (any colour type and depth) or a binary (P5) or plain (P2) PGM with any maximum value up to
+/// 65535. False with a message ("not a PNG or PGM image", "truncated PGM data", libpng's reason for a
+/// corrupt PNG, ...) on failure.
+bool readGreyImage(const std::string& bytes, GreyImage* image, std::string* error);
+
+/// Encodes a grey image as PNG; false when libpng fails.
+bool writeGreyPng(const GreyImage& image, std::string* png);
+
+}  // namespace qvtool
+
+#endif  // QVMATH_TOOLS_IMAGE_READER_H

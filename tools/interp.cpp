@@ -1,0 +1,140 @@
+// qvmath interp FILE: values of the natural cubic spline or the piecewise-linear interpolant through the
+// points of a file, at given abscissae or on an even grid.
+#include <qvmath/interpolation.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <numeric>
+
+#include "svg_plot.h"
+#include "tool.h"
+
+namespace qvtool {
+namespace {
+
+// Largest --grid: a million values is far more than any picture or table needs.
+constexpr long kMaxGrid = 1000000;
+// Points of the interpolant's curve in the picture.
+constexpr int kCurvePoints = 600;
+
+struct InterpArgs {
+  std::string file;
+  std::string at;
+  std::string grid;
+  std::string method = "spline";
+  std::string x = "1";
+  std::string y = "2";
+  CommonOptions common;
+};
+
+int run(const InterpArgs& a) {
+  if (a.at.empty() == a.grid.empty())
+    throw Failure{kExitUsage, "give exactly one of --at X[,X...] and --grid N"};
+  std::vector<double> at;
+  long grid = 0;
+  if (!a.at.empty()) {
+    at = numberListOption("--at", a.at);
+  } else {
+    grid = wholeOption("--grid", a.grid, 1, kMaxGrid);
+  }
+  const Table table = readTable(a.file);
+  const std::vector<std::vector<double>> cols = readColumns(table, {a.x, a.y}, a.common);
+  // The interpolants want strictly increasing abscissae: sort the points, and refuse a repeated abscissa.
+  std::vector<std::size_t> order(cols[0].size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t i, std::size_t j) { return cols[0][i] < cols[0][j]; });
+  std::vector<double> x, y;
+  for (std::size_t i : order) {
+    if (!x.empty() && cols[0][i] == x.back()) {
+      throw Failure{kExitFailed, table.source + ": abscissa " + formatNumber(x.back()) +
+                                     " appears twice: interpolation needs distinct abscissae"};
+    }
+    x.push_back(cols[0][i]);
+    y.push_back(cols[1][i]);
+  }
+  if (x.size() < 2) throw Failure{kExitFailed, table.source + ": interpolation needs at least two points"};
+  const double lo = x.front(), hi = x.back();
+  if (grid > 0) {
+    for (long i = 0; i < grid; ++i)
+      at.push_back(grid == 1 ? lo : lo + (hi - lo) * static_cast<double>(i) / (grid - 1));
+    if (grid > 1) at.back() = hi;
+  }
+  for (double v : at) {
+    if (v < lo || v > hi) {
+      throw Failure{kExitFailed, "x = " + formatNumber(v) + " lies outside the data range [" +
+                                     formatNumber(lo) + ", " + formatNumber(hi) + "] of " + table.source};
+    }
+  }
+  const bool spline = a.method == "spline";
+  qvmath::CubicSpline cs;
+  qvmath::LinearTrackInterpolation li;
+  if (spline) {
+    cs.initialize(x, y);
+  } else {
+    li.initialize(x, y);
+  }
+  auto value = [&](double t) { return spline ? cs.interpolate(t) : li.interpolate(t); };
+  std::vector<double> out;
+  for (double t : at) out.push_back(value(t));
+
+  const Format format = a.common.parsed();
+  if (format == Format::Json) {
+    nlohmann::ordered_json j;
+    j["x"] = nlohmann::ordered_json::array();
+    j["y"] = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      j["x"].push_back(jsonNumber(at[i]));
+      j["y"].push_back(jsonNumber(out[i]));
+    }
+    std::cout << j.dump(2) << '\n';
+  } else {
+    std::vector<std::vector<std::string>> rows = {{"x", "y"}};
+    for (std::size_t i = 0; i < at.size(); ++i) rows.push_back({formatNumber(at[i]), formatNumber(out[i])});
+    if (format == Format::Csv) {
+      printCsv(rows);
+    } else {
+      printTextTable(rows);
+    }
+  }
+  if (!a.common.plot.empty()) {
+    std::string unused;
+    XYPlot plot(a.method + " interpolation of " + table.source,
+                columnLabel(table, findColumn(table, a.x, &unused)),
+                columnLabel(table, findColumn(table, a.y, &unused)));
+    std::vector<double> cx, cy;
+    for (int i = 0; i <= kCurvePoints; ++i) {
+      const double t = i == kCurvePoints ? hi : lo + (hi - lo) * i / kCurvePoints;
+      cx.push_back(t);
+      cy.push_back(value(t));
+    }
+    plot.curve(cx, cy, kBlue, a.method);
+    plot.dots(x, y, kInk, "data");
+    plot.dots(at, out, kOrange, "requested");
+    writeFile(a.common.plot, plot.svg());
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+Runner addInterp(CLI::App& app) {
+  auto args = std::make_shared<InterpArgs>();
+  CLI::App* sub =
+      app.add_subcommand("interp", "Interpolate the points of a file at given abscissae or on a grid");
+  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")->required();
+  sub->add_option("--at", args->at, "Abscissae to interpolate at, separated by commas");
+  sub->add_option("--grid", args->grid,
+                  "N equally spaced abscissae from the first to the last data abscissa");
+  sub->add_option("--method", args->method,
+                  "spline: natural cubic spline (default); linear: piecewise linear")
+      ->check(CLI::IsMember({"spline", "linear"}));
+  sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)");
+  sub->add_option("--y", args->y, "Ordinate column (default 2)");
+  addCommonOptions(sub, &args->common, true);
+  return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
+}
+
+}  // namespace qvtool

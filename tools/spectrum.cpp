@@ -1,0 +1,244 @@
+// qvmath spectrum FILE: the magnitude spectrum of a sampled signal of any length, its dominant frequency
+// refined between bins, and its strongest separated peaks.
+#include <qvmath/fft_plan.h>
+#include <qvmath/fit.h>
+#include <qvmath/signal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <iostream>
+#include <memory>
+
+#include "svg_plot.h"
+#include "tool.h"
+
+namespace qvtool {
+namespace {
+
+// Largest transform: the padded length must fit the plans' int and stay within a few hundred megabytes.
+constexpr long kMaxBins = 1L << 27;
+constexpr long kMaxOversample = 64;
+constexpr long kMaxPeaks = 1000;
+// The picture shows this many decibels below the strongest bin.
+constexpr double kPlotRangeDb = 140.0;
+
+struct WindowKind {
+  const char* name;
+  qvmath::SignalWindow::Type type;
+  // Half-width of the main lobe in bins: two peaks closer than this are one tone.
+  int lobe;
+};
+
+constexpr WindowKind kWindows[] = {
+    {"rect", qvmath::SignalWindow::Rectangular, 1},
+    {"hamming", qvmath::SignalWindow::Hamming, 2},
+    {"raised-cosine", qvmath::SignalWindow::RaisedCosine, 2},
+    {"blackman", qvmath::SignalWindow::Blackman, 3},
+    {"blackman-harris", qvmath::SignalWindow::BlackmanHarris, 4},
+    {"blackman-nuttall", qvmath::SignalWindow::BlackmanNuttall, 4},
+};
+
+struct SpectrumArgs {
+  std::string file;
+  std::string y;
+  std::string rate = "1";
+  std::string window = "blackman-harris";
+  std::string detrend = "mean";
+  std::string peaks = "5";
+  std::string oversample = "1";
+  CommonOptions common;
+};
+
+struct Peak {
+  long bin;
+  double frequency;
+  double magnitude;
+};
+
+// Neighbours below this fraction of the peak are rounding noise (a tone on a bin of the rectangular window):
+// their logarithms would carry no information, so the parabola goes through the magnitudes themselves.
+constexpr double kNoiseNeighbour = 1e-9;
+
+// A peak at bin k refined by the parabola through the logarithms of its magnitude and its neighbours' (a
+// Gaussian through the three bins): offset within half a bin, magnitude at the vertex.
+Peak refine(const std::vector<double>& a, long k, double binWidth) {
+  Peak p{k, k * binWidth, a[k]};
+  const long last = static_cast<long>(a.size()) - 1;
+  if (k <= 0 || k >= last || !(a[k] > 0.0)) return p;
+  if (!(a[k - 1] > kNoiseNeighbour * a[k]) || !(a[k + 1] > kNoiseNeighbour * a[k])) {
+    const double den = a[k - 1] - 2.0 * a[k] + a[k + 1];
+    const double d = den < 0.0 ? 0.5 * (a[k - 1] - a[k + 1]) / den : 0.0;
+    if (std::fabs(d) <= 0.5) {
+      p.frequency = (k + d) * binWidth;
+      p.magnitude = a[k] - 0.25 * (a[k - 1] - a[k + 1]) * d;
+    }
+    return p;
+  }
+  const double l = std::log(a[k - 1]), c = std::log(a[k]), r = std::log(a[k + 1]);
+  const double den = l - 2.0 * c + r;
+  if (!(den < 0.0)) return p;
+  const double d = 0.5 * (l - r) / den;
+  if (!(std::fabs(d) <= 0.5)) return p;
+  p.frequency = (k + d) * binWidth;
+  p.magnitude = std::exp(c - 0.25 * (l - r) * d);
+  return p;
+}
+
+int run(const SpectrumArgs& a) {
+  const double rate = numberOption("--rate", a.rate);
+  if (!(rate > 0.0)) throw Failure{kExitUsage, "--rate: " + a.rate + " is not a positive sample rate"};
+  const long wanted = wholeOption("--peaks", a.peaks, 0, kMaxPeaks);
+  const long factor = wholeOption("--oversample", a.oversample, 1, kMaxOversample);
+  const WindowKind* window = nullptr;
+  for (const WindowKind& w : kWindows) {
+    if (a.window == w.name) window = &w;
+  }
+  const Table table = readTable(a.file);
+  const std::string ycol = !a.y.empty() ? a.y : (table.columns() >= 2 ? "2" : "1");
+  std::vector<double> y = readColumns(table, {ycol}, a.common)[0];
+  const long n = static_cast<long>(y.size());
+  if (n < 2) throw Failure{kExitFailed, table.source + ": a spectrum needs at least two samples"};
+  if (n > kMaxBins / factor) {
+    throw Failure{kExitUsage, table.source + ": " + std::to_string(n) + " samples times --oversample " +
+                                  std::to_string(factor) + " exceed " + std::to_string(kMaxBins) + " bins"};
+  }
+  // Trend removal, then the window.
+  if (a.detrend == "mean") {
+    double mean = 0.0;
+    for (double v : y) mean += v;
+    mean /= static_cast<double>(n);
+    for (double& v : y) v -= mean;
+  } else if (a.detrend == "linear") {
+    std::vector<double> t(static_cast<std::size_t>(n));
+    for (long i = 0; i < n; ++i) t[i] = static_cast<double>(i);
+    qvmath::PolyFit line(t, y, 1);
+    if (line.get_bFitOK()) {
+      const qvmath::Polynomial p = line.getPolyFitResult();
+      for (long i = 0; i < n; ++i) y[i] -= p.polyval(t[i]);
+    }
+  }
+  const std::vector<double> w = qvmath::SignalWindow(window->type, static_cast<int>(n)).getWindow();
+  double wsum = 0.0;
+  for (double v : w) wsum += v;
+  const long bins = n * factor;
+  std::vector<double> buf(static_cast<std::size_t>(bins), 0.0);
+  for (long i = 0; i < n; ++i) buf[i] = y[i] * w[i];
+  // The file's exact length (times the oversampling factor), with no padding to a power of two.
+  const qvmath::RealFFTPlan plan(static_cast<int>(bins));
+  const std::vector<std::complex<double>> X = plan.forward(buf);
+  // Amplitude of a sinusoid at each bin: twice the magnitude over the window's sum, except at 0 and n/2.
+  std::vector<double> amp(X.size());
+  for (std::size_t k = 0; k < X.size(); ++k) {
+    const bool edge = k == 0 || (bins % 2 == 0 && static_cast<long>(k) == bins / 2);
+    amp[k] = std::abs(X[k]) * (edge ? 1.0 : 2.0) / wsum;
+  }
+  const double binWidth = rate / static_cast<double>(bins);
+
+  // Local maxima, strongest first; each keeps the main lobe of a stronger one clear.
+  std::vector<long> maxima;
+  const long last = static_cast<long>(amp.size()) - 1;
+  for (long k = 0; k <= last; ++k) {
+    const bool above_left = k == 0 || amp[k] > amp[k - 1];
+    const bool above_right = k == last || amp[k] >= amp[k + 1];
+    if (above_left && above_right && amp[k] > 0.0) maxima.push_back(k);
+  }
+  std::stable_sort(maxima.begin(), maxima.end(), [&](long i, long j) { return amp[i] > amp[j]; });
+  const long separation = window->lobe * factor;
+  std::vector<Peak> peaks;
+  std::vector<long> taken;
+  bool have_dominant = false;
+  Peak dominant{0, NAN, NAN};
+  for (long k : maxima) {
+    bool clear = true;
+    for (long t : taken) clear = clear && std::labs(k - t) >= separation;
+    if (!clear) continue;
+    taken.push_back(k);
+    const Peak p = refine(amp, k, binWidth);
+    if (!have_dominant && k > 0) {
+      dominant = p;
+      have_dominant = true;
+    }
+    if (static_cast<long>(peaks.size()) < wanted) peaks.push_back(p);
+    if (have_dominant && static_cast<long>(peaks.size()) >= wanted) break;
+  }
+
+  const Format format = a.common.parsed();
+  if (format == Format::Json) {
+    nlohmann::ordered_json j;
+    j["frequency"] = jsonNumber(dominant.frequency);
+    j["peaks"] = nlohmann::ordered_json::array();
+    for (const Peak& p : peaks) {
+      j["peaks"].push_back({{"frequency", jsonNumber(p.frequency)}, {"magnitude", jsonNumber(p.magnitude)}});
+    }
+    j["n"] = n;
+    j["rate"] = rate;
+    std::cout << j.dump(2) << '\n';
+  } else if (format == Format::Csv) {
+    std::vector<std::vector<std::string>> rows = {{"kind", "frequency", "magnitude"},
+                                                  {"dominant", formatNumber(dominant.frequency), ""}};
+    for (const Peak& p : peaks)
+      rows.push_back({"peak", formatNumber(p.frequency), formatNumber(p.magnitude)});
+    printCsv(rows);
+  } else {
+    std::cout << table.source << ": " << n << " samples at rate " << formatNumber(rate) << ", "
+              << window->name << " window, detrend " << a.detrend << ", " << bins
+              << "-point transform (bin width " << formatNumber(binWidth) << ")\n";
+    printTextTable({{"dominant frequency", formatNumber(dominant.frequency)}});
+    std::vector<std::vector<std::string>> rows = {{"peak", "frequency", "magnitude"}};
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+      rows.push_back(
+          {std::to_string(i + 1), formatNumber(peaks[i].frequency), formatNumber(peaks[i].magnitude)});
+    }
+    printTextTable(rows);
+  }
+  if (!a.common.plot.empty()) {
+    const double top = *std::max_element(amp.begin(), amp.end());
+    const double floor_db = (top > 0.0 ? 20.0 * std::log10(top) : 0.0) - kPlotRangeDb;
+    std::vector<double> f(amp.size()), db(amp.size());
+    for (std::size_t k = 0; k < amp.size(); ++k) {
+      f[k] = static_cast<double>(k) * binWidth;
+      db[k] = amp[k] > 0.0 ? std::max(floor_db, 20.0 * std::log10(amp[k])) : floor_db;
+    }
+    XYPlot plot("spectrum of " + table.source + " (" + window->name + " window)",
+                rate == 1.0 ? "frequency (cycles per sample)" : "frequency", "amplitude (dB)");
+    plot.curve(f, db, kBlue, "spectrum");
+    std::vector<double> px, py;
+    std::vector<std::string> text;
+    for (const Peak& p : peaks) {
+      px.push_back(p.frequency);
+      py.push_back(p.magnitude > 0.0 ? std::max(floor_db, 20.0 * std::log10(p.magnitude)) : floor_db);
+      text.push_back(formatNumber(std::round(p.frequency * 1e4) / 1e4));
+    }
+    plot.markers(px, py, text, kRed, "peaks");
+    writeFile(a.common.plot, plot.svg());
+  }
+  if (!have_dominant)
+    throw Failure{kExitFailed, table.source + ": no spectral peak above frequency 0 (a constant signal)"};
+  return kExitOk;
+}
+
+}  // namespace
+
+Runner addSpectrum(CLI::App& app) {
+  auto args = std::make_shared<SpectrumArgs>();
+  CLI::App* sub =
+      app.add_subcommand("spectrum", "Spectrum of a sampled signal: dominant frequency and peaks");
+  sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")->required();
+  sub->add_option("--y", args->y,
+                  "Signal column: 1-based number or header name (default 2, or 1 for a one-column file)");
+  sub->add_option("--rate", args->rate,
+                  "Sample rate; frequencies come out in its units (default 1: cycles per sample)");
+  sub->add_option("--window", args->window,
+                  "rect, hamming, raised-cosine, blackman, blackman-harris (default) or blackman-nuttall")
+      ->check(CLI::IsMember(
+          {"rect", "hamming", "raised-cosine", "blackman", "blackman-harris", "blackman-nuttall"}));
+  sub->add_option("--detrend", args->detrend, "none, mean (default) or linear")
+      ->check(CLI::IsMember({"none", "mean", "linear"}));
+  sub->add_option("--peaks", args->peaks, "Number of peaks to list (default 5)");
+  sub->add_option("--oversample", args->oversample, "Zero-pad to F times the length (default 1: no padding)");
+  addCommonOptions(sub, &args->common, true);
+  return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
+}
+
+}  // namespace qvtool
