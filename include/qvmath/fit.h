@@ -103,6 +103,8 @@ class QVMATH_EXPORT PolyFit {
   /// A copy of the fitted polynomial (order = requested order, -1 for a refused one; all zeros from
   /// initialize() until a fit succeeds).
   Polynomial getPolyFitResult();
+  /// As above, on a const object.
+  Polynomial getPolyFitResult() const;
   /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last successful fit; 0 before any.
   long double get_chisq() const;
   /// True after a fit whose normal equations were trustworthy and solved to finite coefficients.
@@ -111,6 +113,8 @@ class QVMATH_EXPORT PolyFit {
   /// coefficients j and k. Meaningful only when get_bFitOK() is true; empty for a refused order and when the
   /// order has more coefficients than there are points and more than 64.
   std::vector<long double> get_covar();
+  /// As above, on a const object.
+  std::vector<long double> get_covar() const;
 
  private:
   void lfit(double* const x, double* const y, double* const sig, int ndata, long double* const a, int ma,
@@ -169,6 +173,8 @@ class QVMATH_EXPORT SVDPolyFit {
   void fit();
   /// A copy of the fitted polynomial (coefficient j multiplies x^j).
   Polynomial getPolyFitResult();
+  /// As above, on a const object.
+  Polynomial getPolyFitResult() const;
   /// Chi-square sum(((y_i - P(x_i)) / sig_i)^2) of the last successful fit; 0 before any.
   long double get_chisq() const;
   /// True after a fit whose decomposition succeeded with finite coefficients.
@@ -226,8 +232,12 @@ class QVMATH_EXPORT RobustLinearFit {
 
   /// The line as a polynomial: coefficient 0 = a (intercept), coefficient 1 = b (slope).
   Polynomial getPolynomial();
+  /// As above, on a const object.
+  Polynomial getPolynomial() const;
   /// (a, b); empty before the first accepted fit.
   std::vector<long double> getCoef();
+  /// As above, on a const object.
+  std::vector<long double> getCoef() const;
   /// Mean absolute deviation sum(|y_i - a - b x_i|) / n of the fit; 0 after refused input.
   long double getAbsDeviation() const;
   /// Mean of the absolute residuals strictly below `limit` (units of y). NaN when none is below the limit

@@ -315,6 +315,8 @@ class QVMATH_EXPORT QVFit {
   virtual bool Fit(std::vector<QVVecd>& points) = 0;
   /// The flag ok.
   bool Ok();
+  /// As above, on a const object.
+  bool Ok() const;
 };
 
 /// A 3D point taking part in the fit interface without fitting anything (its Fit returns false).
@@ -343,6 +345,8 @@ class QVMATH_EXPORT QV3DPoint : public QVFit {
   void set(double x, double y, double z);
   /// True when all three coordinates are exactly 0.
   bool isZero();
+  /// As above, on a const object.
+  bool isZero() const;
   /// Euclidean distance to v.
   double distance(const QVVecd& v) const;
   /// Euclidean distance to v (floats widened).
@@ -405,6 +409,8 @@ class QVMATH_EXPORT QVFitPlane : public QVFit {
   /// y of the plane n.p = offset (the form after Fit) above (x, z): (offset - nx.x - nz.z) / ny; infinite or
   /// NaN when ny is 0.
   double pointOnPlayn(double x, double z);
+  /// As above, on a const object.
+  double pointOnPlayn(double x, double z) const;
   /// nx.x + ny.y + nz.z + offset: the signed distance after Fit2.
   double distToPlane(double x, double y, double z) const;
 };

@@ -98,19 +98,31 @@ class QVMATH_EXPORT CubicSpline {
 
   /// Spline value at x; 0 outside [x_1, x_n], for a NaN x and for fewer than two reference points.
   double interpolate(double x);
+  /// As above, on a const object.
+  double interpolate(double x) const;
   /// Same as interpolate(x).
   double at(double x);
+  /// As above, on a const object.
+  double at(double x) const;
   /// First derivative at x by finite differences with step 1e-6: forward within 1e-6 of x_1, backward
   /// within 1e-6 of x_n, central elsewhere (an evaluation beyond the range counts as 0); 0 outside
   /// [x_1, x_n] and for fewer than two reference points.
   double derivative(double x);
+  /// As above, on a const object.
+  double derivative(double x) const;
 
   /// Reference abscissa i, 1 <= i <= n (indexed from 1); 0 for any other i.
   double GetRefX(int i);
+  /// As above, on a const object.
+  double GetRefX(int i) const;
   /// Reference ordinate i, 1 <= i <= n (indexed from 1); 0 for any other i.
   double GetRefY(int i);
+  /// As above, on a const object.
+  double GetRefY(int i) const;
   /// Number of reference points n (0 for an empty or rejected spline).
   int GetNumberOfRefPoints();
+  /// As above, on a const object.
+  int GetNumberOfRefPoints() const;
 
  private:
   // Second derivatives D[1..n] of the spline through (X[i], Y[i]), arrays indexed from 1; s1 and sn are
@@ -146,12 +158,20 @@ class QVMATH_EXPORT XYZCubicSpline {
   void setup(std::vector<SplinePt>& points);
   /// { x(t), y(t), z(t), t }; each coordinate 0 outside the range, t always the query.
   SplinePt interpolate(double t);
+  /// As above, on a const object.
+  SplinePt interpolate(double t) const;
   /// Same as interpolate(t).
   SplinePt at(double t);
+  /// As above, on a const object.
+  SplinePt at(double t) const;
   /// interpolate(t) plus the spline derivatives dx/dt, dy/dt, dz/dt (0 outside the range).
   SplinePt2 interpolate2(double t);
+  /// As above, on a const object.
+  SplinePt2 interpolate2(double t) const;
   /// Same as interpolate2(t).
   SplinePt2 at2(double t);
+  /// As above, on a const object.
+  SplinePt2 at2(double t) const;
 
  private:
   CubicSpline splineX;
@@ -211,11 +231,17 @@ class QVMATH_EXPORT LinearTrackInterpolation {
   void initialize(std::vector<double> x, std::vector<double> y);
   /// Piecewise-linear value at x; 0 outside [x_0, x_{n-1}], for a NaN x and for fewer than two points.
   double interpolate(double x);
+  /// As above, on a const object.
+  double interpolate(double x) const;
   /// Same as interpolate(x).
   double at(double x);
+  /// As above, on a const object.
+  double at(double x) const;
   /// Finite difference with step 1e-6: forward within 1e-6 of x_0, backward elsewhere in the range (so
   /// at an interior reference abscissa, the slope of the segment to its left); 0 outside the range.
   double derivative(double x);
+  /// As above, on a const object.
+  double derivative(double x) const;
 
  private:
   std::vector<double> refX;
@@ -242,12 +268,20 @@ class QVMATH_EXPORT XYZLinearTrackInterpolation {
   void setup(std::vector<LinearTrackInterpolationPt>& points);
   /// { x(t), y(t), z(t), t }; each coordinate 0 outside the range, t always the query.
   LinearTrackInterpolationPt interpolate(double t);
+  /// As above, on a const object.
+  LinearTrackInterpolationPt interpolate(double t) const;
   /// Same as interpolate(t).
   LinearTrackInterpolationPt at(double t);
+  /// As above, on a const object.
+  LinearTrackInterpolationPt at(double t) const;
   /// interpolate(t) plus the derivatives dx/dt, dy/dt, dz/dt (0 outside the range).
   LinearTrackInterpolationPt2 interpolate2(double t);
+  /// As above, on a const object.
+  LinearTrackInterpolationPt2 interpolate2(double t) const;
   /// Same as interpolate2(t).
   LinearTrackInterpolationPt2 at2(double t);
+  /// As above, on a const object.
+  LinearTrackInterpolationPt2 at2(double t) const;
 
  private:
   LinearTrackInterpolation interpX;
@@ -306,11 +340,17 @@ class QVMATH_EXPORT PTI {
   void initialize(const std::vector<double>& x, const std::vector<double>& y, int order);
   /// The polynomial at x, inside or outside the reference range (0 before the first accepted fit).
   double at(double x);
+  /// As above, on a const object.
+  double at(double x) const;
   /// Forward difference (P(x + 1e-6) - P(x)) / step for x_0 <= x <= x_{n-1}; 0 outside that range, for a
   /// NaN x and without reference data.
   double derivative(double x);
+  /// As above, on a const object.
+  double derivative(double x) const;
   /// A copy of the fitted polynomial (coefficient i multiplies x^i; empty before the first accepted fit).
   Polynomial getTrackPolynomial();
+  /// As above, on a const object.
+  Polynomial getTrackPolynomial() const;
 
  private:
   int order;  // order of the last accepted fit, -1 after a refused one
@@ -338,12 +378,20 @@ class QVMATH_EXPORT XYZPTI {
   void setup(const std::vector<PTIPt>& points, int order);
   /// { x(t), y(t), z(t), t } from the three polynomials, for any t.
   PTIPt interpolate(double t);
+  /// As above, on a const object.
+  PTIPt interpolate(double t) const;
   /// Same as interpolate(t).
   PTIPt at(double t);
+  /// As above, on a const object.
+  PTIPt at(double t) const;
   /// interpolate(t) plus each component's PTI::derivative(t) (0 outside its reference range).
   PTIPt2 interpolate2(double t);
+  /// As above, on a const object.
+  PTIPt2 interpolate2(double t) const;
   /// Same as interpolate2(t).
   PTIPt2 at2(double t);
+  /// As above, on a const object.
+  PTIPt2 at2(double t) const;
 
  private:
   int order;  // order passed to the last setup

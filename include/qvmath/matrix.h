@@ -8,7 +8,8 @@
 // routine says otherwise; nothing is allocated for them.
 //
 // Storage comes from the C heap (init_*) and is returned by delete_*. Running out of memory is fatal:
-// "Not enough memory available ..\n" is printed on standard output and the process exits with status 1.
+// "Not enough memory available ..\n" is printed to the message stream (standard output unless the host
+// chose another with qv_set_message_stream, messages.h) and the process exits with status 1.
 // Determinant and inverse use cofactors up to order 3 and LU decomposition with partial pivoting above;
 // both agree to rounding. The LU applies four elimination steps per pass over the trailing rows and solves
 // the columns of the inverse side by side, in vector kernels chosen at run time for the machine's

@@ -36,6 +36,46 @@
 #include <cstdlib>
 #include <memory>
 
+namespace qvmath::detail {
+
+/// The heap buffers a Levenberg-Marquardt search object owns: fvec (m), fjac (m*n) and wa4 (m), zero-filled
+/// from the C heap, with their sizes and whether the object may search. One allocation failing leaves no
+/// buffer at all and the object unusable; a copy duplicates the buffers, and a copy whose allocation fails
+/// is unusable in the same way. Internal to the search classes.
+class LmBuffers {
+ public:
+  /// No buffers; unusable.
+  LmBuffers() = default;
+  /// Buffers for m residuals and n variables; unusable for m < 0, n < 0, n > 100 or a failed allocation.
+  LmBuffers(int m, int n);
+  /// Deep copy.
+  LmBuffers(const LmBuffers& other);
+  /// Deep copy; on a failed allocation the target is left unusable without buffers.
+  LmBuffers& operator=(const LmBuffers& other);
+  /// Releases the buffers.
+  ~LmBuffers();
+
+  /// The residual buffer (null when there is none).
+  double* fvec() const { return fvec_.get(); }
+  /// The Jacobian buffer (null when there is none).
+  double* fjac() const { return fjac_.get(); }
+  /// The work buffer of m doubles (null when there is none).
+  double* wa4() const { return wa4_.get(); }
+  /// Whether a driver call with these public sizes stays inside the buffers of a usable object.
+  bool fits(int m, int n, int ldfjac) const;
+
+ private:
+  struct FreeDeleter {
+    void operator()(double* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<double, FreeDeleter> fvec_, fjac_, wa4_;
+  std::size_t rows_ = 0;   // doubles held by fvec and by wa4
+  std::size_t cells_ = 0;  // doubles held by fjac
+  bool usable_ = false;
+};
+
+}  // namespace qvmath::detail
+
 /// Levenberg-Marquardt minimisation of the sum of squares of m residuals in n variables (n <= m,
 /// n <= 100), Jacobian by forward differences (MINPACK lmdif). The data members are the driver's arguments;
 /// reading them is fine, the heap pointers fvec, fjac and wa4 belong to the object (never free or reassign).
@@ -60,6 +100,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack {
   int setStart(int i, double v);
   /// x[i]: the start value before search, the solution after it; 0 for i < 0 or i >= n.
   double getMin(int i);
+  /// As above, on a const object.
+  double getMin(int i) const;
   /// Writes info (MINPACK's termination code) and nfev of the last search; `third` is not written.
   /// Returns 1.
   int statusReport(int& info, int& nfev, int& third);
@@ -74,10 +116,14 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack {
   int set_epsfcn(double v);
   /// The forward-difference step setting.
   double get_epsfcn();
+  /// As above, on a const object.
+  double get_epsfcn() const;
   /// Limit on residual evaluations; -1 selects 1000*n. Returns 0.
   int set_maxfev(int v);
   /// The evaluation limit.
   int get_maxfev();
+  /// As above, on a const object.
+  int get_maxfev() const;
   /// Stores v in the mode member; search takes its mode from its own argument instead. Returns 1.
   int set_mode(int v);
   /// Copies d[0..n-1] into diag (positive scale factors for mode 2). Returns 1; nullptr: no change, 0.
@@ -86,6 +132,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack {
   void setFactor(double f);
   /// The initial step bound factor.
   double getFactor();
+  /// As above, on a const object.
+  double getFactor() const;
   /// Runs lmdif from x with MINPACK mode `mode` (1: internal scaling, 2: scaling by diag). Returns 1 whatever
   /// the outcome (read it with statusReport; info 0 means improper input such as m < n), or -1 when the
   /// object is unusable or fcn is null.
@@ -117,16 +165,7 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack {
   int njev;          ///< not used by this variant
 
  private:
-  struct FreeDeleter {
-    void operator()(double* p) const noexcept { std::free(p); }
-  };
-  using Buffer = std::unique_ptr<double, FreeDeleter>;
-  Buffer fvec_owner_;
-  Buffer fjac_owner_;
-  Buffer wa4_owner_;
-  std::size_t fvec_count_;  // doubles held by fvec and by wa4
-  std::size_t fjac_count_;  // doubles held by fjac
-  int status_;              // 0 usable, -1 unusable (see the header comment)
+  qvmath::detail::LmBuffers buffers_;  // owns fvec, fjac and wa4
 };
 
 /// The same search with the Jacobian supplied by the residual function (MINPACK lmder). Every operation
@@ -152,6 +191,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack_DER {
   int setStart(int i, double v);
   /// x[i]: the start value before search, the solution after it; 0 for i < 0 or i >= n.
   double getMin(int i);
+  /// As above, on a const object.
+  double getMin(int i) const;
   /// Writes info and nfev of the last search; `third` is not written. Returns 1.
   int statusReport(int& info, int& nfev, int& third);
   /// Relative tolerance on the sum of squares; -1 selects 1e-5. Returns 1.
@@ -164,10 +205,14 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack_DER {
   int set_epsfcn(double v);
   /// The stored difference step.
   double get_epsfcn();
+  /// As above, on a const object.
+  double get_epsfcn() const;
   /// Limit on residual evaluations; -1 selects 1000*n. Returns 0.
   int set_maxfev(int v);
   /// The evaluation limit.
   int get_maxfev();
+  /// As above, on a const object.
+  int get_maxfev() const;
   /// Stores v in the mode member; search takes its mode from its own argument instead. Returns 1.
   int set_mode(int v);
   /// Copies d[0..n-1] into diag (positive scale factors for mode 2). Returns 1; nullptr: no change, 0.
@@ -176,6 +221,8 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack_DER {
   void setFactor(double f);
   /// The initial step bound factor.
   double getFactor();
+  /// As above, on a const object.
+  double getFactor() const;
   /// Runs lmder from x with MINPACK mode `mode`. Returns -1 without calling anything when n > m, the object
   /// is unusable or fcn is null; otherwise 1 whatever the outcome (read it with statusReport).
   int search(Residual fcn, long mode);
@@ -206,16 +253,7 @@ class QVMATH_EXPORT SearchLocalMinPointMinpack_DER {
   int njev;          ///< Jacobian evaluations of the last search
 
  private:
-  struct FreeDeleter {
-    void operator()(double* p) const noexcept { std::free(p); }
-  };
-  using Buffer = std::unique_ptr<double, FreeDeleter>;
-  Buffer fvec_owner_;
-  Buffer fjac_owner_;
-  Buffer wa4_owner_;
-  std::size_t fvec_count_;  // doubles held by fvec and by wa4
-  std::size_t fjac_count_;  // doubles held by fjac
-  int status_;              // 0 usable, -1 unusable (see the header comment)
+  qvmath::detail::LmBuffers buffers_;  // owns fvec, fjac and wa4
 };
 
 /// Minimises f over n variables by BFGS with a backtracking line search, in single precision. Arrays are

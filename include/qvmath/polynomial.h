@@ -18,6 +18,8 @@
 #include <qvmath/value_types.h>
 
 #include <complex>
+#include <initializer_list>
+#include <type_traits>
 #include <vector>
 
 namespace qvmath {
@@ -31,6 +33,16 @@ class QVMATH_EXPORT Polynomial {
   Polynomial(int order);
   /// Copies the list (ascending powers); an empty list gives the empty polynomial.
   Polynomial(const std::vector<long double>& coefficients);
+  /// The same from double coefficients (ascending powers). A template so that braced lists never choose it:
+  /// they go to the list constructor below or, when not all doubles, to the long double one as before.
+  template <typename V, typename = std::enable_if_t<std::is_same_v<V, std::vector<double>>>>
+  Polynomial(const V& list) : Polynomial(std::vector<long double>(list.begin(), list.end())) {}
+  /// A braced list of doubles, ascending powers: `Polynomial p({6.0, -5.0, -2.0, 1.0})` is
+  /// 6 - 5x - 2x^2 + x^3. Only lists of doubles deduce T = double; other lists (long double, int, empty)
+  /// keep their meaning.
+  template <typename T, typename = std::enable_if_t<std::is_same_v<T, double>>>
+  Polynomial(std::initializer_list<T> list)
+      : Polynomial(std::vector<long double>(list.begin(), list.end())) {}
   /// Deep copy: the copy owns its coefficients.
   Polynomial(const Polynomial& other);
   /// Deep copy; the coefficient pointer then designates this object's own storage.
@@ -45,6 +57,8 @@ class QVMATH_EXPORT Polynomial {
   void setCoefficients(const std::vector<long double>& coefficients);
   /// A copy of the coefficients, ascending powers.
   std::vector<long double> getCoefficients();
+  /// As above, on a const object.
+  std::vector<long double> getCoefficients() const;
   /// Writable access to the coefficients in place (element i multiplies x^i); null for the empty
   /// polynomial. Valid until the next call that replaces the list (assignment, setOrder, setCoefficients).
   long double* getCoefficientsPtr() const;
@@ -56,11 +70,17 @@ class QVMATH_EXPORT Polynomial {
   double polyval(double x) const;
   /// One value per element of xs, in order.
   std::vector<double> polyval(const std::vector<double>& xs);
+  /// As above, on a const object.
+  std::vector<double> polyval(const std::vector<double>& xs) const;
   /// Values at the integers a, a+1, ..., b (b - a + 1 values); empty for b < a.
   std::vector<double> polyval(int a, int b);
+  /// As above, on a const object.
+  std::vector<double> polyval(int a, int b) const;
   /// Values at the integers r.FirstInclusive() ... r.LastInclusive(); the size comes from the bounds and
   /// flags, not the stored length; empty when the range holds no integer.
   std::vector<double> polyval(const Range<int>& r);
+  /// As above, on a const object.
+  std::vector<double> polyval(const Range<int>& r) const;
   /// Resizes powers to order + 1 and sets element i to x^i exactly as polyval forms it (x^0 = 1 for every x,
   /// NaN included); empty for the empty polynomial. This is one row of a polynomial design matrix.
   void poly_base(double x, std::vector<long double>& powers) const;
@@ -69,6 +89,8 @@ class QVMATH_EXPORT Polynomial {
   /// empty polynomial gives it for every k >= 0, k = 0 included); otherwise k = 0 gives a copy, and so does
   /// any k < 0.
   Polynomial Derivative(int k);
+  /// As above, on a const object.
+  Polynomial Derivative(int k) const;
 
   /// All `order` complex roots, sorted by ascending real part. Found as the eigenvalues of the balanced
   /// companion matrix by Hessenberg QR; when that fails, Laguerre's method with deflation and polishing

@@ -7,6 +7,7 @@
 // Families in the order they build on each other.
 // clang-format off
 #include <qvmath/version.h>
+#include <qvmath/messages.h>
 #include <qvmath/value_types.h>
 #include <qvmath/polynomial.h>
 #include <qvmath/matrix.h>

@@ -71,6 +71,8 @@ class QVMATH_EXPORT SignalWindow {
 
   /// A copy of the coefficients made by the constructor.
   std::vector<double> getWindow();
+  /// As above, on a const object.
+  std::vector<double> getWindow() const;
   /// The stored length (as given to the constructor or setLength).
   int getLength() const;
   /// The stored type.
@@ -121,6 +123,8 @@ class QVMATH_EXPORT FFT {
 
   /// A copy of the n transform values in bin order (empty for no input or a refused length).
   std::vector<std::complex<double>> getResult();
+  /// As above, on a const object.
+  std::vector<std::complex<double>> getResult() const;
   /// n, the number of transform values.
   int getFFTLength() const;
   /// The factor as given (1 for the constructors without factor).
@@ -161,8 +165,12 @@ class QVMATH_EXPORT SpectralAnalysis {
 
   /// A copy of the N complex bins.
   std::vector<std::complex<double>> getComlexSpectrum();
+  /// As above, on a const object.
+  std::vector<std::complex<double>> getComlexSpectrum() const;
   /// A copy of the N magnitudes |X_k|.
   std::vector<double> getMagnitudeSpectrum();
+  /// As above, on a const object.
+  std::vector<double> getMagnitudeSpectrum() const;
   /// N, the number of bins.
   int getSpectrumLength() const;
   /// The factor as given (1 for the constructors without factor).
@@ -209,13 +217,21 @@ class QVMATH_EXPORT dft {
 
   /// A copy of the N complex bins.
   std::vector<std::complex<double>> get_complex_spectrum();
+  /// As above, on a const object.
+  std::vector<std::complex<double>> get_complex_spectrum() const;
   /// A copy of the N magnitudes.
   std::vector<double> get_magnitude_spectrum();
+  /// As above, on a const object.
+  std::vector<double> get_magnitude_spectrum() const;
   /// The magnitudes of bins 0 .. floor(N/2) - 1.
   std::vector<double> get_magnitude_half_spectrum();
+  /// As above, on a const object.
+  std::vector<double> get_magnitude_half_spectrum() const;
   /// k/N for the largest magnitude among bins 0 .. floor(N/2) - 1 (first of equal maxima); 0 when no bin
   /// exceeds 0.
   double get_frequency_of_maximum_of_half_spectrum();
+  /// As above, on a const object.
+  double get_frequency_of_maximum_of_half_spectrum() const;
 
  private:
   void insert_zeros();

@@ -300,12 +300,14 @@ int PolyFit::gaussj(long double* a, int n, long double* b, int m) {
 
 void PolyFit::covsrt(long double* cov, int m, int mfit) { detail::covariance_sort(cov, m, mfit); }
 
-Polynomial PolyFit::getPolyFitResult() { return polynomial; }
+Polynomial PolyFit::getPolyFitResult() const { return polynomial; }
+Polynomial PolyFit::getPolyFitResult() { return std::as_const(*this).getPolyFitResult(); }
 
 long double PolyFit::get_chisq() const { return chisq; }
 
 bool PolyFit::get_bFitOK() const { return bFitOK; }
 
-std::vector<long double> PolyFit::get_covar() { return covar; }
+std::vector<long double> PolyFit::get_covar() const { return covar; }
+std::vector<long double> PolyFit::get_covar() { return std::as_const(*this).get_covar(); }
 
 }  // namespace qvmath

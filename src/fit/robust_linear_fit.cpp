@@ -283,9 +283,11 @@ double RobustLinearFit::select(unsigned long k, unsigned long count, double* con
   return arr[k];
 }
 
-Polynomial RobustLinearFit::getPolynomial() { return polynomial; }
+Polynomial RobustLinearFit::getPolynomial() const { return polynomial; }
+Polynomial RobustLinearFit::getPolynomial() { return std::as_const(*this).getPolynomial(); }
 
-std::vector<long double> RobustLinearFit::getCoef() { return polynomial.getCoefficients(); }
+std::vector<long double> RobustLinearFit::getCoef() const { return polynomial.getCoefficients(); }
+std::vector<long double> RobustLinearFit::getCoef() { return std::as_const(*this).getCoef(); }
 
 long double RobustLinearFit::getAbsDeviation() const { return absDeviation; }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "fit/fit_detail.h"
 
@@ -311,7 +312,8 @@ void SVDPolyFit::calculate_chisq() {
   chisq = sum;
 }
 
-Polynomial SVDPolyFit::getPolyFitResult() { return polynomial; }
+Polynomial SVDPolyFit::getPolyFitResult() const { return polynomial; }
+Polynomial SVDPolyFit::getPolyFitResult() { return std::as_const(*this).getPolyFitResult(); }
 
 long double SVDPolyFit::get_chisq() const { return chisq; }
 

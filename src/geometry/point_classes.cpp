@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "geometry_detail.h"
 
@@ -90,7 +91,8 @@ QVFit& QVFit::operator=(const QVFit& other) {
   return *this;
 }
 QVFit::~QVFit() { ok = false; }
-bool QVFit::Ok() { return ok; }
+bool QVFit::Ok() const { return ok; }
+bool QVFit::Ok() { return std::as_const(*this).Ok(); }
 
 QV3DPoint::QV3DPoint(double px, double py, double pz) : x_(px), y_(py), z_(pz) {}
 QV3DPoint::QV3DPoint(const QV3DPoint& other) : QVFit(other), x_(other.x_), y_(other.y_), z_(other.z_) {}
@@ -115,7 +117,8 @@ void QV3DPoint::set(double px, double py, double pz) {
   y_ = py;
   z_ = pz;
 }
-bool QV3DPoint::isZero() { return x_ == 0.0 && y_ == 0.0 && z_ == 0.0; }
+bool QV3DPoint::isZero() const { return x_ == 0.0 && y_ == 0.0 && z_ == 0.0; }
+bool QV3DPoint::isZero() { return std::as_const(*this).isZero(); }
 double QV3DPoint::distance(const QVVecd& v) const { return distance(v.x, v.y, v.z); }
 double QV3DPoint::distance(const QVVecf& v) const {
   return distance(static_cast<double>(v.x), static_cast<double>(v.y), static_cast<double>(v.z));
@@ -242,9 +245,10 @@ QV3DPoint QVFitPlane::cuttingPoint(QV3DPoint& /*point*/, QVFitPlane& other) {
   return QV3DPoint(centroid[0] + t * normal[0], centroid[1] + t * normal[1], centroid[2] + t * normal[2]);
 }
 
-double QVFitPlane::pointOnPlayn(double x, double z) {
+double QVFitPlane::pointOnPlayn(double x, double z) const {
   return (offset - normal[0] * x - normal[2] * z) / normal[1];
 }
+double QVFitPlane::pointOnPlayn(double x, double z) { return std::as_const(*this).pointOnPlayn(x, z); }
 
 double QVFitPlane::distToPlane(double x, double y, double z) const {
   return normal[0] * x + normal[1] * y + normal[2] * z + offset;

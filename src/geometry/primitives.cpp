@@ -8,6 +8,8 @@
 
 #include "geometry_detail.h"
 
+namespace result = qvmath::detail::geometry_result;
+
 namespace {
 
 // qv_norm_vector and qv_scale_vector treat anything shorter than this as too short to carry a direction:
@@ -118,22 +120,22 @@ double line_length_2D(double x1, double y1, double x2, double y2) {
 int qv_norm_vector(double& x, double& y, double& z, double& length) {
   length = qv_length_vector_3D(x, y, z);
   // NaN and infinite vectors have no direction either.
-  if (!(std::fabs(length) >= kShortVectorLength) || std::isinf(length)) return -1;
+  if (!(std::fabs(length) >= kShortVectorLength) || std::isinf(length)) return result::kTooShort;
   x /= length;
   y /= length;
   z /= length;
-  return 1;
+  return result::kScaled;
 }
 
 void qv_norm_vector_3D(double* const v) { normalize3(v); }
 
 int qv_scale_vector(double& x, double& y, double& z, double s) {
   const double len = qv_length_vector_3D(x, y, z);
-  if (!(std::fabs(len) >= kShortVectorLength) || std::isinf(len)) return -1;
+  if (!(std::fabs(len) >= kShortVectorLength) || std::isinf(len)) return result::kTooShort;
   x = x / len * s;
   y = y / len * s;
   z = z / len * s;
-  return 1;
+  return result::kScaled;
 }
 
 void qv_set_vector_to_length_3D(double* const v, double s) {
@@ -145,7 +147,7 @@ int qv_crossprod(const double* a, const double* b, double* out) {
   out[0] = a[1] * b[2] - a[2] * b[1];
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
-  return 1;
+  return result::kDoneAsOne;
 }
 
 int qv_crossprod(double ax, double ay, double az, double bx, double by, double bz, double& ox, double& oy,
@@ -157,7 +159,7 @@ int qv_crossprod(double ax, double ay, double az, double bx, double by, double b
   ox = o[0];
   oy = o[1];
   oz = o[2];
-  return 1;
+  return result::kDoneAsOne;
 }
 
 double qv_dotprod3D(const double* const a, const double* const b) {
@@ -260,7 +262,7 @@ int qv_cut_point_onto_plane_3D(double* plane, double& x, double& y, double& z, d
   y *= s;
   z *= s;
   if (factor != nullptr) *factor = s;
-  return 1;
+  return result::kDoneAsOne;
 }
 
 void qv_Plane_Parameters_3D(const double* const plane, double& A, double& B, double& C) {
@@ -301,7 +303,7 @@ int qv_point_as_3_plane_cut(double* p1, double* p2, double* p3, double* x, doubl
   const double* n2 = p2 + 1;
   const double* n3 = p3 + 1;
   const double det = det3(n1, n2, n3);
-  if (det == 0.0) return 1;
+  if (det == 0.0) return result::kUnsolved;
   const double r[3] = {-p1[0], -p2[0], -p3[0]};
   // Cramer: replace one column of the normal matrix by the right-hand side.
   const double cx1[3] = {r[0], n1[1], n1[2]}, cx2[3] = {r[1], n2[1], n2[2]}, cx3[3] = {r[2], n3[1], n3[2]};
@@ -310,19 +312,19 @@ int qv_point_as_3_plane_cut(double* p1, double* p2, double* p3, double* x, doubl
   *x = det3(cx1, cx2, cx3) / det;
   *y = det3(cy1, cy2, cy3) / det;
   *z = det3(cz1, cz2, cz3) / det;
-  return 0;
+  return result::kSolved;
 }
 
 int qv_line_as_2_plane_cut(double* p1, double* p2, double z, double* x, double* y) {
   const double a1 = p1[1], b1 = p1[2], c1 = p1[3];
   const double a2 = p2[1], b2 = p2[2], c2 = p2[3];
   const double den = a2 * b1 - a1 * b2;
-  if (den == 0.0) return 1;
+  if (den == 0.0) return result::kUnsolved;
   const double r1 = -(p1[0] + c1 * z);
   const double r2 = -(p2[0] + c2 * z);
   *x = (r2 * b1 - r1 * b2) / den;
   *y = (a2 * r1 - a1 * r2) / den;
-  return 0;
+  return result::kSolved;
 }
 
 int qv_line_as_2_plane_cut(const double* const p1, const double* const p2, double* point, double* dir) {
@@ -330,7 +332,7 @@ int qv_line_as_2_plane_cut(const double* const p1, const double* const p2, doubl
   const double* n2 = p2 + 1;
   const double beta = qv_dotprod3D(n1, n2);
   if (std::fabs(beta - 1.0) < kParallelNormalsTolerance || std::fabs(beta + 1.0) < kParallelNormalsTolerance)
-    return 1;
+    return result::kUnsolved;
   qv_crossprod(n1, n2, dir);
   normalize3(dir);
   // This form reads each plane as n.p = d, the offset with the opposite sign to the rest of the family,
@@ -341,7 +343,7 @@ int qv_line_as_2_plane_cut(const double* const p1, const double* const p2, doubl
   point[0] = h * n1[0] + m * n2[0];
   point[1] = h * n1[1] + m * n2[1];
   point[2] = h * n1[2] + m * n2[2];
-  return 0;
+  return result::kSolved;
 }
 
 void qv_intersect_line_and_plane_3D(const double* const plane, const double* const point,

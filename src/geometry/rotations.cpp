@@ -8,6 +8,8 @@
 
 #include "geometry_detail.h"
 
+namespace result = qvmath::detail::geometry_result;
+
 namespace {
 
 // A cross product of the raw vectors shorter than this has lost digits to underflow (its components may be
@@ -81,7 +83,7 @@ void QVMath_solve_RPY_transform(double (*const R)[3], double& roll, double& pitc
 int QVMath_multiply_Rot(double (*const A)[3], double (*const B)[3], double (*const C)[3]) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) C[r][c] = A[r][0] * B[0][c] + A[r][1] * B[1][c] + A[r][2] * B[2][c];
-  return 0;
+  return result::kDoneAsZero;
 }
 
 int QVMath_multiply_Vec(double (*const R)[3], double x, double y, double z, double& ox, double& oy,
@@ -89,19 +91,19 @@ int QVMath_multiply_Vec(double (*const R)[3], double x, double y, double z, doub
   ox = R[0][0] * x + R[0][1] * y + R[0][2] * z;
   oy = R[1][0] * x + R[1][1] * y + R[1][2] * z;
   oz = R[2][0] * x + R[2][1] * y + R[2][2] * z;
-  return 1;
+  return result::kDoneAsOne;
 }
 
 int QVMath_inverse_Rot(double (*const R)[3], double (*const Rt)[3]) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) Rt[r][c] = R[c][r];
-  return 0;
+  return result::kDoneAsZero;
 }
 
 int QVMath_subRotMatrix(double (*const A)[3], double (*const B)[3], double (*const C)[3]) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) C[r][c] = A[r][c] - B[r][c];
-  return 1;
+  return result::kDoneAsOne;
 }
 
 int getRotAxisAngle(double angle, double* axis, double (*const R)[3]) {
@@ -110,7 +112,7 @@ int getRotAxisAngle(double angle, double* axis, double (*const R)[3]) {
 
 int getRotAxisAngle(double angle, double* axis, double* const R) {
   rotation_about(axis, angle, R);
-  return 1;
+  return result::kDoneAsOne;
 }
 
 int rotAxisAngle(double x, double y, double z, double angle, double* axis, double& ox, double& oy,
@@ -124,7 +126,7 @@ int rotAxisAngle(double x, double y, double z, double angle, double* axis, doubl
   ox = R[0] * x + R[1] * y + R[2] * z;
   oy = R[3] * x + R[4] * y + R[5] * z;
   oz = R[6] * x + R[7] * y + R[8] * z;
-  return 1;
+  return result::kDoneAsOne;
 }
 
 int rotAxisAngle(const double* const v, double angle, double* axis, double* const out) {
@@ -133,7 +135,7 @@ int rotAxisAngle(const double* const v, double angle, double* axis, double* cons
   out[0] = ox;
   out[1] = oy;
   out[2] = oz;
-  return 1;
+  return result::kDoneAsOne;
 }
 
 void makeRotationMatrix3X3(const double* const axis, double angle, double* const R) {
@@ -214,12 +216,12 @@ int qv_zentralproj(double cx, double cy, double cz, double nx, double ny, double
                    double py, double pz, double& ox, double& oy, double& oz) {
   const double wx = px - cx, wy = py - cy, wz = pz - cz;
   const double q = nx * wx + ny * wy + nz * wz;
-  if (q == 0.0) return 0;
+  if (q == 0.0) return result::kMiss;
   const double t = (-d - (nx * cx + ny * cy + nz * cz)) / q;
   ox = cx + t * wx;
   oy = cy + t * wy;
   oz = cz + t * wz;
-  return 1;
+  return result::kHit;
 }
 
 int qv_parallProj(double nx, double ny, double nz, double d, double px, double py, double pz, double& ox,
@@ -229,14 +231,14 @@ int qv_parallProj(double nx, double ny, double nz, double d, double px, double p
   ox = px - e * nx;
   oy = py - e * ny;
   oz = pz - e * nz;
-  return 0;
+  return result::kDoneAsZero;
 }
 
 int qv_proj_vec2Bowl(double vx, double vy, double vz, double px, double py, double pz, double radius,
                      double& x1, double& y1, double& z1, double& x2, double& y2, double& z2) {
   const double b = vx * px + vy * py + vz * pz;
   const double disc = b * b - (vx * vx + vy * vy + vz * vz) * (px * px + py * py + pz * pz - radius * radius);
-  if (!(disc >= 0.0)) return 0;  // the line misses the sphere, or NaN input
+  if (!(disc >= 0.0)) return result::kMiss;  // the line misses the sphere, or NaN input
   const double w = std::sqrt(disc);
   const double t1 = w - b;
   const double t2 = -b - w;
@@ -246,5 +248,5 @@ int qv_proj_vec2Bowl(double vx, double vy, double vz, double px, double py, doub
   x2 = px + t2 * vx;
   y2 = py + t2 * vy;
   z2 = pz + t2 * vz;
-  return 1;
+  return result::kHit;
 }

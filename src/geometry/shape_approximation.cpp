@@ -5,6 +5,7 @@
 #include <qvmath/householder.h>
 #include <qvmath/matrix.h>
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
@@ -12,7 +13,10 @@
 #include <memory>
 #include <new>
 
+#include "geometry/geometry_detail.h"
 #include "linalg/householder_detail.h"
+
+namespace result = qvmath::detail::geometry_result;
 
 namespace {
 
@@ -41,20 +45,17 @@ bool all_finite(std::initializer_list<double> values) {
   return true;
 }
 
-// Sample arrays of each container record.
-constexpr int kContainerArrays = 6;
-
-// Allocates the six arrays of a container, all or none.
-void allocate_six(double** const arrays[kContainerArrays], int n) {
-  if (n < 0 || n >= kMaxContainerDoubles) throw std::bad_alloc();
-  std::unique_ptr<double[]> owned[kContainerArrays];
-  for (auto& o : owned) o.reset(new double[static_cast<std::size_t>(n)]);
-  for (int i = 0; i < kContainerArrays; ++i) *arrays[i] = owned[i].release();
+// The six sample arrays of a container record, in the order of its fields.
+template <class Record>
+std::array<double**, 6> sample_arrays(Record* r) {
+  return {&r->x, &r->y, &r->z, &r->u, &r->v, &r->w};
 }
 
-// Releases the six arrays of a container; the pointers keep their values, as the records' contract says.
-void release_six(double* const arrays[kContainerArrays]) {
-  for (int i = 0; i < kContainerArrays; ++i) delete[] arrays[i];
+// Gives a container its six arrays, all or none (a failure throws std::bad_alloc).
+template <class Record>
+void allocate_samples(Record* r, int n) {
+  if (n < 0 || n >= kMaxContainerDoubles) throw std::bad_alloc();
+  qvmath::detail::allocate_all_or_none(sample_arrays(r), static_cast<std::size_t>(n));
 }
 
 // Truncates toward zero like a cast, or reports that the value has no int.
@@ -70,28 +71,21 @@ bool to_int(double v, int* out) {
 
 void ellipse_init(ellipse_* e, int n) {
   e->n = 0;
-  double** const arrays[kContainerArrays] = {&e->x, &e->y, &e->z, &e->u, &e->v, &e->w};
-  allocate_six(arrays, n);
+  allocate_samples(e, n);
   for (double& c : e->conic) c = 0.0;
   e->cx = e->cy = e->a = e->b = e->angle = 0.0;
 }
 
 void plane_init(plane_* p, int n) {
   p->n = 0;
-  double** const arrays[kContainerArrays] = {&p->x, &p->y, &p->z, &p->u, &p->v, &p->w};
-  allocate_six(arrays, n);
+  allocate_samples(p, n);
   for (double& c : p->plane) c = 0.0;
 }
 
-void ellipse_del(ellipse_* e) {
-  double* const arrays[kContainerArrays] = {e->x, e->y, e->z, e->u, e->v, e->w};
-  release_six(arrays);
-}
+// The pointers keep their values, as the records' contract says.
+void ellipse_del(ellipse_* e) { qvmath::detail::release_all(sample_arrays(e)); }
 
-void plane_del(plane_* p) {
-  double* const arrays[kContainerArrays] = {p->x, p->y, p->z, p->u, p->v, p->w};
-  release_six(arrays);
-}
+void plane_del(plane_* p) { qvmath::detail::release_all(sample_arrays(p)); }
 
 void qv_approxHessePlane(double* x, double* y, double* z, int n, double* plane) {
   if (n < kMinPlanePoints || x == nullptr || y == nullptr || z == nullptr || plane == nullptr) return;
@@ -124,7 +118,8 @@ void qv_approxHessePlane(double* x, double* y, double* z, int n, double* plane) 
 }
 
 short appoxHesseNormPlane(double* z, int n, double* x, double* y, double* plane) {
-  if (n < kMinPlanePoints || x == nullptr || y == nullptr || z == nullptr || plane == nullptr) return 1;
+  if (n < kMinPlanePoints || x == nullptr || y == nullptr || z == nullptr || plane == nullptr)
+    return result::kUnsolved;
   matrix_ a;
   vector_ b;
   init_matrix(&a, n, 3);
@@ -143,12 +138,12 @@ short appoxHesseNormPlane(double* z, int n, double* x, double* y, double* plane)
   delete_vector(&b);
   delete_matrix(&a);
   const double len = std::sqrt(p1 * p1 + p2 * p2 + 1.0);
-  if (!determined || !all_finite({p0, p1, p2, len})) return 1;
+  if (!determined || !all_finite({p0, p1, p2, len})) return result::kUnsolved;
   plane[0] = p0 / len;
   plane[1] = p1 / len;
   plane[2] = p2 / len;
   plane[3] = -1.0 / len;
-  return 0;
+  return result::kSolved;
 }
 
 void qv_approxAxis(double* x, double* y, double* /*third*/, int n, double* line, double* axis, double* cx,
@@ -249,9 +244,9 @@ void qv_approxEllipse(double* x, double* y, double* w, int n, double* a, double*
       }
     }
   }
-  matrix_ s3m, s3inv;
-  init_matrix(&s3m, 3, 3);
-  init_matrix(&s3inv, 3, 3);
+  qvmath::detail::OwnedMatrix s3m_owner(3, 3), s3inv_owner(3, 3);
+  matrix_& s3m = *s3m_owner.get();
+  matrix_& s3inv = *s3inv_owner.get();
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) matrix_insert_element(&s3m, s3[r][c], r, c);
   matrix_inverse(&s3m, &s3inv);
@@ -263,8 +258,6 @@ void qv_approxEllipse(double* x, double* y, double* w, int n, double* a, double*
       for (int k = 0; k < 3; ++k) sum += get_matrix_element(&s3inv, r, k) * t[k][c];
       g[r][c] = sum;
     }
-  delete_matrix(&s3inv);
-  delete_matrix(&s3m);
   double m[4][4] = {};
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/core_detail.h"
 #include "image/local_fit.h"
 
 namespace {
@@ -109,7 +110,7 @@ bool ring_is_board_corner(const std::vector<unsigned char>& img, int W, int H, d
   double ring[kRingSamples];
   double mean = 0.0;
   for (int i = 0; i < kRingSamples; ++i) {
-    const double angle = 2.0 * M_PI * i / kRingSamples;
+    const double angle = qvmath::detail::kTwoPi * i / kRingSamples;
     ring[i] = bilinear(img, W, x + kRingRadius * std::cos(angle), y + kRingRadius * std::sin(angle));
     mean += ring[i];
   }

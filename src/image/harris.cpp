@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/core_detail.h"
 #include "image/image_detail.h"
 #include "image/local_fit.h"
 
@@ -80,18 +81,10 @@ std::array<double**, kResultArrays> result_arrays(harris_* h) {
 // Gives the record its eight arrays of capacity n, all or none: a failed allocation frees the ones made
 // before it and leaves the fields as they were.
 void allocate_arrays(harris_* h, int n) {
-  std::unique_ptr<double[]> owned[kResultArrays];
-  for (auto& o : owned) o.reset(new double[static_cast<std::size_t>(n)]);
-  std::size_t i = 0;
-  for (double** field : result_arrays(h)) *field = owned[i++].release();
+  qvmath::detail::allocate_all_or_none(result_arrays(h), static_cast<std::size_t>(n));
 }
 
-void release_arrays(harris_* h) {
-  for (double** field : result_arrays(h)) {
-    double* array = *field;
-    delete[] array;
-  }
-}
+void release_arrays(harris_* h) { qvmath::detail::release_all(result_arrays(h)); }
 
 }  // namespace
 

@@ -288,8 +288,6 @@ void extremum_along_directions(const matrix_* dir, const matrix_* coef, double* 
   *by = out[1][1];
 }
 
-OwnedMatrix::OwnedMatrix(int rows, int cols) { init_matrix(&m_, rows, cols); }
-OwnedMatrix::~OwnedMatrix() { delete_matrix(&m_); }
 
 namespace {
 int basis_rows(const WindowSpec& s) {

@@ -6,6 +6,8 @@
 
 #include <qvmath/matrix.h>
 
+#include "core/core_detail.h"
+
 namespace qvmath {
 namespace detail {
 
@@ -77,19 +79,6 @@ bool principal_curvatures(int hessian, const matrix_* coef, matrix_* dir, double
 /// Offsets of the extremum of the fit (evaluated with the 3x3 basis) along the two columns of dir.
 void extremum_along_directions(const matrix_* dir, const matrix_* coef, double* ax, double* ay, double* bx,
                                double* by);
-
-/// A matrix_ that is initialised on construction and deleted on destruction.
-class OwnedMatrix {
- public:
-  OwnedMatrix(int rows, int cols);
-  ~OwnedMatrix();
-  OwnedMatrix(const OwnedMatrix&) = delete;
-  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
-  matrix_* get() { return &m_; }
-
- private:
-  matrix_ m_;
-};
 
 /// The working records of one window code: basis matrix (filled), window vector, coefficient vector and
 /// 2 x 2 direction matrix.

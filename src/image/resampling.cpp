@@ -220,6 +220,160 @@ short calcDomain(long W, long H, double z, double* A, double* B, double* C, doub
   return kDone;
 }
 
+namespace {
+
+// The stages of proj_IMGA_AND_IMGB_2_IMGC, the resampling of two views into one composite. Each composite
+// pixel is carried into the world by the rigid motions of the composite, projected centrally onto the
+// common plane of each view (a plane-induced homography: Hartley & Zisserman, "Multiple View Geometry in
+// Computer Vision", 2nd ed., 2004, section 13.1), carried back into the view's pixel frame, and given the
+// grey value of the local polynomial fit of the view around that position (the facet model: Haralick &
+// Watson, "A facet model for image data", Computer Graphics and Image Processing 15, 1981).
+
+// Stage 1: the composite's extent E x F from the domains of both views, or false when it would exceed the
+// largest composite (non-finite and huge bounds included, before any conversion).
+bool composite_extent(long wa, long ha, long wb, long hb, double z, const double* Ma, const double* Mb,
+                      const double* Mc, const double* Md, double* xmin, double* ymin, double* xmax,
+                      double* ymax, long* E, long* F) {
+  *xmin = 0.0;
+  *ymin = 0.0;
+  *xmax = static_cast<double>(wa);
+  *ymax = static_cast<double>(ha);
+  domain(wa, ha, z, Ma, Mc, Md, xmin, ymin, xmax, ymax);
+  domain(wb, hb, z, Mb, Mc, Md, xmin, ymin, xmax, ymax);
+  const double ew = *xmax - *xmin + kRoundHalf;
+  const double fh = *ymax - *ymin + kRoundHalf;
+  if (!(ew < kMaxCompositePixels + 1.0 && fh < kMaxCompositePixels + 1.0)) return false;
+  *E = static_cast<long>(ew);
+  *F = static_cast<long>(fh);
+  return !(static_cast<double>(*E) * static_cast<double>(*F) > kMaxCompositePixels);
+}
+
+// Stage 2: the transforms of one resampling: the common plane of each view (parametric form), the way back
+// from the world into each view's pixel frame, the composite's motion into the world, and the shift of the
+// composite's domain to its origin.
+struct ViewTransforms {
+  OwnedMatrix pa{4, 4}, pb{4, 4}, qa{4, 4}, qb{4, 4}, s{4, 4}, t1{4, 4};
+
+  ViewTransforms(const double* Ma, const double* Mb, const double* Mc, const double* Md, double z,
+                 double xmin, double ymin) {
+    OwnedMatrix ma(4, 4), mb(4, 4), mc(4, 4), md(4, 4), prod(4, 4);
+    load(ma.get(), Ma);
+    load(mb.get(), Mb);
+    load(mc.get(), Mc);
+    load(md.get(), Md);
+    para_form(ma.get(), z, pa.get());
+    para_form(mb.get(), z, pb.get());
+    multiply(ma.get(), md.get(), prod.get());
+    matrix_inverse(prod.get(), qa.get());
+    multiply(mb.get(), md.get(), prod.get());
+    matrix_inverse(prod.get(), qb.get());
+    multiply(mc.get(), md.get(), s.get());
+    zyz_move(0.0, 0.0, 0.0, -xmin, -ymin, 0.0, t1.get());
+  }
+};
+
+// Stage 3: the numbers of the marked points into the second half of each label map; a point whose rounded
+// position lies outside its image is skipped.
+void mark_points(long points, const double* ax, const double* ay, const double* bx, const double* by, long wa,
+                 long ha, long wb, long hb, long* mapA, long* mapB) {
+  for (long k = 1; k <= points; ++k) {
+    const double pts[2][2] = {{ax[k - 1], ay[k - 1]}, {bx[k - 1], by[k - 1]}};
+    const long widths[2] = {wa, wb};
+    const long heights[2] = {ha, hb};
+    long* maps[2] = {mapA, mapB};
+    for (int v = 0; v < 2; ++v) {
+      const double rx = pts[v][0] + kRoundHalf;
+      const double ry = pts[v][1] + kRoundHalf;
+      if (!(rx > -1.0 && rx < widths[v] && ry > -1.0 && ry < heights[v])) continue;
+      maps[v][static_cast<long>(rx) + static_cast<long>(ry) * widths[v] + widths[v] * heights[v]] = k;
+    }
+  }
+}
+
+// One view as the resampling reads it: its pixels, size, label map and marked points.
+struct View {
+  const unsigned char* pixels;
+  long w, h;
+  const long* map;
+  double* px;
+  double* py;
+};
+
+// What stage 4 finds for one view at one composite pixel: the position in the view, its grey values in the
+// three planes, the pixel indices the fits started from, and whether every fit succeeded.
+struct ViewSample {
+  double pos[4];
+  unsigned char grey[3] = {0, 0, 0};
+  int index[3] = {0, 0, 0};
+  bool ok = true;
+
+  // Whether the view shows something there: a fitted position inside the view, not black.
+  bool covers(const View& v) const {
+    return ok && pos[0] >= 0.0 && pos[0] < v.w && pos[1] >= 0.0 && pos[1] < v.h &&
+           (grey[0] != 0 || grey[1] != 0 || grey[2] != 0);
+  }
+};
+
+// Stage 4: the world point w of a composite pixel, projected onto the view's plane, carried into its pixel
+// frame, and sampled in planes 0, 1 and 2.
+void sample_view(const qvmath::detail::WindowSpec& spec, qvmath::detail::FitRecords& rec, const View& v,
+                 const double* w, const matrix_* plane, const matrix_* back, ViewSample* out) {
+  scaleOntoPlane(w, plane, out->pos);
+  apply(back, out->pos, out->pos);
+  for (int pl = 0; pl < 3; ++pl) {
+    out->ok = sample(spec, rec, v.pixels, v.w, v.h, out->pos[0], out->pos[1], pl, &out->grey[pl],
+                     &out->index[pl]) &&
+              out->ok;
+  }
+}
+
+// Stage 5: the composite pixel o of both outputs: C prefers view B where both cover it, D prefers view A;
+// black where neither does.
+void compose_pixel(const ViewSample& a, const ViewSample& b, bool coverA, bool coverB, long o, long planeC,
+                   unsigned char* C, unsigned char* D) {
+  for (int pl = 0; pl < 3; ++pl) {
+    C[o + pl * planeC] = 0;
+    D[o + pl * planeC] = 0;
+  }
+  for (int pl = 0; pl < 3; ++pl) {
+    if (coverA) C[o + pl * planeC] = a.grey[pl];
+    if (coverB) {
+      C[o + pl * planeC] = b.grey[pl];
+      D[o + pl * planeC] = b.grey[pl];
+    }
+    if (coverA) D[o + pl * planeC] = a.grey[pl];
+  }
+}
+
+// Stage 6: where both fits succeeded inside both views, the composite label of pixel o (the smaller label
+// magnitude, negative when view B's) and the composite position q of the marked points seen there.
+void carry_labels_and_points(const ViewSample& a, const ViewSample& b, const View& va, const View& vb,
+                             long points, const double* q, long o, long* labels) {
+  const long na = va.w * va.h;
+  const long nb = vb.w * vb.h;
+  if (!(a.ok && b.ok && a.index[0] > 0 && a.index[0] < na && b.index[0] > 0 && b.index[0] < nb)) return;
+  const long la = va.map[a.index[0]];
+  const long lb = vb.map[b.index[0]];
+  if (la != 0 && lb != 0) {
+    // Magnitudes compared in unsigned arithmetic, so that LONG_MIN needs no negation.
+    const unsigned long abs_a = qvmath::detail::magnitude(la);
+    const unsigned long abs_b = qvmath::detail::magnitude(lb);
+    labels[o] = abs_a < abs_b ? static_cast<long>(abs_a) : qvmath::detail::negated_magnitude(abs_b);
+  }
+  const long ka = va.map[a.index[1]];
+  if (ka > 0 && ka <= points) {
+    va.px[ka - 1] = q[0];
+    va.py[ka - 1] = q[1];
+  }
+  const long kb = vb.map[b.index[1]];
+  if (kb > 0 && kb <= points) {
+    vb.px[kb - 1] = q[0];
+    vb.py[kb - 1] = q[1];
+  }
+}
+
+}  // namespace
+
 short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned char* C, unsigned char* D,
                                 long* WA, long* HA, long* WB, long* HB, double* Ma, double* Mb, double* Mc,
                                 double* Md, long code, long* labels, long* mapA, long* mapB, double* ax,
@@ -235,50 +389,16 @@ short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned cha
   }
   const long wa = *WA, ha = *HA, wb = *WB, hb = *HB;
   const double z = Md[11];
-  double xmin = 0.0, ymin = 0.0, xmax = static_cast<double>(wa), ymax = static_cast<double>(ha);
-  domain(wa, ha, z, Ma, Mc, Md, &xmin, &ymin, &xmax, &ymax);
-  domain(wb, hb, z, Mb, Mc, Md, &xmin, &ymin, &xmax, &ymax);
-  const double ew = xmax - xmin + kRoundHalf;
-  const double fh = ymax - ymin + kRoundHalf;
-  // Non-finite or huge bounds count as too large before any conversion.
-  if (!(ew < kMaxCompositePixels + 1.0 && fh < kMaxCompositePixels + 1.0)) return kTooLarge;
-  const long E = static_cast<long>(ew);
-  const long F = static_cast<long>(fh);
-  if (static_cast<double>(E) * static_cast<double>(F) > kMaxCompositePixels) return kTooLarge;
-
-  OwnedMatrix ma(4, 4), mb(4, 4), mc(4, 4), md(4, 4), pa(4, 4), pb(4, 4), prod(4, 4), qa(4, 4), qb(4, 4),
-      s(4, 4), t1(4, 4);
-  load(ma.get(), Ma);
-  load(mb.get(), Mb);
-  load(mc.get(), Mc);
-  load(md.get(), Md);
-  para_form(ma.get(), z, pa.get());
-  para_form(mb.get(), z, pb.get());
-  multiply(ma.get(), md.get(), prod.get());
-  matrix_inverse(prod.get(), qa.get());
-  multiply(mb.get(), md.get(), prod.get());
-  matrix_inverse(prod.get(), qb.get());
-  multiply(mc.get(), md.get(), s.get());
-  zyz_move(0.0, 0.0, 0.0, -xmin, -ymin, 0.0, t1.get());
-
-  const long na = wa * ha;
-  const long nb = wb * hb;
+  double xmin = 0.0, ymin = 0.0, xmax = 0.0, ymax = 0.0;
+  long E = 0, F = 0;
+  if (!composite_extent(wa, ha, wb, hb, z, Ma, Mb, Mc, Md, &xmin, &ymin, &xmax, &ymax, &E, &F))
+    return kTooLarge;
+  const ViewTransforms tf(Ma, Mb, Mc, Md, z, xmin, ymin);
   const long points = *n;
-  // Marked points: their numbers go into the second half of each label map; a point whose rounded position
-  // lies outside its image is skipped.
-  for (long k = 1; k <= points; ++k) {
-    const double pts[2][2] = {{ax[k - 1], ay[k - 1]}, {bx[k - 1], by[k - 1]}};
-    const long widths[2] = {wa, wb};
-    const long heights[2] = {ha, hb};
-    long* maps[2] = {mapA, mapB};
-    for (int v = 0; v < 2; ++v) {
-      const double rx = pts[v][0] + kRoundHalf;
-      const double ry = pts[v][1] + kRoundHalf;
-      if (!(rx > -1.0 && rx < widths[v] && ry > -1.0 && ry < heights[v])) continue;
-      maps[v][static_cast<long>(rx) + static_cast<long>(ry) * widths[v] + widths[v] * heights[v]] = k;
-    }
-  }
+  mark_points(points, ax, ay, bx, by, wa, ha, wb, hb, mapA, mapB);
 
+  const View va{A, wa, ha, mapA, ax, ay};
+  const View vb{B, wb, hb, mapB, bx, by};
   qvmath::detail::FitRecords rec(*spec);
   const long x_first = static_cast<long>(xmin) + 1;
   const long x_last = static_cast<long>(xmax) - 2;
@@ -288,60 +408,18 @@ short proj_IMGA_AND_IMGB_2_IMGC(unsigned char* A, unsigned char* B, unsigned cha
   for (long x = x_first; x <= x_last; ++x) {
     for (long y = y_first; y <= y_last; ++y) {
       const double p[4] = {static_cast<double>(x), static_cast<double>(y), 0.0, 1.0};
-      double w[4], posA[4], posB[4], q[4];
-      apply(s.get(), p, w);
-      scaleOntoPlane(w, pa.get(), posA);
-      apply(qa.get(), posA, posA);
-      scaleOntoPlane(w, pb.get(), posB);
-      apply(qb.get(), posB, posB);
-      unsigned char av[3] = {0, 0, 0}, bv[3] = {0, 0, 0};
-      int ia[3] = {0, 0, 0}, ib[3] = {0, 0, 0};
-      bool okA = true, okB = true;
-      for (int pl = 0; pl < 3; ++pl) {
-        okA = sample(*spec, rec, A, wa, ha, posA[0], posA[1], pl, &av[pl], &ia[pl]) && okA;
-        okB = sample(*spec, rec, B, wb, hb, posB[0], posB[1], pl, &bv[pl], &ib[pl]) && okB;
-      }
-      apply(t1.get(), p, q);
+      double w[4], q[4];
+      apply(tf.s.get(), p, w);
+      ViewSample a, b;
+      sample_view(*spec, rec, va, w, tf.pa.get(), tf.qa.get(), &a);
+      sample_view(*spec, rec, vb, w, tf.pb.get(), tf.qb.get(), &b);
+      apply(tf.t1.get(), p, q);
       const double ox = q[0] + kRoundHalf;
       const double oy = q[1] + kRoundHalf;
       if (!(ox >= 0.0 && ox < E && oy >= 0.0 && oy < F)) continue;
       const long o = static_cast<long>(oy) * E + static_cast<long>(ox);
-      for (int pl = 0; pl < 3; ++pl) {
-        C[o + pl * planeC] = 0;
-        D[o + pl * planeC] = 0;
-      }
-      const bool coverA = okA && posA[0] >= 0.0 && posA[0] < wa && posA[1] >= 0.0 && posA[1] < ha &&
-                          (av[0] != 0 || av[1] != 0 || av[2] != 0);
-      const bool coverB = okB && posB[0] >= 0.0 && posB[0] < wb && posB[1] >= 0.0 && posB[1] < hb &&
-                          (bv[0] != 0 || bv[1] != 0 || bv[2] != 0);
-      for (int pl = 0; pl < 3; ++pl) {
-        if (coverA) C[o + pl * planeC] = av[pl];
-        if (coverB) {
-          C[o + pl * planeC] = bv[pl];
-          D[o + pl * planeC] = bv[pl];
-        }
-        if (coverA) D[o + pl * planeC] = av[pl];
-      }
-      if (okA && okB && ia[0] > 0 && ia[0] < na && ib[0] > 0 && ib[0] < nb) {
-        const long la = mapA[ia[0]];
-        const long lb = mapB[ib[0]];
-        if (la != 0 && lb != 0) {
-          // Magnitudes compared in unsigned arithmetic, so that LONG_MIN needs no negation.
-          const unsigned long abs_a = qvmath::detail::magnitude(la);
-          const unsigned long abs_b = qvmath::detail::magnitude(lb);
-          labels[o] = abs_a < abs_b ? static_cast<long>(abs_a) : qvmath::detail::negated_magnitude(abs_b);
-        }
-        const long ka = mapA[ia[1]];
-        if (ka > 0 && ka <= points) {
-          ax[ka - 1] = q[0];
-          ay[ka - 1] = q[1];
-        }
-        const long kb = mapB[ib[1]];
-        if (kb > 0 && kb <= points) {
-          bx[kb - 1] = q[0];
-          by[kb - 1] = q[1];
-        }
-      }
+      compose_pixel(a, b, a.covers(va), b.covers(vb), o, planeC, C, D);
+      carry_labels_and_points(a, b, va, vb, points, q, o, labels);
     }
   }
   *WA = E;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/xyz_track.h"
 #include "interp_detail.h"
 
 namespace qvmath {
@@ -26,6 +27,27 @@ constexpr double kClampedEndSlopeFactor = kCubicWeightDivisor / 2.0;
 // Points of the self-check track sampled besides the regular grid: inside the first and the last interval.
 constexpr double kSelfCheckNearStart = 0.25;
 constexpr double kSelfCheckNearEnd = 3.75;
+
+// The derivative of a spline over [x1, xn] at x from its values: forward within kDerivativeStep of x1,
+// backward within it of xn, central elsewhere; 0 outside the range.
+template <class Value>
+double difference_quotient(double x1, double xn, double x, Value value) {
+  const double h = kDerivativeStep;
+  if (x1 <= x && x < x1 + h) {
+    const double xp = x + h;
+    return (value(xp) - value(x)) / (xp - x);
+  }
+  if (xn - h < x && x <= xn) {
+    const double xm = x - h;
+    return (value(x) - value(xm)) / (x - xm);
+  }
+  if (x1 + h <= x && x <= xn - h) {
+    const double xp = x + h;
+    const double xm = x - h;
+    return (value(xp) - value(xm)) / (xp - xm);
+  }
+  return 0.0;
+}
 
 }  // namespace
 
@@ -145,40 +167,43 @@ double CubicSpline::interpolate(double x) {
   return detail::spline_value_on(refX.data(), refY.data(), refY2.data(), lo, x);
 }
 
+// On a const object the search state stays as it is: the plain bisection finds the same interval.
+double CubicSpline::interpolate(double x) const {
+  if (numRefPoints < kMinUsablePoints) return 0.0;
+  if (!(refX[1] <= x && x <= refX[static_cast<std::size_t>(numRefPoints)])) return 0.0;
+  const int lo = detail::spline_interval(refX.data(), numRefPoints, x);
+  return detail::spline_value_on(refX.data(), refY.data(), refY2.data(), lo, x);
+}
+
 double CubicSpline::at(double x) { return interpolate(x); }
+double CubicSpline::at(double x) const { return interpolate(x); }
 
 double CubicSpline::derivative(double x) {
   if (numRefPoints < kMinUsablePoints) return 0.0;
-  const double h = kDerivativeStep;
-  const double x1 = refX[1];
-  const double xn = refX[static_cast<std::size_t>(numRefPoints)];
-  if (x1 <= x && x < x1 + h) {
-    const double xp = x + h;
-    return (interpolate(xp) - interpolate(x)) / (xp - x);
-  }
-  if (xn - h < x && x <= xn) {
-    const double xm = x - h;
-    return (interpolate(x) - interpolate(xm)) / (x - xm);
-  }
-  if (x1 + h <= x && x <= xn - h) {
-    const double xp = x + h;
-    const double xm = x - h;
-    return (interpolate(xp) - interpolate(xm)) / (xp - xm);
-  }
-  return 0.0;
+  return difference_quotient(refX[1], refX[static_cast<std::size_t>(numRefPoints)], x,
+                             [this](double v) { return interpolate(v); });
 }
 
-double CubicSpline::GetRefX(int i) {
+double CubicSpline::derivative(double x) const {
+  if (numRefPoints < kMinUsablePoints) return 0.0;
+  return difference_quotient(refX[1], refX[static_cast<std::size_t>(numRefPoints)], x,
+                             [this](double v) { return interpolate(v); });
+}
+
+double CubicSpline::GetRefX(int i) const {
   if (i < 1 || i > numRefPoints) return 0.0;
   return refX[static_cast<std::size_t>(i)];
 }
+double CubicSpline::GetRefX(int i) { return std::as_const(*this).GetRefX(i); }
 
-double CubicSpline::GetRefY(int i) {
+double CubicSpline::GetRefY(int i) const {
   if (i < 1 || i > numRefPoints) return 0.0;
   return refY[static_cast<std::size_t>(i)];
 }
+double CubicSpline::GetRefY(int i) { return std::as_const(*this).GetRefY(i); }
 
-int CubicSpline::GetNumberOfRefPoints() { return numRefPoints; }
+int CubicSpline::GetNumberOfRefPoints() const { return numRefPoints; }
+int CubicSpline::GetNumberOfRefPoints() { return std::as_const(*this).GetNumberOfRefPoints(); }
 
 XYZCubicSpline::XYZCubicSpline() = default;
 
@@ -189,28 +214,26 @@ XYZCubicSpline& XYZCubicSpline::operator=(const XYZCubicSpline& other) = default
 XYZCubicSpline::~XYZCubicSpline() = default;
 
 void XYZCubicSpline::setup(std::vector<SplinePt>& points) {
-  if (points.empty()) return;
-  const std::size_t n = points.size();
-  std::vector<double> xs, ys, zs, ts;
-  detail::split_track(points, xs, ys, zs, ts);
-  const int count = n > static_cast<std::size_t>(std::numeric_limits<int>::max()) ? 0 : static_cast<int>(n);
-  splineX.initialize(ts.data(), xs.data(), count);
-  splineY.initialize(ts.data(), ys.data(), count);
-  splineZ.initialize(ts.data(), zs.data(), count);
+  detail::XYZTrack{splineX, splineY, splineZ}.setup(points);
 }
 
 SplinePt XYZCubicSpline::interpolate(double t) {
-  return SplinePt(splineX.interpolate(t), splineY.interpolate(t), splineZ.interpolate(t), t);
+  return detail::XYZTrack{splineX, splineY, splineZ}.value<SplinePt>(t);
 }
-
+SplinePt XYZCubicSpline::interpolate(double t) const {
+  return detail::XYZTrack{splineX, splineY, splineZ}.value<SplinePt>(t);
+}
 SplinePt XYZCubicSpline::at(double t) { return interpolate(t); }
+SplinePt XYZCubicSpline::at(double t) const { return interpolate(t); }
 
 SplinePt2 XYZCubicSpline::interpolate2(double t) {
-  return SplinePt2(splineX.interpolate(t), splineY.interpolate(t), splineZ.interpolate(t),
-                   splineX.derivative(t), splineY.derivative(t), splineZ.derivative(t), t);
+  return detail::XYZTrack{splineX, splineY, splineZ}.value_and_derivative<SplinePt2>(t);
 }
-
+SplinePt2 XYZCubicSpline::interpolate2(double t) const {
+  return detail::XYZTrack{splineX, splineY, splineZ}.value_and_derivative<SplinePt2>(t);
+}
 SplinePt2 XYZCubicSpline::at2(double t) { return interpolate2(t); }
+SplinePt2 XYZCubicSpline::at2(double t) const { return interpolate2(t); }
 
 void spline_test() {
   std::vector<SplinePt> track = {SplinePt(0, 0, 0, 0), SplinePt(0, 1, 0, 1), SplinePt(1, 2, 0, 2),

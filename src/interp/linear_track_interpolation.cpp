@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "interp/xyz_track.h"
 #include "interp_detail.h"
 
 namespace qvmath {
@@ -15,6 +16,54 @@ namespace {
 constexpr double kDerivativeStep = 1e-6;
 // A segment needs two reference points; with fewer every query returns 0.
 constexpr std::size_t kMinUsablePoints = 2;
+
+// The piecewise-linear value at x through (X[k], Y[k]); `segment` receives the right end of the segment
+// used, `last` is that of a previous query. The segment is the first k with x < X[k] (n - 1 if none).
+// Every k below a start with X[start - 1] <= x fails that test, so starting at the last segment or the one
+// before it gives the same k as starting at 1.
+double linear_value(const std::vector<double>& refX, const std::vector<double>& refY, double x,
+                    std::size_t last, std::size_t& segment) {
+  const std::size_t n = refX.size();
+  if (n < kMinUsablePoints) return 0.0;
+  if (!(refX[0] <= x && x <= refX[n - 1])) return 0.0;
+  std::size_t start = 1;
+  if (last >= 1 && last < n) {
+    if (!(x < refX[last - 1])) {
+      start = last;
+    } else if (last >= 2 && !(x < refX[last - 2])) {
+      start = last - 1;
+    }
+  }
+  std::size_t i = n - 1;
+  for (std::size_t k = start; k < n; ++k) {
+    if (x < refX[k]) {
+      i = k;
+      break;
+    }
+  }
+  segment = i;
+  return refY[i - 1] + (refY[i] - refY[i - 1]) / (refX[i] - refX[i - 1]) * (x - refX[i - 1]);
+}
+
+// The derivative at x from the values: forward within kDerivativeStep of the first abscissa, backward
+// elsewhere in the range; 0 outside it and for fewer than two points.
+template <class Value>
+double difference_quotient(const std::vector<double>& refX, double x, Value value) {
+  const std::size_t n = refX.size();
+  if (n < kMinUsablePoints) return 0.0;
+  const double h = kDerivativeStep;
+  const double x0 = refX[0];
+  const double xn = refX[n - 1];
+  if (x0 <= x && x < x0 + h) {
+    const double xp = x + h;
+    return (value(xp) - value(x)) / (xp - x);
+  }
+  if (x0 + h <= x && x <= xn) {
+    const double xm = x - h;
+    return (value(x) - value(xm)) / (x - xm);
+  }
+  return 0.0;
+}
 
 }  // namespace
 
@@ -50,48 +99,24 @@ void LinearTrackInterpolation::initialize(std::vector<double> x, std::vector<dou
 }
 
 double LinearTrackInterpolation::interpolate(double x) {
-  const std::size_t n = refX.size();
-  if (n < kMinUsablePoints) return 0.0;
-  if (!(refX[0] <= x && x <= refX[n - 1])) return 0.0;
-  // The first k with x < refX[k] (n - 1 if none). Every k below a start with refX[start - 1] <= x fails
-  // that test, so starting at the last segment or the one before it gives the same k as starting at 1.
-  std::size_t start = 1;
-  const std::size_t last = lastSegment;
-  if (last >= 1 && last < n) {
-    if (!(x < refX[last - 1])) {
-      start = last;
-    } else if (last >= 2 && !(x < refX[last - 2])) {
-      start = last - 1;
-    }
-  }
-  std::size_t i = n - 1;
-  for (std::size_t k = start; k < n; ++k) {
-    if (x < refX[k]) {
-      i = k;
-      break;
-    }
-  }
-  lastSegment = i;
-  return refY[i - 1] + (refY[i] - refY[i - 1]) / (refX[i] - refX[i - 1]) * (x - refX[i - 1]);
+  return linear_value(refX, refY, x, lastSegment, lastSegment);
+}
+
+// On a const object the scan starts at the first segment and the search state stays as it is.
+double LinearTrackInterpolation::interpolate(double x) const {
+  std::size_t unused = 1;
+  return linear_value(refX, refY, x, 1, unused);
 }
 
 double LinearTrackInterpolation::at(double x) { return interpolate(x); }
+double LinearTrackInterpolation::at(double x) const { return interpolate(x); }
 
 double LinearTrackInterpolation::derivative(double x) {
-  const std::size_t n = refX.size();
-  if (n < kMinUsablePoints) return 0.0;
-  const double h = kDerivativeStep;
-  const double x0 = refX[0];
-  const double xn = refX[n - 1];
-  if (x0 <= x && x < x0 + h) {
-    const double xp = x + h;
-    return (interpolate(xp) - interpolate(x)) / (xp - x);
-  }
-  if (x0 + h <= x && x <= xn) {
-    const double xm = x - h;
-    return (interpolate(x) - interpolate(xm)) / (x - xm);
-  }
-  return 0.0;
+  return difference_quotient(refX, x, [this](double v) { return interpolate(v); });
+}
+
+double LinearTrackInterpolation::derivative(double x) const {
+  return difference_quotient(refX, x, [this](double v) { return interpolate(v); });
 }
 
 XYZLinearTrackInterpolation::XYZLinearTrackInterpolation() = default;
@@ -106,27 +131,26 @@ XYZLinearTrackInterpolation& XYZLinearTrackInterpolation::operator=(
 XYZLinearTrackInterpolation::~XYZLinearTrackInterpolation() = default;
 
 void XYZLinearTrackInterpolation::setup(std::vector<LinearTrackInterpolationPt>& points) {
-  if (points.empty()) return;
-  std::vector<double> xs, ys, zs, ts;
-  detail::split_track(points, xs, ys, zs, ts);
-  interpX.initialize(ts, xs);
-  interpY.initialize(ts, ys);
-  interpZ.initialize(ts, zs);
+  detail::XYZTrack{interpX, interpY, interpZ}.setup(points);
 }
 
 LinearTrackInterpolationPt XYZLinearTrackInterpolation::interpolate(double t) {
-  return LinearTrackInterpolationPt(interpX.interpolate(t), interpY.interpolate(t), interpZ.interpolate(t),
-                                    t);
+  return detail::XYZTrack{interpX, interpY, interpZ}.value<LinearTrackInterpolationPt>(t);
 }
-
+LinearTrackInterpolationPt XYZLinearTrackInterpolation::interpolate(double t) const {
+  return detail::XYZTrack{interpX, interpY, interpZ}.value<LinearTrackInterpolationPt>(t);
+}
 LinearTrackInterpolationPt XYZLinearTrackInterpolation::at(double t) { return interpolate(t); }
+LinearTrackInterpolationPt XYZLinearTrackInterpolation::at(double t) const { return interpolate(t); }
 
 LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::interpolate2(double t) {
-  return LinearTrackInterpolationPt2(interpX.interpolate(t), interpY.interpolate(t), interpZ.interpolate(t),
-                                     interpX.derivative(t), interpY.derivative(t), interpZ.derivative(t), t);
+  return detail::XYZTrack{interpX, interpY, interpZ}.value_and_derivative<LinearTrackInterpolationPt2>(t);
 }
-
+LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::interpolate2(double t) const {
+  return detail::XYZTrack{interpX, interpY, interpZ}.value_and_derivative<LinearTrackInterpolationPt2>(t);
+}
 LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::at2(double t) { return interpolate2(t); }
+LinearTrackInterpolationPt2 XYZLinearTrackInterpolation::at2(double t) const { return interpolate2(t); }
 
 void lti_test() {
   std::vector<LinearTrackInterpolationPt> track = {

@@ -3,8 +3,10 @@
 #include <qvmath/interpolation.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
+#include "interp/xyz_track.h"
 #include "interp_detail.h"
 
 namespace qvmath {
@@ -59,16 +61,19 @@ void PTI::initialize(const std::vector<double>& x, const std::vector<double>& y,
   trackPolynomial = fit.getPolyFitResult();
 }
 
-double PTI::at(double x) { return trackPolynomial.polyval(x); }
+double PTI::at(double x) const { return trackPolynomial.polyval(x); }
+double PTI::at(double x) { return std::as_const(*this).at(x); }
 
-double PTI::derivative(double x) {
+double PTI::derivative(double x) const {
   if (refX.empty()) return 0.0;
   if (!(refX.front() <= x && x <= refX.back())) return 0.0;
   const double xp = x + kDerivativeStep;
   return (trackPolynomial.polyval(xp) - trackPolynomial.polyval(x)) / (xp - x);
 }
+double PTI::derivative(double x) { return std::as_const(*this).derivative(x); }
 
-Polynomial PTI::getTrackPolynomial() { return trackPolynomial; }
+Polynomial PTI::getTrackPolynomial() const { return trackPolynomial; }
+Polynomial PTI::getTrackPolynomial() { return std::as_const(*this).getTrackPolynomial(); }
 
 XYZPTI::XYZPTI() : order(0) {}
 
@@ -80,24 +85,22 @@ XYZPTI::~XYZPTI() = default;
 
 void XYZPTI::setup(const std::vector<PTIPt>& points, int order_) {
   order = order_;
-  if (points.empty()) return;
-  std::vector<double> xs, ys, zs, ts;
-  detail::split_track(points, xs, ys, zs, ts);
-  ptiX.initialize(ts, xs, order_);
-  ptiY.initialize(ts, ys, order_);
-  ptiZ.initialize(ts, zs, order_);
+  detail::XYZTrack{ptiX, ptiY, ptiZ}.setup(points, order_);
 }
 
-PTIPt XYZPTI::interpolate(double t) { return PTIPt(ptiX.at(t), ptiY.at(t), ptiZ.at(t), t); }
-
+PTIPt XYZPTI::interpolate(double t) { return detail::XYZTrack{ptiX, ptiY, ptiZ}.value<PTIPt>(t); }
+PTIPt XYZPTI::interpolate(double t) const { return detail::XYZTrack{ptiX, ptiY, ptiZ}.value<PTIPt>(t); }
 PTIPt XYZPTI::at(double t) { return interpolate(t); }
+PTIPt XYZPTI::at(double t) const { return interpolate(t); }
 
 PTIPt2 XYZPTI::interpolate2(double t) {
-  return PTIPt2(ptiX.at(t), ptiY.at(t), ptiZ.at(t), ptiX.derivative(t), ptiY.derivative(t),
-                ptiZ.derivative(t), t);
+  return detail::XYZTrack{ptiX, ptiY, ptiZ}.value_and_derivative<PTIPt2>(t);
 }
-
+PTIPt2 XYZPTI::interpolate2(double t) const {
+  return detail::XYZTrack{ptiX, ptiY, ptiZ}.value_and_derivative<PTIPt2>(t);
+}
 PTIPt2 XYZPTI::at2(double t) { return interpolate2(t); }
+PTIPt2 XYZPTI::at2(double t) const { return interpolate2(t); }
 
 void PTI_test() {
   const std::vector<PTIPt> track = {PTIPt(0, 0, 0, 0), PTIPt(0, 1, 0, 1), PTIPt(1, 2, 0, 2),

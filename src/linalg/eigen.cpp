@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/core_detail.h"
+#include "linalg/matrix_detail.h"
+
 namespace {
 
 // Largest order the fixed 4x4 arrays hold.
@@ -110,7 +113,7 @@ bool sweep(double (*a)[4], double (*v)[4], int n, bool want_vectors, double t) {
 }
 
 int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
-  if (n > kMaxOrder) return -1;
+  if (n > kMaxOrder) return qvmath::detail::linalg_result::kFailed;
   double largest = 0.0;
   bool finite = true;
   for (int p = 0; p < n; ++p) {
@@ -128,13 +131,9 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       if (wantVectors != 0)
         for (int q = 0; q < n; ++q) v[p][q] = nan;
     }
-    return -1;
+    return qvmath::detail::linalg_result::kFailed;
   }
-  int exponent = 0;
-  if (largest > 0.0 &&
-      (largest < std::ldexp(1.0, -kUnscaledExponent) || largest > std::ldexp(1.0, kUnscaledExponent))) {
-    std::frexp(largest, &exponent);
-  }
+  const int exponent = qvmath::detail::range_scaling_exponent(largest, kUnscaledExponent);
   auto rescale = [a, n](int e) {
     for (int p = 0; p < n; ++p)
       for (int q = p; q < n; ++q) a[p][q] = std::ldexp(a[p][q], e);
@@ -147,7 +146,7 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       v[i][i] = 1.0;
     }
   }
-  if (n <= 1) return 0;
+  if (n <= 1) return qvmath::detail::linalg_result::kDone;
 
   double off = 0.0;
   for (int p = 0; p < n - 1; ++p)
@@ -190,7 +189,7 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       }
     }
   }
-  return 0;
+  return qvmath::detail::linalg_result::kDone;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/core_detail.h"
 #include "linalg/householder_detail.h"
 #include "linalg/matrix_detail.h"
 
@@ -263,10 +264,11 @@ short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, i
   qvmath::detail::print_message(Message::kLeastSquaresEntry);
   if (m < n) {
     qvmath::detail::print_message(Message::kVectorDimension);
-    return 1;
+    return qvmath::detail::linalg_result::kRefused;
   }
   const bool needs_y = type != kTypeLine;
-  if (n <= 0 || x == nullptr || z == nullptr || out == nullptr || (needs_y && y == nullptr)) return 1;
+  if (n <= 0 || x == nullptr || z == nullptr || out == nullptr || (needs_y && y == nullptr))
+    return qvmath::detail::linalg_result::kRefused;
 
   matrix_ a;
   vector_ rhs;
@@ -330,12 +332,12 @@ short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, i
     ok = !qvmath::detail::rank_deficient(&a, norms.data());
   } else {
     // Square system: the exact inverse gives the solution; the factorisation on a copy judges the rank.
-    matrix_ r;
+    qvmath::detail::OwnedMatrix r_owner(m, n);
+    matrix_& r = *r_owner.get();
     vector_ dummy;
-    matrix_ inv;
-    init_matrix(&r, m, n);
     init_vector(&dummy, m);
-    init_matrix(&inv, n, n);
+    qvmath::detail::OwnedMatrix inv_owner(n, n);
+    matrix_& inv = *inv_owner.get();
     for (std::size_t i = 0; i < static_cast<std::size_t>(m) * static_cast<std::size_t>(n); ++i)
       r.data[i] = a.data[i];
     lsq_householder(&r, &dummy);
@@ -346,14 +348,12 @@ short leastSqrs(double* x, double* y, double* z, double* out, int m, int type, i
     vector_multiply(&inv, &rhs, &solution);
     for (int i = 0; i < n; ++i) rhs.data[i] = solution.data[i];
     delete_vector(&solution);
-    delete_matrix(&inv);
     delete_vector(&dummy);
-    delete_matrix(&r);
   }
   for (int i = 0; ok && i < n; ++i) ok = std::isfinite(rhs.data[i]);
   if (ok)
     for (int i = 0; i < n; ++i) out[i] = rhs.data[i];
   delete_vector(&rhs);
   delete_matrix(&a);
-  return ok ? 0 : 1;
+  return ok ? qvmath::detail::linalg_result::kDone : qvmath::detail::linalg_result::kRefused;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/core_detail.h"
 #include "linalg/matrix_detail.h"
 #include "linalg/simd_path.h"
 
@@ -29,7 +30,7 @@ void print_message(Message message) {
       text = "error: Vector Dimension < n \n";
       break;
   }
-  std::fputs(text, stdout);
+  write_message(text);
 }
 
 void fatal_allocation_failure() {
@@ -405,7 +406,7 @@ void matrix_inverse(matrix_* a, matrix_* inv) {
 short matrix2double(matrix_* m, double* out) {
   const std::size_t count = element_count(m);
   for (std::size_t i = 0; i < count; ++i) out[i] = m->data[i];
-  return 0;
+  return qvmath::detail::linalg_result::kDone;
 }
 
 short double2matrix(matrix_* m, double* in, int rows, int cols) {
@@ -413,18 +414,23 @@ short double2matrix(matrix_* m, double* in, int rows, int cols) {
     for (int c = 0; c < cols; ++c)
       element(m, r, c) =
           in[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)];
-  return 0;
+  return qvmath::detail::linalg_result::kDone;
 }
 
+// The dumps go whole to the stream that is current when they start.
 void print_vector(vector_* v) {
-  for (int i = 0; i < v->dim; ++i) std::printf("%f \t", v->data[i]);
-  std::printf("\n\n");
+  std::FILE* out = qvmath::detail::message_stream();
+  if (out == nullptr) return;
+  for (int i = 0; i < v->dim; ++i) std::fprintf(out, "%f \t", v->data[i]);
+  std::fputs("\n\n", out);
 }
 
 void print_matrix(matrix_* m) {
+  std::FILE* out = qvmath::detail::message_stream();
+  if (out == nullptr) return;
   for (int r = 0; r < m->rows; ++r) {
-    for (int c = 0; c < m->cols; ++c) std::printf("%f \t", element(m, r, c));
-    std::printf("\n");
+    for (int c = 0; c < m->cols; ++c) std::fprintf(out, "%f \t", element(m, r, c));
+    std::fputs("\n", out);
   }
-  std::printf("\n\n");
+  std::fputs("\n\n", out);
 }

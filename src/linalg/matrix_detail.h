@@ -16,7 +16,17 @@ inline double& element(matrix_* m, int r, int c) {
       ->data[static_cast<std::size_t>(r) * static_cast<std::size_t>(m->cols) + static_cast<std::size_t>(c)];
 }
 
-/// The fixed texts the linear-algebra layer prints on standard output.
+/// The result codes of the linear-algebra layer, named once.
+namespace linalg_result {
+/// Done: the eigen solver, the SVD and leastSqrs solved the problem; the record copies always return it.
+constexpr int kDone = 0;
+/// The eigen solver and the SVD: refused input (order, sizes, non-finite elements) or no convergence.
+constexpr int kFailed = -1;
+/// leastSqrs: fewer points than coefficients, or the model is not determined; the output is not written.
+constexpr int kRefused = 1;
+}  // namespace linalg_result
+
+/// The fixed texts the linear-algebra layer prints.
 enum class Message {
   kNotEnoughMemory,    ///< "Not enough memory available ..\n"
   kNoMemoryAllocated,  ///< "No memory allocated .. "
@@ -24,10 +34,11 @@ enum class Message {
   kVectorDimension,    ///< "error: Vector Dimension < n \n"
 };
 
-/// Prints one of the fixed texts, byte for byte, on standard output.
+/// Writes one of the fixed texts, byte for byte, to the message stream (standard output by default).
 void print_message(Message message);
 
-/// Prints "Not enough memory available ..\n" and ends the process with a failure status.
+/// Writes "Not enough memory available ..\n" to the message stream and ends the process with a failure
+/// status.
 [[noreturn]] void fatal_allocation_failure();
 
 /// count zeroed doubles from the C heap (at least one, so the pointer is never null); fatal on failure.

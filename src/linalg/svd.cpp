@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/core_detail.h"
 #include "linalg/simd_path.h"
 
 namespace {
@@ -473,11 +474,7 @@ int run_decomposition(int m, int n, T* a, T* w, T* v, T* rv1) {
   for (; i0 < count; ++i0) partial[0] = std::max(partial[0], std::fabs(static_cast<double>(a[i0])));
   double largest = 0.0;
   for (double p : partial) largest = std::max(largest, p);
-  int exponent = 0;
-  if (largest > 0.0 && std::isfinite(largest) &&
-      (largest < std::ldexp(1.0, -kUnscaledExponent) || largest > std::ldexp(1.0, kUnscaledExponent))) {
-    std::frexp(largest, &exponent);
-  }
+  const int exponent = qvmath::detail::range_scaling_exponent(largest, kUnscaledExponent);
   // Every element of the working arrays is written before it is read.
   const std::size_t size = count + nn * nn + 2 * nn + std::max(mm, nn) + nn + 4 * nn;
   const std::unique_ptr<double[]> store(new double[size]);

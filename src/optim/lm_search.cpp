@@ -34,17 +34,21 @@ constexpr double kSelectDefault = -1.0;
 constexpr int kSelectDefaultCount = -1;
 // The tolerance ftol and xtol select for kSelectDefault.
 constexpr double kDefaultTolerance = 1e-5;
-// Values of an object's status: usable, or unusable (buffers missing or sizes impossible), which search
-// also returns.
-constexpr int kUsable = 0;
-constexpr int kUnusable = -1;
+// What search returns: the driver ran (its outcome is in info), or the search was refused (an unusable
+// object, sizes past its buffers, no residual function).
+constexpr int kSearchRan = 1;
+constexpr int kSearchRefused = -1;
+// What the setters return, fixed per setter by the interface: 1 for most, 0 for set_epsfcn, set_maxfev and
+// a null set_diag.
+constexpr int kSetterOne = 1;
+constexpr int kSetterZero = 0;
 
 int default_maxfev(int n) {
   const long long v = kEvaluationsPerVariable * n;
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-// Settings, point, counters and work arrays of a new object; heap buffers are handled by the caller.
+// Settings, point, counters and work arrays of a new object; the buffers are its LmBuffers member's.
 template <class S>
 void init_members(S& s, int m, int n) {
   s.n = n;
@@ -73,6 +77,14 @@ void init_members(S& s, int m, int n) {
   s.njev = 0;
 }
 
+// Points the public pointer members at the buffers the object owns.
+template <class S>
+void point_at_buffers(S& s, const qvmath::detail::LmBuffers& buffers) {
+  s.fvec = buffers.fvec();
+  s.fjac = buffers.fjac();
+  s.wa4 = buffers.wa4();
+}
+
 // Every member except the heap pointers.
 template <class S>
 void copy_plain_members(S& to, const S& from) {
@@ -99,106 +111,17 @@ void copy_plain_members(S& to, const S& from) {
   to.njev = from.njev;
 }
 
-// Allocates the zero-filled heap buffers of a new object; returns its status.
-template <class Buffer>
-int allocate_buffers(int m, int n, Buffer& fvec, Buffer& fjac, Buffer& wa4, std::size_t& fvec_count,
-                     std::size_t& fjac_count) {
-  fvec_count = 0;
-  fjac_count = 0;
-  if (m < 0 || n < 0 || n > kMaxVariables) return kUnusable;
-  bool ok = true;
-  const std::size_t rows = static_cast<std::size_t>(m);
-  const std::size_t cells = rows * static_cast<std::size_t>(n);
-  // The largest first, so that a request that cannot be met is not preceded by large ones that can.
-  fjac.reset(qvmath::detail::zeroed_doubles(cells, ok));
-  if (ok) fvec.reset(qvmath::detail::zeroed_doubles(rows, ok));
-  if (ok) wa4.reset(qvmath::detail::zeroed_doubles(rows, ok));
-  if (!ok) {
-    fvec.reset();
-    fjac.reset();
-    wa4.reset();
-    return kUnusable;
-  }
-  fvec_count = rows;
-  fjac_count = cells;
-  return kUsable;
-}
-
-// Whether a driver call with the object's current public sizes stays inside its buffers.
+// Every member except the buffers, from `from`, and the public pointers at the object's own buffers.
 template <class S>
-bool sizes_fit(const S& s, std::size_t fvec_count, std::size_t fjac_count) {
-  if (s.n < 0 || s.n > kMaxVariables || s.m < 0 || s.ldfjac < 0) return false;
-  if (static_cast<std::size_t>(s.m) > fvec_count) return false;
-  return static_cast<std::size_t>(s.ldfjac) * static_cast<std::size_t>(s.n) <= fjac_count;
-}
-
-// A search object's heap buffers and their bookkeeping, as references to its private members, and the same
-// read from another object: one piece of code then sets up and copies both search classes.
-template <class Buffer>
-struct HeapState {
-  Buffer& fvec;
-  Buffer& fjac;
-  Buffer& wa4;
-  std::size_t& fvec_count;
-  std::size_t& fjac_count;
-  int& status;
-};
-
-struct HeapView {
-  const double* fvec;
-  const double* fjac;
-  const double* wa4;
-  std::size_t fvec_count;
-  std::size_t fjac_count;
-  int status;
-};
-
-// Points the public pointer members at the buffers the object owns.
-template <class S, class Buffer>
-void point_at_buffers(S& s, const HeapState<Buffer>& h) {
-  s.fvec = h.fvec.get();
-  s.fjac = h.fjac.get();
-  s.wa4 = h.wa4.get();
-}
-
-template <class S, class Buffer>
-void construct(S& s, const HeapState<Buffer>& h, int m, int n) {
-  init_members(s, m, n);
-  h.status = allocate_buffers(m, n, h.fvec, h.fjac, h.wa4, h.fvec_count, h.fjac_count);
-  point_at_buffers(s, h);
-}
-
-// Deep copy of `from` (whose buffers `src` shows) into `to`; a failed allocation leaves `to` unusable with
-// the plain members copied.
-template <class S, class Buffer>
-void assign(S& to, const HeapState<Buffer>& h, const S& from, const HeapView& src) {
-  bool ok = true;
-  Buffer j(qvmath::detail::copied_doubles(src.fjac, src.fjac_count, ok));
-  Buffer f(ok ? qvmath::detail::copied_doubles(src.fvec, src.fvec_count, ok) : nullptr);
-  Buffer w(ok ? qvmath::detail::copied_doubles(src.wa4, src.fvec_count, ok) : nullptr);
+void copy_members_and_point(S& to, const S& from, const qvmath::detail::LmBuffers& buffers) {
   copy_plain_members(to, from);
-  if (ok) {
-    h.fvec = std::move(f);
-    h.fjac = std::move(j);
-    h.wa4 = std::move(w);
-    h.fvec_count = src.fvec_count;
-    h.fjac_count = src.fjac_count;
-    h.status = src.status;
-  } else {
-    h.fvec.reset();
-    h.fjac.reset();
-    h.wa4.reset();
-    h.fvec_count = 0;
-    h.fjac_count = 0;
-    h.status = kUnusable;
-  }
-  point_at_buffers(to, h);
+  point_at_buffers(to, buffers);
 }
 
 template <class S>
 int set_start(S& s, int i, double v) {
   if (i >= 0 && i < s.n && i < kMaxVariables) s.x[i] = v;
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
@@ -214,83 +137,139 @@ template <class S>
 int status_report(const S& s, int& info, int& nfev) {
   info = s.info;
   nfev = s.nfev;
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_ftol(S& s, double v) {
   s.ftol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_xtol(S& s, double v) {
   s.xtol = tolerance_or_default(v, kDefaultTolerance);
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_gtol(S& s, double v) {
   s.gtol = tolerance_or_default(v, kInitialGtol);
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_epsfcn(S& s, double v) {
   s.epsfcn = tolerance_or_default(v, kInitialEpsfcn);
-  return 0;
+  return kSetterZero;
 }
 
 template <class S>
 int set_maxfev(S& s, int v) {
   s.maxfev = v == kSelectDefaultCount ? default_maxfev(s.n) : v;
-  return 0;
+  return kSetterZero;
 }
 
 template <class S>
 int set_mode(S& s, int v) {
   s.mode = v;
-  return 1;
+  return kSetterOne;
 }
 
 template <class S>
 int set_diag(S& s, const double* d) {
-  if (d == nullptr) return 0;
+  if (d == nullptr) return kSetterZero;
   const int count = std::clamp(s.n, 0, kMaxVariables);
   std::copy(d, d + count, s.diag);
-  return 1;
+  return kSetterOne;
 }
 
 }  // namespace
 
+namespace qvmath::detail {
+
+LmBuffers::LmBuffers(int m, int n) {
+  if (m < 0 || n < 0 || n > kMaxVariables) return;
+  bool ok = true;
+  const std::size_t rows = static_cast<std::size_t>(m);
+  const std::size_t cells = rows * static_cast<std::size_t>(n);
+  // The largest first, so that a request that cannot be met is not preceded by large ones that can.
+  fjac_.reset(zeroed_doubles(cells, ok));
+  if (ok) fvec_.reset(zeroed_doubles(rows, ok));
+  if (ok) wa4_.reset(zeroed_doubles(rows, ok));
+  if (!ok) {
+    *this = LmBuffers();
+    return;
+  }
+  rows_ = rows;
+  cells_ = cells;
+  usable_ = true;
+}
+
+LmBuffers::LmBuffers(const LmBuffers& other) {
+  bool ok = true;
+  fjac_.reset(copied_doubles(other.fjac_.get(), other.cells_, ok));
+  if (ok) fvec_.reset(copied_doubles(other.fvec_.get(), other.rows_, ok));
+  if (ok) wa4_.reset(copied_doubles(other.wa4_.get(), other.rows_, ok));
+  if (!ok) {
+    fvec_.reset();
+    fjac_.reset();
+    wa4_.reset();
+    return;
+  }
+  rows_ = other.rows_;
+  cells_ = other.cells_;
+  usable_ = other.usable_;
+}
+
+LmBuffers& LmBuffers::operator=(const LmBuffers& other) {
+  if (this == &other) return *this;
+  LmBuffers copy(other);
+  fvec_ = std::move(copy.fvec_);
+  fjac_ = std::move(copy.fjac_);
+  wa4_ = std::move(copy.wa4_);
+  rows_ = copy.rows_;
+  cells_ = copy.cells_;
+  usable_ = copy.usable_;
+  return *this;
+}
+
+LmBuffers::~LmBuffers() = default;
+
+bool LmBuffers::fits(int m, int n, int ldfjac) const {
+  if (!usable_) return false;
+  if (n < 0 || n > kMaxVariables || m < 0 || ldfjac < 0) return false;
+  if (static_cast<std::size_t>(m) > rows_) return false;
+  return static_cast<std::size_t>(ldfjac) * static_cast<std::size_t>(n) <= cells_;
+}
+
+}  // namespace qvmath::detail
+
 // ---------------------------------------------------------------------------------------------------------
 // Forward-difference variant.
 
-SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(int rows, int cols)
-    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
-  construct(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
-            rows, cols);
+SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(int rows, int cols) : buffers_(rows, cols) {
+  init_members(*this, rows, cols);
+  point_at_buffers(*this, buffers_);
 }
 
 SearchLocalMinPointMinpack::SearchLocalMinPointMinpack(const SearchLocalMinPointMinpack& other)
-    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
-  init_members(*this, 0, 0);
-  *this = other;
+    : buffers_(other.buffers_) {
+  copy_members_and_point(*this, other, buffers_);
 }
 
 SearchLocalMinPointMinpack& SearchLocalMinPointMinpack::operator=(const SearchLocalMinPointMinpack& other) {
   if (this == &other) return *this;
-  assign(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
-         other,
-         HeapView{other.fvec_owner_.get(), other.fjac_owner_.get(), other.wa4_owner_.get(), other.fvec_count_,
-                  other.fjac_count_, other.status_});
+  buffers_ = other.buffers_;
+  copy_members_and_point(*this, other, buffers_);
   return *this;
 }
 
 SearchLocalMinPointMinpack::~SearchLocalMinPointMinpack() = default;
 
 int SearchLocalMinPointMinpack::setStart(int i, double v) { return set_start(*this, i, v); }
-double SearchLocalMinPointMinpack::getMin(int i) { return get_min(*this, i); }
+double SearchLocalMinPointMinpack::getMin(int i) const { return get_min(*this, i); }
+double SearchLocalMinPointMinpack::getMin(int i) { return std::as_const(*this).getMin(i); }
 
 int SearchLocalMinPointMinpack::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
   return status_report(*this, info_out, nfev_out);
@@ -299,52 +278,52 @@ int SearchLocalMinPointMinpack::set_ftol(double v) { return ::set_ftol(*this, v)
 int SearchLocalMinPointMinpack::set_xtol(double v) { return ::set_xtol(*this, v); }
 int SearchLocalMinPointMinpack::set_gtol(double v) { return ::set_gtol(*this, v); }
 int SearchLocalMinPointMinpack::set_epsfcn(double v) { return ::set_epsfcn(*this, v); }
-double SearchLocalMinPointMinpack::get_epsfcn() { return epsfcn; }
+double SearchLocalMinPointMinpack::get_epsfcn() const { return epsfcn; }
+double SearchLocalMinPointMinpack::get_epsfcn() { return std::as_const(*this).get_epsfcn(); }
 int SearchLocalMinPointMinpack::set_maxfev(int v) { return ::set_maxfev(*this, v); }
-int SearchLocalMinPointMinpack::get_maxfev() { return maxfev; }
+int SearchLocalMinPointMinpack::get_maxfev() const { return maxfev; }
+int SearchLocalMinPointMinpack::get_maxfev() { return std::as_const(*this).get_maxfev(); }
 int SearchLocalMinPointMinpack::set_mode(int v) { return ::set_mode(*this, v); }
 int SearchLocalMinPointMinpack::set_diag(double* d) { return ::set_diag(*this, d); }
 void SearchLocalMinPointMinpack::setFactor(double f) { factor = f; }
-double SearchLocalMinPointMinpack::getFactor() { return factor; }
+double SearchLocalMinPointMinpack::getFactor() const { return factor; }
+double SearchLocalMinPointMinpack::getFactor() { return std::as_const(*this).getFactor(); }
 
 int SearchLocalMinPointMinpack::search(Residual fcn, long driver_mode) {
-  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_)) return -1;
+  if (fcn == nullptr || !buffers_.fits(m, n, ldfjac)) return kSearchRefused;
   const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
   const qvmath::detail::ResidualScope scope(fcn);
   lmdif_(&qvmath::detail::lmdif_residual, &m, &n, x, fvec, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag,
          &mode_arg, &factor, &nprint, &info, &nfev, fjac, &ldfjac, ipvt, qtf, wa1, wa2, wa3, wa4);
-  return 1;
+  return kSearchRan;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Variant with the caller's Jacobian.
 
-SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(int rows, int cols)
-    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
-  construct(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
-            rows, cols);
+SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(int rows, int cols) : buffers_(rows, cols) {
+  init_members(*this, rows, cols);
+  point_at_buffers(*this, buffers_);
 }
 
 SearchLocalMinPointMinpack_DER::SearchLocalMinPointMinpack_DER(const SearchLocalMinPointMinpack_DER& other)
-    : fvec_owner_(), fjac_owner_(), wa4_owner_(), fvec_count_(0), fjac_count_(0), status_(kUnusable) {
-  init_members(*this, 0, 0);
-  *this = other;
+    : buffers_(other.buffers_) {
+  copy_members_and_point(*this, other, buffers_);
 }
 
 SearchLocalMinPointMinpack_DER& SearchLocalMinPointMinpack_DER::operator=(
     const SearchLocalMinPointMinpack_DER& other) {
   if (this == &other) return *this;
-  assign(*this, HeapState<Buffer>{fvec_owner_, fjac_owner_, wa4_owner_, fvec_count_, fjac_count_, status_},
-         other,
-         HeapView{other.fvec_owner_.get(), other.fjac_owner_.get(), other.wa4_owner_.get(), other.fvec_count_,
-                  other.fjac_count_, other.status_});
+  buffers_ = other.buffers_;
+  copy_members_and_point(*this, other, buffers_);
   return *this;
 }
 
 SearchLocalMinPointMinpack_DER::~SearchLocalMinPointMinpack_DER() = default;
 
 int SearchLocalMinPointMinpack_DER::setStart(int i, double v) { return set_start(*this, i, v); }
-double SearchLocalMinPointMinpack_DER::getMin(int i) { return get_min(*this, i); }
+double SearchLocalMinPointMinpack_DER::getMin(int i) const { return get_min(*this, i); }
+double SearchLocalMinPointMinpack_DER::getMin(int i) { return std::as_const(*this).getMin(i); }
 
 int SearchLocalMinPointMinpack_DER::statusReport(int& info_out, int& nfev_out, int& /*third*/) {
   return status_report(*this, info_out, nfev_out);
@@ -353,20 +332,23 @@ int SearchLocalMinPointMinpack_DER::set_ftol(double v) { return ::set_ftol(*this
 int SearchLocalMinPointMinpack_DER::set_xtol(double v) { return ::set_xtol(*this, v); }
 int SearchLocalMinPointMinpack_DER::set_gtol(double v) { return ::set_gtol(*this, v); }
 int SearchLocalMinPointMinpack_DER::set_epsfcn(double v) { return ::set_epsfcn(*this, v); }
-double SearchLocalMinPointMinpack_DER::get_epsfcn() { return epsfcn; }
+double SearchLocalMinPointMinpack_DER::get_epsfcn() const { return epsfcn; }
+double SearchLocalMinPointMinpack_DER::get_epsfcn() { return std::as_const(*this).get_epsfcn(); }
 int SearchLocalMinPointMinpack_DER::set_maxfev(int v) { return ::set_maxfev(*this, v); }
-int SearchLocalMinPointMinpack_DER::get_maxfev() { return maxfev; }
+int SearchLocalMinPointMinpack_DER::get_maxfev() const { return maxfev; }
+int SearchLocalMinPointMinpack_DER::get_maxfev() { return std::as_const(*this).get_maxfev(); }
 int SearchLocalMinPointMinpack_DER::set_mode(int v) { return ::set_mode(*this, v); }
 int SearchLocalMinPointMinpack_DER::set_diag(double* d) { return ::set_diag(*this, d); }
 void SearchLocalMinPointMinpack_DER::setFactor(double f) { factor = f; }
-double SearchLocalMinPointMinpack_DER::getFactor() { return factor; }
+double SearchLocalMinPointMinpack_DER::getFactor() const { return factor; }
+double SearchLocalMinPointMinpack_DER::getFactor() { return std::as_const(*this).getFactor(); }
 
 int SearchLocalMinPointMinpack_DER::search(Residual fcn, long driver_mode) {
-  if (n > m) return -1;
-  if (status_ != kUsable || fcn == nullptr || !sizes_fit(*this, fvec_count_, fjac_count_)) return -1;
+  if (n > m) return kSearchRefused;
+  if (fcn == nullptr || !buffers_.fits(m, n, ldfjac)) return kSearchRefused;
   const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
   const qvmath::detail::ResidualScope scope(fcn);
   lmder_(&qvmath::detail::lmder_residual, &m, &n, x, fvec, fjac, &ldfjac, &ftol, &xtol, &gtol, &maxfev, diag,
          &mode_arg, &factor, &nprint, &info, &nfev, &njev, ipvt, qtf, wa1, wa2, wa3, wa4);
-  return 1;
+  return kSearchRan;
 }

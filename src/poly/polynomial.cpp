@@ -1,6 +1,7 @@
 #include <qvmath/polynomial.h>
 
 #include <cstddef>
+#include <utility>
 
 namespace qvmath {
 
@@ -63,7 +64,8 @@ void Polynomial::setOrder(int order_) {
 
 void Polynomial::setCoefficients(const std::vector<long double>& list) { assign(list); }
 
-std::vector<long double> Polynomial::getCoefficients() { return coefficients; }
+std::vector<long double> Polynomial::getCoefficients() const { return coefficients; }
+std::vector<long double> Polynomial::getCoefficients() { return std::as_const(*this).getCoefficients(); }
 
 long double* Polynomial::getCoefficientsPtr() const { return coefficientsPtr; }
 
@@ -78,22 +80,26 @@ double Polynomial::polyval(double x) const {
   return sum;
 }
 
-std::vector<double> Polynomial::polyval(const std::vector<double>& xs) {
+std::vector<double> Polynomial::polyval(const std::vector<double>& xs) const {
   std::vector<double> values;
   values.reserve(xs.size());
   for (double x : xs) values.push_back(polyval(x));
   return values;
 }
+std::vector<double> Polynomial::polyval(const std::vector<double>& xs) {
+  return std::as_const(*this).polyval(xs);
+}
 
-std::vector<double> Polynomial::polyval(int a, int b) {
+std::vector<double> Polynomial::polyval(int a, int b) const {
   std::vector<double> values;
   if (b < a) return values;
   values.reserve(static_cast<std::size_t>(static_cast<long long>(b) - a + 1));
   for (long long x = a; x <= b; ++x) values.push_back(polyval(static_cast<double>(x)));
   return values;
 }
+std::vector<double> Polynomial::polyval(int a, int b) { return std::as_const(*this).polyval(a, b); }
 
-std::vector<double> Polynomial::polyval(const Range<int>& r) {
+std::vector<double> Polynomial::polyval(const Range<int>& r) const {
   // Computed from the bounds and flags in 64-bit, so extreme bounds neither overflow nor rely on `length`.
   const long long lo = static_cast<long long>(r.first) + (r.firstIncluded ? 0 : 1);
   const long long hi = static_cast<long long>(r.second) - (r.lastIncluded ? 0 : 1);
@@ -103,13 +109,14 @@ std::vector<double> Polynomial::polyval(const Range<int>& r) {
   for (long long x = lo; x <= hi; ++x) values.push_back(polyval(static_cast<double>(x)));
   return values;
 }
+std::vector<double> Polynomial::polyval(const Range<int>& r) { return std::as_const(*this).polyval(r); }
 
 void Polynomial::poly_base(double x, std::vector<long double>& powers) const {
   powers.resize(order < 0 ? std::size_t{0} : static_cast<std::size_t>(order) + 1);
   for (int i = 0; i <= order; ++i) powers[static_cast<std::size_t>(i)] = as_stored(power(x, i));
 }
 
-Polynomial Polynomial::Derivative(int k) {
+Polynomial Polynomial::Derivative(int k) const {
   if (k < 0) return *this;
   // Checked before anything else, so even the 0th derivative of the empty polynomial is the zero constant.
   if (order < k) return Polynomial(0);
@@ -123,5 +130,6 @@ Polynomial Polynomial::Derivative(int k) {
   }
   return result;
 }
+Polynomial Polynomial::Derivative(int k) { return std::as_const(*this).Derivative(k); }
 
 }  // namespace qvmath

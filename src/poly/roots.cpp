@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/core_detail.h"
 #include "poly/root_stages.h"
 
 namespace qvmath {
@@ -56,6 +57,9 @@ inline double& at(double* a, int n, int i, int j) {
 
 }  // namespace
 
+// Balancing by powers of the radix (Parlett & Reinsch, "Balancing a matrix for calculation of eigenvalues
+// and eigenvectors", Numer. Math. 13, 1969): each sweep scales row and column i by f so that their
+// off-diagonal norms come within a factor of the radix, until a sweep changes nothing.
 void balanc(double* a, int n) {
   bool done = false;
   while (!done) {
@@ -91,127 +95,183 @@ void balanc(double* a, int n) {
   }
 }
 
-bool hqr(double* a, int n, double* wr, double* wi) {
-  if (n < 1) return true;
+namespace {
+
+// The stages of hqr, Francis's double-shift QR iteration on an upper Hessenberg matrix (J. G. F. Francis,
+// "The QR transformation", Computer J. 4, 1961-62), in the form of procedure hqr of Martin, Peters and
+// Wilkinson ("The QR algorithm for real Hessenberg matrices", Numer. Math. 14, 1970). Each stage keeps the
+// operations of the single loop they were cut from, in the same order.
+
+// Stage 1: the norm that scales "negligible" in the deflation test: the sum of the magnitudes of the upper
+// Hessenberg part, row by row.
+double hessenberg_norm(double* a, int n) {
   double anorm = std::fabs(at(a, n, 1, 1));
   for (int i = 2; i <= n; ++i)
     for (int j = i - 1; j <= n; ++j) anorm += std::fabs(at(a, n, i, j));
+  return anorm;
+}
 
+// Stage 2: the first row l of the active block l..nn, found from the bottom as the first subdiagonal element
+// negligible beside its two diagonal neighbours (or beside the norm when both are zero); 1 when none is.
+int active_block_start(double* a, int n, int nn, double anorm) {
+  int l = nn;
+  for (; l >= 2; --l) {
+    double s = std::fabs(at(a, n, l - 1, l - 1)) + std::fabs(at(a, n, l, l));
+    if (s == 0.0) s = anorm;
+    if (std::fabs(at(a, n, l, l - 1)) + s == s) break;
+  }
+  return l;
+}
+
+// Stage 3: the two eigenvalues of the trailing 2x2 block (diagonal y, x, off-diagonal product w), shifted
+// back by t, into wr/wi[nn-1..nn]: a real pair (the smaller-magnitude one through the product, w / z) or a
+// complex conjugate pair.
+void store_trailing_pair(double x, double y, double w, double t, int nn, double* wr, double* wi) {
+  const double p = 0.5 * (y - x);
+  const double q = p * p + w;
+  double z = std::sqrt(std::fabs(q));
+  x += t;
+  if (q >= 0.0) {
+    z = p + sign(z, p);
+    wr[nn - 1] = wr[nn] = x + z;
+    if (z != 0.0) wr[nn] = x - w / z;
+    wi[nn - 1] = wi[nn] = 0.0;
+  } else {
+    wr[nn - 1] = wr[nn] = x + p;
+    wi[nn - 1] = -z;
+    wi[nn] = z;
+  }
+}
+
+// Stage 4: the exceptional shift after 10 and 20 iterations without deflation, which breaks a cycle of the
+// standard shifts: the diagonal is shifted by x (accumulated in t) and the shifts are set from the size of
+// the last two subdiagonal elements.
+void exceptional_shift(double* a, int n, int nn, double& t, double& x, double& y, double& w) {
+  t += x;
+  for (int i = 1; i <= nn; ++i) at(a, n, i, i) -= x;
+  const double s = std::fabs(at(a, n, nn, nn - 1)) + std::fabs(at(a, n, nn - 1, nn - 2));
+  y = x = kExceptionalDiagonal * s;
+  w = kExceptionalProduct * s * s;
+}
+
+// Stage 5: the row m (l <= m <= nn - 2) where the sweep starts: from the bottom, the first row whose two
+// consecutive subdiagonal elements make the start negligible; (p, q, r) receives the first column of
+// (H - s1)(H - s2) there, scaled to unit 1-norm.
+int sweep_start(double* a, int n, int l, int nn, double x, double y, double w, double& p, double& q,
+                double& r) {
+  int m = nn - 2;
+  for (; m >= l; --m) {
+    const double z = at(a, n, m, m);
+    r = x - z;
+    double s = y - z;
+    p = (r * s - w) / at(a, n, m + 1, m) + at(a, n, m, m + 1);
+    q = at(a, n, m + 1, m + 1) - z - r - s;
+    r = at(a, n, m + 2, m + 1);
+    s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+    p /= s;
+    q /= s;
+    r /= s;
+    if (m == l) break;
+    const double u = std::fabs(at(a, n, m, m - 1)) * (std::fabs(q) + std::fabs(r));
+    const double v =
+        std::fabs(p) * (std::fabs(at(a, n, m - 1, m - 1)) + std::fabs(z) + std::fabs(at(a, n, m + 1, m + 1)));
+    if (u + v == v) break;
+  }
+  return m;
+}
+
+// Stage 6: one double-shift QR sweep over rows m..nn: the bulge made by the first column (p, q, r) is chased
+// down by Householder reflections of order 3 (order 2 in the last row), applied to the rows of the active
+// part and the columns l..min(nn, k + 3); the elements below the subdiagonal the sweep fills are cleared
+// first.
+void double_shift_sweep(double* a, int n, int l, int m, int nn, double p, double q, double r) {
+  for (int i = m + 2; i <= nn; ++i) {
+    at(a, n, i, i - 2) = 0.0;
+    if (i != m + 2) at(a, n, i, i - 3) = 0.0;
+  }
+  double x = 0.0, y = 0.0, z = 0.0;
+  for (int k = m; k <= nn - 1; ++k) {
+    if (k != m) {
+      p = at(a, n, k, k - 1);
+      q = at(a, n, k + 1, k - 1);
+      r = 0.0;
+      if (k != nn - 1) r = at(a, n, k + 2, k - 1);
+      x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+      if (x != 0.0) {
+        p /= x;
+        q /= x;
+        r /= x;
+      }
+    }
+    const double s = sign(std::sqrt(p * p + q * q + r * r), p);
+    if (s != 0.0) {
+      if (k == m) {
+        if (l != m) at(a, n, k, k - 1) = -at(a, n, k, k - 1);
+      } else {
+        at(a, n, k, k - 1) = -s * x;
+      }
+      p += s;
+      x = p / s;
+      y = q / s;
+      z = r / s;
+      q /= p;
+      r /= p;
+      for (int j = k; j <= nn; ++j) {
+        p = at(a, n, k, j) + q * at(a, n, k + 1, j);
+        if (k != nn - 1) {
+          p += r * at(a, n, k + 2, j);
+          at(a, n, k + 2, j) -= p * z;
+        }
+        at(a, n, k + 1, j) -= p * y;
+        at(a, n, k, j) -= p * x;
+      }
+      const int last = nn < k + 3 ? nn : k + 3;
+      for (int i = l; i <= last; ++i) {
+        p = x * at(a, n, i, k) + y * at(a, n, i, k + 1);
+        if (k != nn - 1) {
+          p += z * at(a, n, i, k + 2);
+          at(a, n, i, k + 2) -= p * r;
+        }
+        at(a, n, i, k + 1) -= p * q;
+        at(a, n, i, k) -= p;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Eigenvalues of the upper Hessenberg matrix by the stages above: the active block shrinks from the bottom
+// by one eigenvalue (a negligible last subdiagonal element) or a pair (the one above it) at a time; between
+// deflations, double-shift sweeps with the eigenvalues of the trailing 2x2 block as shifts.
+bool hqr(double* a, int n, double* wr, double* wi) {
+  if (n < 1) return true;
+  const double anorm = hessenberg_norm(a, n);
   int nn = n;
-  double t = 0.0;
-  double p = 0.0, q = 0.0, r = 0.0, s = 0.0, w = 0.0, x = 0.0, y = 0.0, z = 0.0;
+  double t = 0.0;  // the shift accumulated by exceptional shifts
   while (nn >= 1) {
     int its = 0;
     int l = 1;
     do {
-      for (l = nn; l >= 2; --l) {
-        s = std::fabs(at(a, n, l - 1, l - 1)) + std::fabs(at(a, n, l, l));
-        if (s == 0.0) s = anorm;
-        if (std::fabs(at(a, n, l, l - 1)) + s == s) break;
-      }
-      x = at(a, n, nn, nn);
+      l = active_block_start(a, n, nn, anorm);
+      double x = at(a, n, nn, nn);
       if (l == nn) {
         wr[nn] = x + t;
         wi[nn] = 0.0;
         --nn;
       } else {
-        y = at(a, n, nn - 1, nn - 1);
-        w = at(a, n, nn, nn - 1) * at(a, n, nn - 1, nn);
+        double y = at(a, n, nn - 1, nn - 1);
+        double w = at(a, n, nn, nn - 1) * at(a, n, nn - 1, nn);
         if (l == nn - 1) {
-          p = 0.5 * (y - x);
-          q = p * p + w;
-          z = std::sqrt(std::fabs(q));
-          x += t;
-          if (q >= 0.0) {
-            z = p + sign(z, p);
-            wr[nn - 1] = wr[nn] = x + z;
-            if (z != 0.0) wr[nn] = x - w / z;
-            wi[nn - 1] = wi[nn] = 0.0;
-          } else {
-            wr[nn - 1] = wr[nn] = x + p;
-            wi[nn - 1] = -z;
-            wi[nn] = z;
-          }
+          store_trailing_pair(x, y, w, t, nn, wr, wi);
           nn -= 2;
         } else {
           if (its == kMaxQrIterations) return false;
-          if (its == kExceptionalShiftA || its == kExceptionalShiftB) {
-            t += x;
-            for (int i = 1; i <= nn; ++i) at(a, n, i, i) -= x;
-            s = std::fabs(at(a, n, nn, nn - 1)) + std::fabs(at(a, n, nn - 1, nn - 2));
-            y = x = kExceptionalDiagonal * s;
-            w = kExceptionalProduct * s * s;
-          }
+          if (its == kExceptionalShiftA || its == kExceptionalShiftB) exceptional_shift(a, n, nn, t, x, y, w);
           ++its;
-          int m = nn - 2;
-          for (; m >= l; --m) {
-            z = at(a, n, m, m);
-            r = x - z;
-            s = y - z;
-            p = (r * s - w) / at(a, n, m + 1, m) + at(a, n, m, m + 1);
-            q = at(a, n, m + 1, m + 1) - z - r - s;
-            r = at(a, n, m + 2, m + 1);
-            s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-            p /= s;
-            q /= s;
-            r /= s;
-            if (m == l) break;
-            const double u = std::fabs(at(a, n, m, m - 1)) * (std::fabs(q) + std::fabs(r));
-            const double v = std::fabs(p) * (std::fabs(at(a, n, m - 1, m - 1)) + std::fabs(z) +
-                                             std::fabs(at(a, n, m + 1, m + 1)));
-            if (u + v == v) break;
-          }
-          for (int i = m + 2; i <= nn; ++i) {
-            at(a, n, i, i - 2) = 0.0;
-            if (i != m + 2) at(a, n, i, i - 3) = 0.0;
-          }
-          for (int k = m; k <= nn - 1; ++k) {
-            if (k != m) {
-              p = at(a, n, k, k - 1);
-              q = at(a, n, k + 1, k - 1);
-              r = 0.0;
-              if (k != nn - 1) r = at(a, n, k + 2, k - 1);
-              x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-              if (x != 0.0) {
-                p /= x;
-                q /= x;
-                r /= x;
-              }
-            }
-            s = sign(std::sqrt(p * p + q * q + r * r), p);
-            if (s != 0.0) {
-              if (k == m) {
-                if (l != m) at(a, n, k, k - 1) = -at(a, n, k, k - 1);
-              } else {
-                at(a, n, k, k - 1) = -s * x;
-              }
-              p += s;
-              x = p / s;
-              y = q / s;
-              z = r / s;
-              q /= p;
-              r /= p;
-              for (int j = k; j <= nn; ++j) {
-                p = at(a, n, k, j) + q * at(a, n, k + 1, j);
-                if (k != nn - 1) {
-                  p += r * at(a, n, k + 2, j);
-                  at(a, n, k + 2, j) -= p * z;
-                }
-                at(a, n, k + 1, j) -= p * y;
-                at(a, n, k, j) -= p * x;
-              }
-              const int last = nn < k + 3 ? nn : k + 3;
-              for (int i = l; i <= last; ++i) {
-                p = x * at(a, n, i, k) + y * at(a, n, i, k + 1);
-                if (k != nn - 1) {
-                  p += z * at(a, n, i, k + 2);
-                  at(a, n, i, k + 2) -= p * r;
-                }
-                at(a, n, i, k + 1) -= p * q;
-                at(a, n, i, k) -= p;
-              }
-            }
-          }
+          double p = 0.0, q = 0.0, r = 0.0;
+          const int m = sweep_start(a, n, l, nn, x, y, w, p, q, r);
+          double_shift_sweep(a, n, l, m, nn, p, q, r);
         }
       }
     } while (l < nn - 1);
@@ -219,6 +279,10 @@ bool hqr(double* a, int n, double* wr, double* wi) {
   return true;
 }
 
+// Roots as the eigenvalues of the companion matrix (Edelman & Murakami, "Polynomial roots from companion
+// matrix eigenvalues", Math. Comp. 64, 1995): the matrix with first row -c[m-j]/c[m] and ones on the
+// subdiagonal, balanced, then solved by hqr; the eigenvalues are sorted by ascending real part (stable
+// insertion).
 bool zrhqr(const double* c, int m, double* wr, double* wi) {
   if (c == nullptr || m < 0) return false;
   if (c[m] == 0.0) return false;
@@ -341,22 +405,8 @@ namespace {
 // Imaginary parts below 2^-52 (the spacing of doubles at 1) in magnitude count as zero for RealRoots.
 constexpr double kRealRootImag = std::numeric_limits<double>::epsilon();
 
-std::vector<double> to_double(const long double* v, std::size_t n) {
-  std::vector<double> out(n);
-  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<double>(v[i]);
-  return out;
-}
-
-std::vector<std::complex<double>> to_double(const std::vector<std::complex<long double>>& v) {
-  std::vector<std::complex<double>> out(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i)
-    out[i] = std::complex<double>(static_cast<double>(v[i].real()), static_cast<double>(v[i].imag()));
-  return out;
-}
-
-std::complex<long double> to_stored(const std::complex<double>& v) {
-  return std::complex<long double>(static_cast<long double>(v.real()), static_cast<long double>(v.imag()));
-}
+using detail::to_double;
+using detail::to_long_double;
 
 // Coefficients more than 2^500 times the leading one make the companion matrix overflow in its products
 // (or, beyond 2^1023, in its entries): such polynomials are solved in the variable y = x / 2^k.
@@ -420,7 +470,7 @@ void refine_underflowed_roots(const std::vector<long double>& coefficients,
     std::complex<double> x(0.0, 0.0);
     int its = 0;
     detail::laguer(a, degree, x, its);
-    z = to_stored(x);
+    z = to_long_double(x);
     std::complex<double> b = a[static_cast<std::size_t>(degree)];
     for (int j = degree - 1; j >= 0; --j) {
       const std::complex<double> t = a[static_cast<std::size_t>(j)];
@@ -452,7 +502,7 @@ std::vector<std::complex<long double>> laguerre_roots(const std::vector<long dou
     a[i] = std::complex<double>(static_cast<double>(list[i]), 0.0);
   std::vector<std::complex<double>> roots(static_cast<std::size_t>(m) + 1);
   detail::zroots(a, m, roots, true, converged);
-  for (std::size_t i = 1; i < roots.size(); ++i) found.push_back(to_stored(roots[i]));
+  for (std::size_t i = 1; i < roots.size(); ++i) found.push_back(to_long_double(roots[i]));
   return found;
 }
 
@@ -472,10 +522,8 @@ bool Polynomial::zrhqr(long double* c, int m, long double* wr, long double* wi) 
   std::vector<double> wrd = to_double(wr, len);
   std::vector<double> wid = to_double(wi, len);
   const bool ok = detail::zrhqr(cd.data(), m, wrd.data(), wid.data());
-  for (std::size_t i = 1; i < len; ++i) {
-    wr[i] = static_cast<long double>(wrd[i]);
-    wi[i] = static_cast<long double>(wid[i]);
-  }
+  detail::store_long_double(wrd, wr, 1, len);
+  detail::store_long_double(wid, wi, 1, len);
   return ok;
 }
 
@@ -484,7 +532,7 @@ void Polynomial::balanc(long double* a, int n) const {
   const std::size_t dim = static_cast<std::size_t>(n) + 1;
   std::vector<double> ad = to_double(a, dim * dim);
   detail::balanc(ad.data(), n);
-  for (std::size_t i = 0; i < ad.size(); ++i) a[i] = static_cast<long double>(ad[i]);
+  detail::store_long_double(ad, a);
 }
 
 bool Polynomial::hqr(long double* a, int n, long double* wr, long double* wi) const {
@@ -495,11 +543,9 @@ bool Polynomial::hqr(long double* a, int n, long double* wr, long double* wi) co
   std::vector<double> wrd = to_double(wr, dim);
   std::vector<double> wid = to_double(wi, dim);
   const bool ok = detail::hqr(ad.data(), n, wrd.data(), wid.data());
-  for (std::size_t i = 0; i < ad.size(); ++i) a[i] = static_cast<long double>(ad[i]);
-  for (std::size_t i = 1; i < dim; ++i) {
-    wr[i] = static_cast<long double>(wrd[i]);
-    wi[i] = static_cast<long double>(wid[i]);
-  }
+  detail::store_long_double(ad, a);
+  detail::store_long_double(wrd, wr, 1, dim);
+  detail::store_long_double(wid, wi, 1, dim);
   return ok;
 }
 
@@ -507,7 +553,7 @@ bool Polynomial::laguer(const std::vector<std::complex<long double>>& a, int m, 
                         int& its) const {
   std::complex<double> xd(static_cast<double>(x.real()), static_cast<double>(x.imag()));
   const bool ok = detail::laguer(to_double(a), m, xd, its);
-  x = to_stored(xd);
+  x = to_long_double(xd);
   return ok;
 }
 
@@ -516,7 +562,7 @@ void Polynomial::zroots(const std::vector<std::complex<long double>>& a, int m,
   std::vector<std::complex<double>> rd = to_double(roots);
   detail::zroots(to_double(a), m, rd, polish);
   roots.resize(rd.size());
-  for (std::size_t i = 0; i < rd.size(); ++i) roots[i] = to_stored(rd[i]);
+  for (std::size_t i = 0; i < rd.size(); ++i) roots[i] = to_long_double(rd[i]);
 }
 
 std::vector<std::complex<long double>> Polynomial::FindRootsLaguerrs(const std::vector<long double>& list) {

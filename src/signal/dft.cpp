@@ -3,14 +3,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
+#include "core/core_detail.h"
 #include "signal/signal_detail.h"
 
 namespace qvmath {
 namespace {
 
-// pi as a double literal.
-constexpr double kPi = 3.141592653589793;
+using detail::kPi;
 
 }  // namespace
 
@@ -43,16 +44,23 @@ dft::dft(const dft& other) = default;
 dft& dft::operator=(const dft& other) = default;
 dft::~dft() = default;
 
-std::vector<std::complex<double>> dft::get_complex_spectrum() { return complexSpectrum; }
-std::vector<double> dft::get_magnitude_spectrum() { return magnitudeSpectrum; }
+std::vector<std::complex<double>> dft::get_complex_spectrum() const { return complexSpectrum; }
+std::vector<std::complex<double>> dft::get_complex_spectrum() {
+  return std::as_const(*this).get_complex_spectrum();
+}
+std::vector<double> dft::get_magnitude_spectrum() const { return magnitudeSpectrum; }
+std::vector<double> dft::get_magnitude_spectrum() { return std::as_const(*this).get_magnitude_spectrum(); }
 
-std::vector<double> dft::get_magnitude_half_spectrum() {
+std::vector<double> dft::get_magnitude_half_spectrum() const {
   const std::size_t half = magnitudeSpectrum.size() / 2;
   return std::vector<double>(magnitudeSpectrum.begin(),
                              magnitudeSpectrum.begin() + static_cast<std::ptrdiff_t>(half));
 }
+std::vector<double> dft::get_magnitude_half_spectrum() {
+  return std::as_const(*this).get_magnitude_half_spectrum();
+}
 
-double dft::get_frequency_of_maximum_of_half_spectrum() {
+double dft::get_frequency_of_maximum_of_half_spectrum() const {
   const std::size_t total = magnitudeSpectrum.size();
   const std::size_t half = total / 2;
   double best = 0.0;
@@ -64,6 +72,9 @@ double dft::get_frequency_of_maximum_of_half_spectrum() {
     }
   }
   return result;
+}
+double dft::get_frequency_of_maximum_of_half_spectrum() {
+  return std::as_const(*this).get_frequency_of_maximum_of_half_spectrum();
 }
 
 void dft::insert_zeros() {

@@ -13,15 +13,16 @@
 #include <cmath>
 #include <complex>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
+#include "core/core_detail.h"
 #include "signal/signal_detail.h"
 
 namespace qvmath {
 namespace {
 
-// 2 pi as a double literal.
-constexpr double kTwoPi = 6.283185307179586;
+using detail::kTwoPi;
 
 // Largest transform length: the largest power of two that fits the int lengths of the interface
 // (getFFTLength, four1's value count); the doubles (2n) are counted in size_t.
@@ -343,7 +344,8 @@ FFT::FFT(const FFT& other) = default;
 FFT& FFT::operator=(const FFT& other) = default;
 FFT::~FFT() = default;
 
-std::vector<std::complex<double>> FFT::getResult() { return fftResult; }
+std::vector<std::complex<double>> FFT::getResult() const { return fftResult; }
+std::vector<std::complex<double>> FFT::getResult() { return std::as_const(*this).getResult(); }
 int FFT::getFFTLength() const { return fftLength; }
 int FFT::getOversamplingFactor() const { return oversamplingFactor; }
 

@@ -360,7 +360,7 @@ GridKernel grid_kernel_best() {
 }
 
 int smooth_data_with(GridKernel k, const double* in, int width, int height, double* out) {
-  if (in == nullptr || out == nullptr || width <= 0 || height <= 1) return 0;
+  if (in == nullptr || out == nullptr || width <= 0 || height <= 1) return grid_result::kDone;
   if (!grid_kernel_available(k)) k = GridKernel::scalar;
   const std::int64_t w = width;
   const std::int64_t total = w * height;
@@ -388,19 +388,19 @@ int smooth_data_with(GridKernel k, const double* in, int width, int height, doub
     out[p] = binomial(u[-1], u[0], u[1], m[-1], m[0], m[1], d[-1], d[0], d[1]);
   }
   for (; p < end; ++p) edge(p);
-  return 0;
+  return grid_result::kDone;
 }
 
 int medfilt_with(GridKernel k, const double* in, int width, int height, int size, double* out) {
-  if (size < kMinRankSize || size > kMaxRankSize) return 1;
-  if (in == nullptr || out == nullptr) return 1;
-  if (width <= 0 || height <= 0) return 0;
+  if (size < kMinRankSize || size > kMaxRankSize) return grid_result::kRefused;
+  if (in == nullptr || out == nullptr) return grid_result::kRefused;
+  if (width <= 0 || height <= 0) return grid_result::kDone;
   if (!grid_kernel_available(k)) k = GridKernel::scalar;
   const std::int64_t w = width;
   const std::int64_t h = height;
   if (size == 1 || w < 3 || h < 3) {  // nothing but border: a copy
     std::memmove(out, in, static_cast<std::size_t>(w * h) * sizeof(double));
-    return 0;
+    return grid_result::kDone;
   }
   std::memmove(out, in, static_cast<std::size_t>(w) * sizeof(double));  // first row
   std::memmove(out + (h - 1) * w, in + (h - 1) * w,
@@ -419,7 +419,7 @@ int medfilt_with(GridKernel k, const double* in, int width, int height, int size
       for (std::int64_t j = 1; j < w - 1; ++j) o[j] = third_smallest9(top + j - 1, w);
     }
   }
-  return 0;
+  return grid_result::kDone;
 }
 
 }  // namespace qvmath::detail

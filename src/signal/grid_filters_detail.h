@@ -4,6 +4,13 @@
 
 namespace qvmath::detail {
 
+/// The result codes of medfilt and smooth_data: done (also for an empty grid), or refused (medfilt: a size
+/// other than 1..3 or a null pointer; nothing written).
+namespace grid_result {
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+}  // namespace grid_result
+
 /// Instruction sets of the 3x3 filter kernels: one value per operation, two (SSE2) or four (AVX2).
 /// Every kernel makes the same comparisons and additions in the same order, so all give the same bits.
 enum class GridKernel { scalar, sse2, avx2 };

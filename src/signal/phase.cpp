@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/core_detail.h"
+
 namespace qvmath {
 namespace {
 
-// pi and 2 pi as double literals.
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
+using detail::kPi;
+using detail::kTwoPi;
 
 // Jumps beyond 2^48 rad are left alone by unwrap: a double that large resolves only 1/16 rad, too coarse
 // to carry a phase, and towards 2^52 neighbouring turn counts can no longer be told apart.

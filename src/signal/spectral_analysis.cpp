@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace qvmath {
 namespace {
@@ -30,6 +31,18 @@ std::size_t peak_bin(const std::vector<double>& m, std::size_t count) {
   return k;
 }
 
+// The body both kinds of signal share: the windowed signal's forward transform, oversampled by factor. A
+// signal longer than the largest transform leaves length and spectrum empty.
+template <class Sample, class Windowed>
+void transform_windowed(const std::vector<Sample>& signal, int factor, Windowed windowed, int& signalLength,
+                        std::vector<std::complex<double>>& spectrum, int& spectrumLength) {
+  if (signal.size() > kMaxSignalLength) return;
+  signalLength = static_cast<int>(signal.size());
+  FFT transform(windowed(signal), factor, FFT::Forward);
+  spectrum = transform.getResult();
+  spectrumLength = static_cast<int>(spectrum.size());
+}
+
 }  // namespace
 
 SpectralAnalysis::SpectralAnalysis()
@@ -44,22 +57,18 @@ SpectralAnalysis::SpectralAnalysis(const std::vector<std::complex<double>>& sign
 
 SpectralAnalysis::SpectralAnalysis(const std::vector<double>& signal, SignalWindow::Type window, int factor)
     : oversamplingFactor(factor), signalLength(0), spectrumLength(0), windowType(window) {
-  if (signal.size() > kMaxSignalLength) return;
-  signalLength = static_cast<int>(signal.size());
-  FFT transform(ApplyWindow(signal, window), factor, FFT::Forward);
-  complexSpectrum = transform.getResult();
-  spectrumLength = static_cast<int>(complexSpectrum.size());
+  transform_windowed(
+      signal, factor, [&](const auto& s) { return ApplyWindow(s, window); }, signalLength, complexSpectrum,
+      spectrumLength);
   CalculateMagnitudeSpectrum();
 }
 
 SpectralAnalysis::SpectralAnalysis(const std::vector<std::complex<double>>& signal, SignalWindow::Type window,
                                    int factor)
     : oversamplingFactor(factor), signalLength(0), spectrumLength(0), windowType(window) {
-  if (signal.size() > kMaxSignalLength) return;
-  signalLength = static_cast<int>(signal.size());
-  FFT transform(ApplyWindow(signal, window), factor, FFT::Forward);
-  complexSpectrum = transform.getResult();
-  spectrumLength = static_cast<int>(complexSpectrum.size());
+  transform_windowed(
+      signal, factor, [&](const auto& s) { return ApplyWindow(s, window); }, signalLength, complexSpectrum,
+      spectrumLength);
   CalculateMagnitudeSpectrum();
 }
 
@@ -67,8 +76,14 @@ SpectralAnalysis::SpectralAnalysis(const SpectralAnalysis& other) = default;
 SpectralAnalysis& SpectralAnalysis::operator=(const SpectralAnalysis& other) = default;
 SpectralAnalysis::~SpectralAnalysis() = default;
 
-std::vector<std::complex<double>> SpectralAnalysis::getComlexSpectrum() { return complexSpectrum; }
-std::vector<double> SpectralAnalysis::getMagnitudeSpectrum() { return magnitudeSpectrum; }
+std::vector<std::complex<double>> SpectralAnalysis::getComlexSpectrum() const { return complexSpectrum; }
+std::vector<std::complex<double>> SpectralAnalysis::getComlexSpectrum() {
+  return std::as_const(*this).getComlexSpectrum();
+}
+std::vector<double> SpectralAnalysis::getMagnitudeSpectrum() const { return magnitudeSpectrum; }
+std::vector<double> SpectralAnalysis::getMagnitudeSpectrum() {
+  return std::as_const(*this).getMagnitudeSpectrum();
+}
 int SpectralAnalysis::getSpectrumLength() const { return spectrumLength; }
 int SpectralAnalysis::getOversamplingFactor() const { return oversamplingFactor; }
 

@@ -3,12 +3,15 @@
 #include <qvmath/signal.h>
 
 #include <cmath>
+#include <utility>
+
+#include "core/core_detail.h"
 
 namespace qvmath {
 namespace {
 
-// Angle factors 2 pi, 4 pi and 6 pi as double literals, so every machine forms the same angles.
-constexpr double kTwoPi = 6.283185307179586;
+// Angle factors 2 pi, 4 pi and 6 pi; the last two as double literals (6 pi is not an exact multiple).
+using detail::kTwoPi;
 constexpr double kFourPi = 12.566370614359172;
 constexpr double kSixPi = 18.84955592153876;
 
@@ -35,7 +38,8 @@ SignalWindow::SignalWindow(const SignalWindow& other) = default;
 SignalWindow& SignalWindow::operator=(const SignalWindow& other) = default;
 SignalWindow::~SignalWindow() = default;
 
-std::vector<double> SignalWindow::getWindow() { return windowValues; }
+std::vector<double> SignalWindow::getWindow() const { return windowValues; }
+std::vector<double> SignalWindow::getWindow() { return std::as_const(*this).getWindow(); }
 int SignalWindow::getLength() const { return windowLength; }
 int SignalWindow::getType() const { return windowType; }
 void SignalWindow::setLength(int n) { windowLength = n; }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/core_detail.h"
+
 namespace {
 
-// pi rounded to the nearest double; atan2Table adds or subtracts it to reach the left half-plane.
-constexpr double kPi = 3.141592653589793;
+// atan2Table adds or subtracts pi to reach the left half-plane.
+using qvmath::detail::kPi;
 // pi/2 as the literal callers of the table have always received (two units in the last place above the
 // double nearest pi/2).
 constexpr double kHalfPi = 1.570796326794897;

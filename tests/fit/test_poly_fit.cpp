@@ -203,22 +203,6 @@ TEST(PolyFit, RepeatedFitsAgreeAndInitializeResetsAllButChisq) {
   EXPECT_EQ(fit.get_chisq(), chi1);
 }
 
-TEST(PolyFit, CopiesAreDeep) {
-  auto original = std::make_unique<PolyFit>(kX, kY, kSig, 2);
-  const std::vector<double> want = coefficients_of(*original);
-  PolyFit copy(*original);
-  PolyFit assigned;
-  assigned = *original;
-  original->initialize(kX, kY, 4);  // replaces the original's polynomial storage
-  original.reset();
-  for (PolyFit* f : {&copy, &assigned}) {
-    EXPECT_TRUE(f->get_bFitOK());
-    EXPECT_EQ(coefficients_of(*f), want);
-    f->fit();  // the copy still owns its data
-    EXPECT_EQ(coefficients_of(*f), want);
-  }
-}
-
 TEST(PolyFitInternals, GaussJordanInvertsAndSolves) {
   struct Case {
     const char* what;

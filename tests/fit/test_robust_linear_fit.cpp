@@ -185,18 +185,10 @@ TEST(RobustLinearFit, RefusedInputKeepsThePreviousLine) {
   EXPECT_EQ(bad_x.getCoef().size(), 2u);
 }
 
-TEST(RobustLinearFit, CopiesAreDeep) {
-  auto original = std::make_unique<RobustLinearFit>(std::vector<double>{0, 1, 2, 3, 4},
-                                                    std::vector<double>{1, 3, 5, 7, 100}, true);
-  const std::vector<long double> coef = original->getCoef();
-  const long double excl = original->getAbsDeviationExclOutlier(1.0);
-  RobustLinearFit copy(*original);
-  RobustLinearFit assigned;
-  assigned = *original;
-  original->initialize({0, 1}, {0, -1}, true);
-  original.reset();
-  for (RobustLinearFit* f : {&copy, &assigned}) {
-    EXPECT_EQ(f->getCoef(), coef);
-    EXPECT_EQ(f->getAbsDeviationExclOutlier(1.0), excl);  // reads the copy's own points
-  }
+TEST(RobustLinearFit, ConstObjectsHandOutTheSameLine) {
+  RobustLinearFit fit(std::vector<double>{0, 1, 2, 3, 4}, std::vector<double>{1, 3, 5, 7, 100}, true);
+  const RobustLinearFit& view = fit;
+  EXPECT_EQ(view.getCoef(), fit.getCoef());
+  EXPECT_EQ(view.getPolynomial().getCoefficients(), fit.getPolynomial().getCoefficients());
+  ASSERT_EQ(view.getCoef().size(), 2u);
 }

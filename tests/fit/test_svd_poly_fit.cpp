@@ -191,3 +191,17 @@ TEST(SVDPolyFit, ColumnScalingLeavesTheCutOffIndependentOfTheUnitsOfX) {
   const std::vector<double> ca = coefficients_of(a), cb = coefficients_of(b);
   for (int j = 0; j <= 7; ++j) EXPECT_EQ(std::ldexp(ca[j], 40 * j), cb[j]) << j;
 }
+
+TEST(SVDPolyFit, ConstObjectsHandOutTheSameResult) {
+  // Exact line y = 1 + 2x: both fits reproduce it; const and mutable views give the same copies.
+  const std::vector<double> x{0, 1, 2, 3}, y{1, 3, 5, 7};
+  qvmath::SVDPolyFit svd_fit(x, y, 1);
+  qvmath::PolyFit poly_fit(x, y, 1);
+  const qvmath::SVDPolyFit& svd_view = svd_fit;
+  const qvmath::PolyFit& poly_view = poly_fit;
+  EXPECT_EQ(svd_view.getPolyFitResult().getCoefficients(), svd_fit.getPolyFitResult().getCoefficients());
+  EXPECT_EQ(poly_view.getPolyFitResult().getCoefficients(), poly_fit.getPolyFitResult().getCoefficients());
+  EXPECT_EQ(poly_view.get_covar(), poly_fit.get_covar());
+  EXPECT_EQ(poly_view.get_covar().size(), 4u);
+  EXPECT_NEAR(static_cast<double>(poly_view.getPolyFitResult().getCoefficients()[1]), 2.0, 1e-14);
+}

@@ -331,3 +331,22 @@ TEST(FitPlane, AnglesCuttingPointAndCopiesFollowTheStoredPlanes) {
 }
 
 }  // namespace
+
+TEST(FitPlane, ConstObjectsAnswerTheReadOnlyQueries) {
+  std::vector<QVVecd> pts = unit_square_at_height_one();
+  QVFitPlane plane;
+  ASSERT_TRUE(plane.Fit(pts));
+  const QVFitPlane& view = plane;
+  EXPECT_TRUE(view.Ok());
+  // The plane y = 2 as n.p = offset: every (x, z) lies at y = 2.
+  QVFitPlane level;
+  level.normal[0] = 0.0;
+  level.normal[1] = 1.0;
+  level.normal[2] = 0.0;
+  level.offset = 2.0;
+  const QVFitPlane& level_view = level;
+  EXPECT_EQ(level_view.pointOnPlayn(0.25, 0.5), 2.0);
+  const QV3DPoint origin, other(0.0, 1.0, 0.0);
+  EXPECT_TRUE(origin.isZero());
+  EXPECT_FALSE(other.isZero());
+}

@@ -610,3 +610,23 @@ TEST(LmThreads, SearchInsideAResidualFunctionLeavesTheOuterSearchIntact) {
 }
 
 }  // namespace
+
+TEST(LmSettings, ConstObjectsReadTheSameSettingsAndPoint) {
+  SearchLocalMinPointMinpack dif(3, 2);
+  SearchLocalMinPointMinpack_DER der(3, 2);
+  dif.setStart(1, 2.5);
+  der.setStart(0, -1.5);
+  dif.setFactor(7.0);
+  der.set_maxfev(42);
+  const SearchLocalMinPointMinpack& dif_view = dif;
+  const SearchLocalMinPointMinpack_DER& der_view = der;
+  EXPECT_EQ(dif_view.getMin(1), 2.5);
+  EXPECT_EQ(dif_view.getMin(5), 0.0);
+  EXPECT_EQ(der_view.getMin(0), -1.5);
+  EXPECT_EQ(dif_view.getFactor(), 7.0);
+  EXPECT_EQ(der_view.get_maxfev(), 42);
+  EXPECT_EQ(dif_view.get_maxfev(), dif.get_maxfev());
+  EXPECT_EQ(dif_view.get_epsfcn(), dif.get_epsfcn());
+  EXPECT_EQ(der_view.get_epsfcn(), der.get_epsfcn());
+  EXPECT_EQ(der_view.getFactor(), der.getFactor());
+}

@@ -192,3 +192,38 @@ TEST(Polynomial, DerivativeMultipliesFactorsInDescendingOrder) {
 }
 
 }  // namespace
+
+TEST(Polynomial, DoubleCoefficientsFromAVectorOrABracedListBuildTheSamePolynomial) {
+  // 6 - 5x - 2x^2 + x^3 = (x + 2)(x - 1)(x - 3).
+  const std::vector<double> d{6.0, -5.0, -2.0, 1.0};
+  const Coeffs expected{6.0L, -5.0L, -2.0L, 1.0L};
+  Polynomial from_vector(d);
+  Polynomial from_list({6.0, -5.0, -2.0, 1.0});
+  Polynomial from_brace{6.0, -5.0, -2.0, 1.0};
+  for (Polynomial* p : {&from_vector, &from_list, &from_brace}) {
+    EXPECT_EQ(p->getCoefficients(), expected);
+    for (double x : {-2.0, 1.0, 3.0}) EXPECT_EQ(p->polyval(x), 0.0) << x;
+  }
+  // Lists that are not all doubles keep choosing the long double or the order constructor.
+  EXPECT_EQ(Polynomial({6.0L, -5.0L}).getCoefficients(), (Coeffs{6.0L, -5.0L}));
+  EXPECT_EQ(Polynomial({1, 2}).getCoefficients(), (Coeffs{1.0L, 2.0L}));
+  EXPECT_EQ(Polynomial({}).getOrder(), 0);
+  EXPECT_EQ(Polynomial(std::vector<double>{}).getOrder(), -1);
+  static_assert(std::is_convertible_v<std::vector<double>, Polynomial>);
+  static_assert(std::is_constructible_v<Polynomial, std::initializer_list<double>>);
+}
+
+TEST(Polynomial, ConstObjectsAnswerEveryReadOnlyQueryAsMutableOnes) {
+  Polynomial mutable_p({6.0, -5.0, -2.0, 1.0});
+  const Polynomial& p = mutable_p;
+  EXPECT_EQ(p.getCoefficients(), mutable_p.getCoefficients());
+  const std::vector<double> xs{-2.5, 0.0, 1.0, 7.25};
+  EXPECT_EQ(p.polyval(xs), mutable_p.polyval(xs));
+  EXPECT_EQ(p.polyval(-3, 4), mutable_p.polyval(-3, 4));
+  const qvmath::Range<int> r(-2, 5, false, true);
+  EXPECT_EQ(p.polyval(r), mutable_p.polyval(r));
+  EXPECT_EQ(p.polyval(r).size(), 7u);
+  // d/dx: -5 - 4x + 3x^2; d2/dx2: -4 + 6x.
+  EXPECT_EQ(p.Derivative(1).getCoefficients(), (Coeffs{-5.0L, -4.0L, 3.0L}));
+  EXPECT_EQ(p.Derivative(2).getCoefficients(), mutable_p.Derivative(2).getCoefficients());
+}

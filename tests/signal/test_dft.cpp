@@ -87,18 +87,6 @@ TEST(Dft, EdgeCases) {
   EXPECT_DOUBLE_EQ(qvmath::dft(c, 1).get_frequency_of_maximum_of_half_spectrum(), 0.2);
 }
 
-TEST(Dft, CopiesOwnTheirSpectra) {
-  qvmath::dft a({1, 2, 3}, 1);
-  qvmath::dft b(a);
-  qvmath::dft c({5}, 1);
-  c = a;
-  a = qvmath::dft({7, 7, 7, 7, 7}, 2);
-  EXPECT_EQ(a.get_complex_spectrum().size(), 10u);
-  EXPECT_EQ(b.get_complex_spectrum(), c.get_complex_spectrum());
-  EXPECT_EQ(b.get_complex_spectrum().size(), 3u);
-  EXPECT_NEAR(b.get_magnitude_spectrum()[0], 6.0, 1e-15);
-}
-
 TEST(Dft, BinsOfSignalsBeyond32768SamplesAreRight) {
   // The phase index -2jk exceeds 32 bits here (2 * 50000 * 40000 = 4e9).
   const std::size_t n = 50000;

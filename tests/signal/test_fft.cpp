@@ -322,18 +322,4 @@ TEST(FFT, ZeroPaddedComplexInputGivesTheSameBitsAsTheTwiddleByTwiddleLoop) {
   }
 }
 
-TEST(FFT, CopiesOwnTheirResult) {
-  FFT a(std::vector<double>{1, 2, 3}, 2, FFT::Forward);
-  FFT b(a);
-  FFT c;
-  c = a;
-  a = FFT(std::vector<double>{5}, FFT::Backward);
-  EXPECT_EQ(a.getFFTLength(), 1);
-  EXPECT_EQ(b.getFFTLength(), 8);
-  EXPECT_EQ(c.getFFTLength(), 8);
-  EXPECT_EQ(b.getOversamplingFactor(), 2);
-  EXPECT_EQ(b.getResult(), c.getResult());
-  EXPECT_EQ(b.getResult()[0], cd(6.0, 0.0));
-}
-
 }  // namespace

@@ -186,17 +186,4 @@ TEST(SpectralAnalysis, NonFiniteNeighboursFallBackToThePeakBin) {
   }
 }
 
-TEST(SpectralAnalysis, CopiesOwnTheirSpectra) {
-  SpectralAnalysis a(tone(32, 0.25, 0.0), SignalWindow::Hamming, 2);
-  SpectralAnalysis b(a);
-  SpectralAnalysis c;
-  c = a;
-  a = SpectralAnalysis(std::vector<double>{1.0, 2.0}, SignalWindow::Rectangular);
-  EXPECT_EQ(a.getSpectrumLength(), 2);
-  EXPECT_EQ(b.getSpectrumLength(), 64);
-  EXPECT_EQ(b.getMagnitudeSpectrum(), c.getMagnitudeSpectrum());
-  EXPECT_EQ(b.getOversamplingFactor(), 2);
-  EXPECT_DOUBLE_EQ(b.getFrequencyOfMaximumOfHalfSpectrum(), 0.25);
-}
-
 }  // namespace

@@ -133,3 +133,30 @@ TEST(SignalWindow, TestWindowFunctionsPrintsNothing) {
 }
 
 }  // namespace
+
+TEST(SignalWindow, ConstObjectsAndTheOtherSignalClassesHandOutTheSameResults) {
+  SignalWindow window(SignalWindow::Hamming, 8);
+  const SignalWindow& window_view = window;
+  EXPECT_EQ(window_view.getWindow(), window.getWindow());
+  EXPECT_EQ(window_view.getWindow().size(), 8u);
+
+  const std::vector<double> signal{1.0, -2.0, 0.5, 3.0, 0.0, 1.0};
+  qvmath::FFT fft(signal, qvmath::FFT::Forward);
+  const qvmath::FFT& fft_view = fft;
+  EXPECT_EQ(fft_view.getResult(), fft.getResult());
+  EXPECT_EQ(fft_view.getResult().size(), 8u);
+
+  qvmath::SpectralAnalysis spectrum(signal, SignalWindow::Hamming, 2);
+  const qvmath::SpectralAnalysis& spectrum_view = spectrum;
+  EXPECT_EQ(spectrum_view.getComlexSpectrum(), spectrum.getComlexSpectrum());
+  EXPECT_EQ(spectrum_view.getMagnitudeSpectrum(), spectrum.getMagnitudeSpectrum());
+
+  qvmath::dft direct(signal, 2);
+  const qvmath::dft& direct_view = direct;
+  EXPECT_EQ(direct_view.get_complex_spectrum(), direct.get_complex_spectrum());
+  EXPECT_EQ(direct_view.get_magnitude_spectrum(), direct.get_magnitude_spectrum());
+  EXPECT_EQ(direct_view.get_magnitude_half_spectrum(), direct.get_magnitude_half_spectrum());
+  EXPECT_EQ(direct_view.get_magnitude_half_spectrum().size(), 6u);
+  EXPECT_EQ(direct_view.get_frequency_of_maximum_of_half_spectrum(),
+            direct.get_frequency_of_maximum_of_half_spectrum());
+}

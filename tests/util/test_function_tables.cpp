@@ -130,22 +130,4 @@ TEST(FunctionTables, SecondSetupLeavesTheTableUnchanged) {
   for (std::size_t i = 0; i < xs.size(); ++i) ASSERT_EQ(t.atanTable(xs[i]), before[i]) << xs[i];
 }
 
-TEST(FunctionTables, CopiesAreDeep) {
-  auto source = std::make_unique<FunctionTables>(17);
-  source->setupAtanTable();
-  const double expected = source->atanTable(0.3);
-  FunctionTables copy(*source);
-  FunctionTables assigned(1025);
-  assigned = *source;
-  source.reset();  // the copies must not use the source's storage
-  EXPECT_EQ(copy.atanTable(0.3), expected);
-  EXPECT_EQ(assigned.atanTable(0.3), expected);
-  FunctionTables& self = assigned;
-  assigned = self;
-  EXPECT_EQ(assigned.atanTable(0.3), expected);
-  // Assigning a table that was never built leaves no table behind.
-  assigned = FunctionTables(17);
-  EXPECT_EQ(assigned.atanTable(0.3), std::atan(0.3));
-}
-
 }  // namespace

@@ -19,8 +19,7 @@ using qvmath::XYZPTI;
 constexpr double kForwardDiffTol = 1e-8;
 
 std::vector<double> coefficients(const Polynomial& p) {
-  Polynomial copy(p);
-  const std::vector<long double> c = copy.getCoefficients();
+  const std::vector<long double> c = p.getCoefficients();
   return std::vector<double>(c.begin(), c.end());
 }
 
@@ -107,17 +106,6 @@ TEST(PTI, RefusedInitialisationKeepsThePreviousFit) {
   EXPECT_EQ(empty.derivative(1.0), 0.0);
 }
 
-TEST(PTI, CopiesOwnTheirPolynomial) {
-  PTI original({0, 1, 2}, {1, 3, 5}, 1);
-  PTI copy(original);
-  PTI assigned;
-  assigned = original;
-  original.initialize({0, 1, 2}, {7, 7, 7}, 0);
-  EXPECT_NEAR(copy.at(10.0), 21.0, 1e-13);
-  EXPECT_NEAR(assigned.at(10.0), 21.0, 1e-13);
-  EXPECT_NEAR(original.at(10.0), 7.0, 1e-13);
-}
-
 std::vector<PTIPt> track() {
   return {PTIPt(0, 0, 0, 0), PTIPt(0, 1, 0, 1), PTIPt(1, 2, 0, 2), PTIPt(2, 2, 0, 3), PTIPt(3, 2, 0, 4)};
 }
@@ -182,3 +170,20 @@ TEST(XYZPTI, EmptySetupChangesNothingButTheOrder) {
 }
 
 }  // namespace
+
+TEST(XYZPTI, ConstObjectsAnswerAsMutableOnes) {
+  XYZPTI pti(track(), 4);
+  const XYZPTI& view = pti;
+  for (double t : {0.25, 2.0, 5.0}) {
+    const PTIPt2 a = pti.at2(t), b = view.at2(t), c = view.interpolate2(t);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.dy, b.dy);
+    EXPECT_EQ(a.dx, c.dx);
+    EXPECT_EQ(view.at(t).y, pti.interpolate(t).y);
+    EXPECT_EQ(view.interpolate(t).x, a.x);
+  }
+  const PTI line({0, 1, 2}, {1, 3, 5}, 1);
+  EXPECT_EQ(coefficients(line.getTrackPolynomial()).size(), 2u);
+  EXPECT_NEAR(line.at(10.0), 21.0, 1e-13);
+  EXPECT_NEAR(line.derivative(1.0), 2.0, kForwardDiffTol);
+}

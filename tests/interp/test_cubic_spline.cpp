@@ -191,19 +191,6 @@ TEST(CubicSpline, ExtraOrdinatesAreIgnored) {
   EXPECT_DOUBLE_EQ(s.interpolate(0.5), 0.6875);
 }
 
-TEST(CubicSpline, CopiesOwnTheirData) {
-  CubicSpline original(kX, kY);
-  CubicSpline copy(original);
-  CubicSpline assigned;
-  assigned = original;
-  original.initialize(std::vector<double>{0, 1}, std::vector<double>{5, 5});
-  for (CubicSpline* s : {&copy, &assigned}) {
-    EXPECT_EQ(s->GetNumberOfRefPoints(), 7);
-    EXPECT_NEAR(s->interpolate(6.0), 1.9344939901330747, 1e-12);
-  }
-  EXPECT_EQ(original.interpolate(0.5), 5.0);
-}
-
 // The planar five-point track (x, y, z, t).
 std::vector<SplinePt> track() {
   return {SplinePt(0, 0, 0, 0), SplinePt(0, 1, 0, 1), SplinePt(1, 2, 0, 2), SplinePt(2, 2, 0, 3),

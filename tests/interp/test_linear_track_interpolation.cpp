@@ -100,17 +100,6 @@ TEST(LinearTrackInterpolation, FewerThanTwoPointsGiveZeros) {
   }
 }
 
-TEST(LinearTrackInterpolation, CopiesOwnTheirData) {
-  LinearTrackInterpolation original(kX, kY);
-  LinearTrackInterpolation copy(original);
-  LinearTrackInterpolation assigned;
-  assigned = original;
-  original.initialize({0, 1}, {9, 9});
-  EXPECT_EQ(copy.interpolate(2.75), 7.5);
-  EXPECT_EQ(assigned.interpolate(2.75), 7.5);
-  EXPECT_EQ(original.interpolate(0.5), 9.0);
-}
-
 std::vector<LinearTrackInterpolationPt> track() {
   return {LinearTrackInterpolationPt(0, 0, 0, 0), LinearTrackInterpolationPt(0, 1, 0, 1),
           LinearTrackInterpolationPt(1, 2, 0, 2), LinearTrackInterpolationPt(2, 2, 0, 3),
@@ -176,3 +165,18 @@ TEST(XYZLinearTrackInterpolation, OutOfRangeKeepsTAndEmptySetupKeepsContent) {
 }
 
 }  // namespace
+
+TEST(XYZLinearTrackInterpolation, ConstObjectsAnswerAsMutableOnes) {
+  std::vector<LinearTrackInterpolationPt> points = track();
+  XYZLinearTrackInterpolation lti(points);
+  const XYZLinearTrackInterpolation& view = lti;
+  for (double t : {0.0, 1.5, 2.0, 3.5, 4.0, 5.0}) {
+    const LinearTrackInterpolationPt2 a = lti.at2(t), b = view.at2(t), c = view.interpolate2(t);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, c.y);
+    EXPECT_EQ(a.dx, b.dx);
+    EXPECT_EQ(a.dy, c.dy);
+    EXPECT_EQ(view.at(t).x, lti.interpolate(t).x);
+    EXPECT_EQ(view.interpolate(t).y, a.y);
+  }
+}

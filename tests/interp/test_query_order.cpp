@@ -1,6 +1,7 @@
 // The spline and linear classes start each search at the interval of the previous query. Their results must
 // not depend on that history: an object that has answered many other queries gives, bit for bit, what a
-// fresh copy gives, in any query order, on knots, at the ends, outside the range and for NaN.
+// fresh copy gives, in any query order, on knots, at the ends, outside the range and for NaN. Queries on a
+// const object, which leave the search state alone, give the same bits.
 #include <gtest/gtest.h>
 #include <qvmath/interpolation.h>
 
@@ -192,10 +193,22 @@ TEST(QueryOrder, SplineValuesAndSlopesDoNotDependOnEarlierQueries) {
         ASSERT_EQ(bits(used.interpolate(q)), bits(fresh.interpolate(q))) << q;
         CubicSpline fresh_for_slope = pristine;
         ASSERT_EQ(bits(used.derivative(q)), bits(fresh_for_slope.derivative(q))) << q;
+        ASSERT_EQ(bits(used.interpolate(q)), bits(pristine.interpolate(q))) << q;
+        ASSERT_EQ(bits(used.at(q)), bits(pristine.at(q))) << q;
+        ASSERT_EQ(bits(used.derivative(q)), bits(pristine.derivative(q))) << q;
         XYZCubicSpline fresh_track = pristine_track;
-        const SplinePt2 a = used_track.interpolate2(q), b = fresh_track.interpolate2(q);
-        for (auto [u, v] :
-             {std::pair{a.x, b.x}, {a.y, b.y}, {a.z, b.z}, {a.dx, b.dx}, {a.dy, b.dy}, {a.dz, b.dz}}) {
+        const SplinePt2 a = used_track.interpolate2(q), b = fresh_track.interpolate2(q),
+                        c2 = pristine_track.at2(q);
+        const SplinePt p = pristine_track.interpolate(q);
+        for (auto [u, v] : {std::pair{a.x, b.x},
+                            {a.y, b.y},
+                            {a.z, b.z},
+                            {a.dx, b.dx},
+                            {a.dy, b.dy},
+                            {a.dz, b.dz},
+                            {a.x, c2.x},
+                            {a.dz, c2.dz},
+                            {a.y, p.y}}) {
           ASSERT_EQ(bits(u), bits(v)) << q;
         }
       }
@@ -223,6 +236,9 @@ TEST(QueryOrder, LinearValuesAndSlopesDoNotDependOnEarlierQueries) {
         ASSERT_EQ(bits(used.interpolate(q)), bits(fresh.interpolate(q))) << q;
         LinearTrackInterpolation fresh_for_slope = pristine;
         ASSERT_EQ(bits(used.derivative(q)), bits(fresh_for_slope.derivative(q))) << q;
+        ASSERT_EQ(bits(used.interpolate(q)), bits(pristine.interpolate(q))) << q;
+        ASSERT_EQ(bits(used.at(q)), bits(pristine.at(q))) << q;
+        ASSERT_EQ(bits(used.derivative(q)), bits(pristine.derivative(q))) << q;
       }
     }
   }
