@@ -59,17 +59,38 @@ bool fft_kernel_available(FftKernel k) {
 #else
       return false;
 #endif
+    case FftKernel::avx512:
+#if QVMATH_FFT_AVX512
+    {
+      // The AVX-512 passes fall back to the AVX2 ones for some passes, so both must be there.
+      static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && fft_kernel_available(FftKernel::avx2);
+      }();
+      return avx512;
+    }
+#else
+      return false;
+#endif
   }
   return false;
 }
 
 FftKernel fft_kernel_best() {
-  static const FftKernel best = fft_kernel_available(FftKernel::avx2) ? FftKernel::avx2 : FftKernel::scalar;
+  static const FftKernel best = fft_kernel_available(FftKernel::avx512) ? FftKernel::avx512
+                                : fft_kernel_available(FftKernel::avx2) ? FftKernel::avx2
+                                                                        : FftKernel::scalar;
   return best;
 }
 
 void run_stage(FftKernel kernel, const FftStage& st, const double* tw, const double* roots, const double* src,
                double* dst, bool backward) {
+#if QVMATH_FFT_AVX512
+  if (kernel == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
+    if (run_stage_avx512(st, tw, roots, src, dst, backward)) return;
+    kernel = FftKernel::avx2;
+  }
+#endif
 #if QVMATH_FFT_AVX2
   if (kernel == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
     run_stage_avx2(st, tw, roots, src, dst, backward);

@@ -6,12 +6,14 @@
 
 #include "signal/fft_stage.h"
 
-// On x86 an AVX2 kernel (two complex values per operation) is compiled beside the baseline one and picked
-// at run time, so the library keeps running on processors without AVX2.
+// On x86 an AVX2 kernel (two complex values per operation) and an AVX-512 kernel (four) are compiled beside
+// the baseline one and picked at run time, so the library keeps running on processors without them.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define QVMATH_FFT_AVX2 1
+#define QVMATH_FFT_AVX512 1
 #else
 #define QVMATH_FFT_AVX2 0
+#define QVMATH_FFT_AVX512 0
 #endif
 
 namespace qvmath::detail {
@@ -25,6 +27,13 @@ void run_stage(FftKernel kernel, const FftStage& st, const double* tw, const dou
 /// The same pass with the AVX2 kernel; only for processors that have AVX2.
 void run_stage_avx2(const FftStage& st, const double* tw, const double* roots, const double* src, double* dst,
                     bool backward);
+
+#if QVMATH_FFT_AVX512
+/// The same pass with the AVX-512 kernel, only for processors that have AVX-512F; false, writing nothing,
+/// for a pass it has no four-wide form for (the caller then runs the AVX2 kernel).
+bool run_stage_avx512(const FftStage& st, const double* tw, const double* roots, const double* src,
+                      double* dst, bool backward);
+#endif
 
 /// Bins 1 .. h-1 of the spectrum of 2h real samples from the spectrum z of their h pairs (roots w^k in w).
 void split_forward_avx2(std::size_t h, const double* z, const double* w, double* out);

@@ -41,7 +41,7 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
     const double z0r = z[0];
     const double z0i = z[1];
 #if QVMATH_FFT_AVX2
-    if (k == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
+    if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
       split_forward_avx2(h, z, t.split.data(), out);
     } else {
       split_forward_scalar(h, 1, z, t.split.data(), out);
@@ -72,7 +72,7 @@ void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, do
     z[0] = in[0] + in[2 * h];
     z[1] = in[0] - in[2 * h];
 #if QVMATH_FFT_AVX2
-    if (k == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
+    if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
       split_backward_avx2(h, in, t.split.data(), z);
     } else {
       split_backward_scalar(h, 1, in, t.split.data(), z);

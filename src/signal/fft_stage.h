@@ -7,9 +7,9 @@
 
 namespace qvmath::detail {
 
-/// Instruction sets of the transform passes. Both make the same additions and products in the same order,
-/// so both give the same bits.
-enum class FftKernel { scalar, avx2 };
+/// Instruction sets of the transform passes. All make the same additions and products in the same order,
+/// so all give the same bits.
+enum class FftKernel { scalar, avx2, avx512 };
 
 /// One pass of the self-sorting (Stockham) decimation in frequency: with L = radix * m values per
 /// sub-transform and `stride` interleaved sub-transforms, x[q + stride (j + r m)] (r = 0 .. radix-1) feeds a

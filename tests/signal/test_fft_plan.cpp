@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <qvmath/qvmath.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -422,11 +423,26 @@ TEST(FFTFrequencies, ToneOfAnyLengthLandsOnItsBin) {
   EXPECT_NEAR(std::abs(s[peak]), n / 2.0, 1e-10);
 }
 
+// The vector kernels this processor can run; each must give the bits of the scalar one.
+std::vector<qvmath::detail::FftKernel> vector_kernels() {
+  using qvmath::detail::FftKernel;
+  std::vector<FftKernel> kernels;
+  for (FftKernel k : {FftKernel::avx2, FftKernel::avx512}) {
+    if (qvmath::detail::fft_kernel_available(k)) kernels.push_back(k);
+  }
+  return kernels;
+}
+
 TEST(FFTPlanKernels, EveryKernelGivesTheSameBits) {
   using qvmath::detail::FftKernel;
-  if (!qvmath::detail::fft_kernel_available(FftKernel::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::vector<FftKernel> kernels = vector_kernels();
+  if (kernels.empty()) GTEST_SKIP() << "no vector unit on this processor";
+  // Beside the usual lengths, strides and group counts that 4 does not divide (the four-wide passes end
+  // on an overlapping block) and short first passes.
   std::vector<std::size_t> lengths = small_and_mixed_lengths();
-  for (std::size_t v : {1u << 14, 1u << 16, 65537u}) lengths.push_back(v);
+  for (std::size_t v :
+       {1u << 14, 1u << 16, 65537u, 8u * 6u, 8u * 9u, 4u * 7u * 3u, 8u * 8u * 13u, 2u * 2u * 5u * 7u})
+    lengths.push_back(v);
   for (std::size_t n : lengths) {
     const auto engine = qvmath::detail::make_fft_engine(n);
     const std::vector<cd> x = random_complex(n, 19);
@@ -435,9 +451,13 @@ TEST(FFTPlanKernels, EveryKernelGivesTheSameBits) {
       std::vector<double> work(engine->work);
       qvmath::detail::fft_run(FftKernel::scalar, *engine, reinterpret_cast<const double*>(x.data()),
                               reinterpret_cast<double*>(a.data()), work.data(), back);
-      qvmath::detail::fft_run(FftKernel::avx2, *engine, reinterpret_cast<const double*>(x.data()),
-                              reinterpret_cast<double*>(b.data()), work.data(), back);
-      EXPECT_EQ(std::memcmp(a.data(), b.data(), n * sizeof(cd)), 0) << n << " backward " << back;
+      for (FftKernel k : kernels) {
+        std::fill(b.begin(), b.end(), cd(0.0, 0.0));
+        qvmath::detail::fft_run(k, *engine, reinterpret_cast<const double*>(x.data()),
+                                reinterpret_cast<double*>(b.data()), work.data(), back);
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), n * sizeof(cd)), 0)
+            << n << " backward " << back << " kernel " << static_cast<int>(k);
+      }
     }
   }
 }
@@ -448,7 +468,8 @@ namespace {
 
 TEST(FFTPlanKernels, RealTransformsGiveTheSameBitsWithEveryKernel) {
   using qvmath::detail::FftKernel;
-  if (!qvmath::detail::fft_kernel_available(FftKernel::avx2)) GTEST_SKIP() << "no AVX2 on this processor";
+  const std::vector<FftKernel> kernels = vector_kernels();
+  if (kernels.empty()) GTEST_SKIP() << "no vector unit on this processor";
   std::vector<std::size_t> lengths = small_and_mixed_lengths();
   for (std::size_t v : {1u << 14, 1u << 16, 131074u}) lengths.push_back(v);
   for (std::size_t n : lengths) {
@@ -457,11 +478,15 @@ TEST(FFTPlanKernels, RealTransformsGiveTheSameBitsWithEveryKernel) {
     std::vector<double> work(tables->work);
     std::vector<double> a(n + 2), b(n + 2), ra(n), rb(n);
     qvmath::detail::real_fft_forward(FftKernel::scalar, *tables, x.data(), a.data(), work.data());
-    qvmath::detail::real_fft_forward(FftKernel::avx2, *tables, x.data(), b.data(), work.data());
-    EXPECT_EQ(std::memcmp(a.data(), b.data(), (n / 2 + 1) * 2 * sizeof(double)), 0) << n;
     qvmath::detail::real_fft_backward(FftKernel::scalar, *tables, a.data(), ra.data(), work.data());
-    qvmath::detail::real_fft_backward(FftKernel::avx2, *tables, a.data(), rb.data(), work.data());
-    EXPECT_EQ(std::memcmp(ra.data(), rb.data(), n * sizeof(double)), 0) << n;
+    for (FftKernel k : kernels) {
+      qvmath::detail::real_fft_forward(k, *tables, x.data(), b.data(), work.data());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), (n / 2 + 1) * 2 * sizeof(double)), 0)
+          << n << " kernel " << static_cast<int>(k);
+      qvmath::detail::real_fft_backward(k, *tables, a.data(), rb.data(), work.data());
+      EXPECT_EQ(std::memcmp(ra.data(), rb.data(), n * sizeof(double)), 0)
+          << n << " kernel " << static_cast<int>(k);
+    }
   }
 }
 

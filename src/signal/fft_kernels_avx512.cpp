@@ -1,0 +1,184 @@
+// The AVX-512 butterfly passes: the butterflies of fft_butterflies.h on four complex values at a time. This
+// file is compiled with AVX-512F enabled and is only entered after the processor has been asked; like the
+// AVX2 file it includes nothing that the rest of the library shares with vague linkage. Passes it has no
+// four-wide form for (radix 2 on the first pass, odd radices on the first pass, strides below four, very
+// short passes) go to the AVX2 kernel, which gives the same bits.
+#include "signal/fft_kernels.h"
+
+#if QVMATH_FFT_AVX512
+#ifndef __AVX512F__
+#error "fft_kernels_avx512.cpp must be compiled with AVX-512F enabled (-mavx512f)"
+#endif
+
+// GCC 12's AVX-512 intrinsics start many results from an undefined placeholder register, which its
+// uninitialised-use analysis reports after inlining; nothing here reads an uninitialised value.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include <immintrin.h>
+
+#include <cstddef>
+
+namespace qvmath::detail {
+namespace {
+
+// Four complex values: re0, im0, re1, im1, re2, im2, re3, im3.
+struct V4 {
+  __m512d v;
+};
+
+// Sign flips as bit operations (the integer form is in AVX-512F; the double one needs AVX-512DQ).
+inline __m512d flip_signs(__m512d v, __m512d signs) {
+  return _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(v), _mm512_castpd_si512(signs)));
+}
+
+inline V4 add(V4 a, V4 b) { return {_mm512_add_pd(a.v, b.v)}; }
+inline V4 sub(V4 a, V4 b) { return {_mm512_sub_pd(a.v, b.v)}; }
+inline V4 scale(double s, V4 a) { return {_mm512_mul_pd(_mm512_set1_pd(s), a.v)}; }
+// -i d forward, +i d backward: swap the parts, then flip the sign of the new imaginary (forward) or real
+// (backward) part, exactly as the scalar negation does.
+template <bool Back>
+inline V4 rot(V4 d) {
+  const __m512d swapped = _mm512_permute_pd(d.v, 0x55);
+  const __m512d sign = Back ? _mm512_setr_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0)
+                            : _mm512_setr_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0);
+  return {flip_signs(swapped, sign)};
+}
+// b times w: re = br wr - bi wi, im = bi wr + br wi, the products and sums of the scalar twiddle (the
+// backward one negates wi first, as the scalar one does). AVX-512 has no alternating add-subtract: the sum
+// is formed in every lane and the even (real) lanes are replaced by the difference.
+template <bool Back>
+inline V4 twiddle(V4 b, V4 w) {
+  const __m512d wr = _mm512_movedup_pd(w.v);
+  __m512d wi = _mm512_permute_pd(w.v, 0xFF);
+  if (Back) wi = flip_signs(wi, _mm512_set1_pd(-0.0));
+  const __m512d p1 = _mm512_mul_pd(b.v, wr);
+  const __m512d p2 = _mm512_mul_pd(_mm512_permute_pd(b.v, 0x55), wi);
+  return {_mm512_mask_sub_pd(_mm512_add_pd(p1, p2), 0x55, p1, p2)};
+}
+
+inline V4 load4(const double* p) { return {_mm512_loadu_pd(p)}; }
+// One complex value in all four places.
+inline V4 load_dup(const double* p) {
+  return {_mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(p))))};
+}
+inline void store4(double* p, V4 a) { _mm512_storeu_pd(p, a.v); }
+
+}  // namespace
+}  // namespace qvmath::detail
+
+#include "signal/fft_butterflies.h"
+
+namespace qvmath::detail {
+namespace {
+
+// A pass whose sub-transforms are interleaved (stride s >= 4): columns q .. q+3 go through one vector
+// butterfly with the twiddle factors of their group j broadcast. When 4 does not divide s, the last block
+// is the one ending at column s-1: it overlaps the block before, and recomputes the same values.
+template <int R, bool Back>
+void pass_columns_avx512(const FftStage& st, const double* tw, const double* roots, const double* x,
+                         double* y) {
+  const int p = R == 0 ? st.radix : R;
+  const std::size_t m = st.m;
+  const std::size_t s = st.stride;
+  V4 a[R == 0 ? kMaxRadix : R] = {};
+  V4 b[R == 0 ? kMaxRadix : R] = {};
+  V4 w[R == 0 ? kMaxRadix : R] = {};
+  for (std::size_t j = 0; j < m; ++j) {
+    const double* xj = x + 2 * s * j;
+    double* yj = y + 2 * s * static_cast<std::size_t>(p) * j;
+    for (int k = 1; k < p && j > 0; ++k) w[k] = load_dup(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j));
+    for (std::size_t q0 = 0; q0 < s; q0 += 4) {
+      const std::size_t q = q0 + 4 <= s ? q0 : s - 4;
+      for (int r = 0; r < p; ++r) a[r] = load4(xj + 2 * (s * m * static_cast<std::size_t>(r) + q));
+      bfly<V4, R, Back>(p, roots, a, b);
+      store4(yj + 2 * q, b[0]);
+      if (j == 0) {
+        for (int k = 1; k < p; ++k) store4(yj + 2 * (s * static_cast<std::size_t>(k) + q), b[k]);
+      } else {
+        for (int k = 1; k < p; ++k) {
+          store4(yj + 2 * (s * static_cast<std::size_t>(k) + q), twiddle<Back>(b[k], w[k]));
+        }
+      }
+    }
+  }
+}
+
+// The first pass (stride 1) of radix 4 or 8, m >= 5: groups j .. j+3 go through one vector butterfly with
+// their own twiddle factors, adjacent in the table; 4 x 4 blocks of the outputs are then transposed so each
+// group's outputs are stored together. Group 0 (no products) is done alone; when 4 does not divide m - 1,
+// the last block is the one ending at group m-1, overlapping the block before.
+template <int R, bool Back>
+void pass_first_avx512(const FftStage& st, const double* tw, const double* roots, const double* x,
+                       double* y) {
+  const std::size_t m = st.m;
+  V4 a[R];
+  V4 b[R];
+  pass_columns_scalar<R, Back>(R, m, 1, 0, 0, tw, roots, x, y);
+  for (std::size_t j0 = 1; j0 < m; j0 += 4) {
+    const std::size_t j = j0 + 4 <= m ? j0 : m - 4;
+    for (int r = 0; r < R; ++r) a[r] = load4(x + 2 * (j + m * static_cast<std::size_t>(r)));
+    bfly<V4, R, Back>(R, roots, a, b);
+    for (int k = 1; k < R; ++k) {
+      b[k] = twiddle<Back>(b[k], load4(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j)));
+    }
+    double* o = y + 2 * R * j;
+    for (int k = 0; k < R; k += 4) {
+      const __m512d t0 = _mm512_shuffle_f64x2(b[k].v, b[k + 1].v, 0x44);
+      const __m512d t1 = _mm512_shuffle_f64x2(b[k].v, b[k + 1].v, 0xEE);
+      const __m512d t2 = _mm512_shuffle_f64x2(b[k + 2].v, b[k + 3].v, 0x44);
+      const __m512d t3 = _mm512_shuffle_f64x2(b[k + 2].v, b[k + 3].v, 0xEE);
+      _mm512_storeu_pd(o + 2 * k, _mm512_shuffle_f64x2(t0, t2, 0x88));
+      _mm512_storeu_pd(o + 2 * (R + k), _mm512_shuffle_f64x2(t0, t2, 0xDD));
+      _mm512_storeu_pd(o + 2 * (2 * R + k), _mm512_shuffle_f64x2(t1, t3, 0x88));
+      _mm512_storeu_pd(o + 2 * (3 * R + k), _mm512_shuffle_f64x2(t1, t3, 0xDD));
+    }
+  }
+}
+
+template <int R, bool Back>
+bool pass_avx512(const FftStage& st, const double* tw, const double* roots, const double* x, double* y) {
+  if (st.stride >= 4) {
+    pass_columns_avx512<R, Back>(st, tw, roots, x, y);
+    return true;
+  }
+  if constexpr (R == 4 || R == 8) {
+    if (st.stride == 1 && st.m >= 5) {
+      pass_first_avx512<R, Back>(st, tw, roots, x, y);
+      return true;
+    }
+  }
+  return false;
+}
+
+template <bool Back>
+bool run_stage_avx512_dir(const FftStage& st, const double* tw, const double* roots, const double* x,
+                          double* y) {
+  switch (st.radix) {
+    case 2:
+      return pass_avx512<2, Back>(st, tw, roots, x, y);
+    case 3:
+      return pass_avx512<3, Back>(st, tw, roots, x, y);
+    case 4:
+      return pass_avx512<4, Back>(st, tw, roots, x, y);
+    case 5:
+      return pass_avx512<5, Back>(st, tw, roots, x, y);
+    case 8:
+      return pass_avx512<8, Back>(st, tw, roots, x, y);
+    default:
+      return pass_avx512<0, Back>(st, tw, roots, x, y);
+  }
+}
+
+}  // namespace
+
+bool run_stage_avx512(const FftStage& st, const double* tw, const double* roots, const double* src,
+                      double* dst, bool backward) {
+  return backward ? run_stage_avx512_dir<true>(st, tw, roots, src, dst)
+                  : run_stage_avx512_dir<false>(st, tw, roots, src, dst);
+}
+
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_FFT_AVX512
