@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "signal/fft_kernels.h"
@@ -18,8 +19,119 @@ namespace {
 // products per value); a larger prime factor sends the whole length through the chirp-z convolution.
 constexpr std::size_t kLargestDirectPrime = 31;
 
-// pi/2 to the 64 bits of the extended type.
+// pi/2 to the 64 bits of the extended type, and the rest of it (pi/2 = kHalfPi + kHalfPiRest to about 128
+// bits).
 constexpr long double kHalfPi = 1.570796326794896619231321691639751442L;
+constexpr long double kHalfPiRest = -0xe.ce675d1fc8f8cbbp-69L;
+
+// A root in extended precision is trusted to round correctly to double when it lies at least this many
+// units of the extended type's last place away from the midpoint of two doubles: the reduced angle
+// carries three roundings and the extended cos and sin about one unit each, far below it.
+constexpr long double kMidpointMargin = 32;
+
+// Terms of the Taylor series of cos and sin at angles up to pi/4 in the wide arithmetic below: the 18th
+// terms, x^36/36! and x^37/37!, are below 2^-150.
+constexpr int kSeriesTerms = 18;
+
+// Unevaluated sums hi + lo of two long doubles (about twice the extended precision), for the rare roots
+// whose extended value lies too near a midpoint of two doubles to round correctly (algorithms of Dekker,
+// "A floating-point technique for extending the available precision", 1971).
+struct Wide {
+  long double hi, lo;
+};
+
+// 2^ceil(p/2) + 1 for the p-bit significand: splits a value into two halves whose products are exact.
+constexpr long double kSplitter =
+    static_cast<long double>(1ULL << ((std::numeric_limits<long double>::digits + 1) / 2)) + 1;
+
+Wide quick_two_sum(long double a, long double b) {  // |a| >= |b|
+  const long double s = a + b;
+  return {s, b - (s - a)};
+}
+
+Wide two_sum(long double a, long double b) {
+  const long double s = a + b;
+  const long double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+Wide two_prod(long double a, long double b) {
+  const long double p = a * b;
+  const long double ca = kSplitter * a;
+  const long double ah = ca - (ca - a);
+  const long double al = a - ah;
+  const long double cb = kSplitter * b;
+  const long double bh = cb - (cb - b);
+  const long double bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+Wide wide_add(Wide a, Wide b) {
+  Wide s = two_sum(a.hi, b.hi);
+  s.lo += a.lo + b.lo;
+  return quick_two_sum(s.hi, s.lo);
+}
+
+Wide wide_mul(Wide a, Wide b) {
+  Wide p = two_prod(a.hi, b.hi);
+  p.lo += a.hi * b.lo + a.lo * b.hi;
+  return quick_two_sum(p.hi, p.lo);
+}
+
+Wide wide_div(Wide a, long double d) {
+  const long double q = a.hi / d;
+  const Wide p = two_prod(q, d);
+  return quick_two_sum(q, (((a.hi - p.hi) - p.lo) + a.lo) / d);
+}
+
+// The double nearest to hi + lo (|lo| at most half a unit in the last place of hi, so at most one step
+// from the double nearest to hi).
+double round_wide(Wide v) {
+  const double d = static_cast<double>(v.hi);
+  const long double e = (v.hi - d) + v.lo;
+  const double up = std::nextafter(d, std::numeric_limits<double>::infinity());
+  const double down = std::nextafter(d, -std::numeric_limits<double>::infinity());
+  if (e > (static_cast<long double>(up) - d) / 2) return up;
+  if (e < (static_cast<long double>(down) - d) / 2) return down;
+  return d;
+}
+
+// v rounded to double; sure is false when v lies within the margin of a midpoint of two doubles.
+double round_checked(long double v, bool& sure) {
+  const double d = static_cast<double>(v);
+  const long double e = v - d;
+  const double next = std::nextafter(
+      d, e >= 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
+  const long double half = std::fabs(static_cast<long double>(next) - d) / 2;
+  const long double unit = std::fabs(v) * std::numeric_limits<long double>::epsilon();
+  sure = std::fabs(std::fabs(e) - half) > kMidpointMargin * unit;
+  return d;
+}
+
+// cos and sin of (pi/2) r/n, 2r <= n, correctly rounded: in extended precision, and where that is too
+// near a midpoint, by their Taylor series in the wide arithmetic.
+void quadrant_root(std::uint64_t r, std::uint64_t n, double& c, double& s) {
+  const long double rr = static_cast<long double>(r);
+  const long double nn = static_cast<long double>(n);
+  const long double phi = kHalfPi * rr / nn;
+  bool sure_c = true, sure_s = true;
+  c = round_checked(std::cos(phi), sure_c);
+  s = round_checked(std::sin(phi), sure_s);
+  if (sure_c && sure_s) return;
+  const Wide x = wide_div(wide_mul(Wide{kHalfPi, kHalfPiRest}, Wide{rr, 0}), nn);
+  const Wide x2 = wide_mul(x, x);
+  Wide term_c{1, 0}, term_s = x;
+  Wide sum_c = term_c, sum_s = term_s;
+  for (int k = 1; k <= kSeriesTerms; ++k) {
+    // The next terms: -x^2 / ((2k-1) 2k) and -x^2 / (2k (2k+1)) times the last ones.
+    term_c = wide_div(wide_mul(term_c, x2), -static_cast<long double>((2 * k - 1) * (2 * k)));
+    term_s = wide_div(wide_mul(term_s, x2), -static_cast<long double>((2 * k) * (2 * k + 1)));
+    sum_c = wide_add(sum_c, term_c);
+    sum_s = wide_add(sum_s, term_s);
+  }
+  c = round_wide(sum_c);
+  s = round_wide(sum_s);
+}
 
 // The radices of a length: eights, then fours (two of them in place of an eight and a two), at most one
 // two, then threes, fives and the other primes up to the largest direct one. Returns false when a larger
@@ -68,9 +180,8 @@ void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s) {
   // Beyond half the quadrant take the complement, so the extended evaluation sees at most pi/4.
   const bool complement = 2 * r > n;
   if (complement) r = n - r;
-  const long double phi = kHalfPi * static_cast<long double>(r) / static_cast<long double>(n);
-  double cq = static_cast<double>(std::cos(phi));
-  double sq = static_cast<double>(std::sin(phi));
+  double cq, sq;
+  quadrant_root(r, n, cq, sq);
   if (complement) std::swap(cq, sq);
   switch (quarter) {
     case 0:

@@ -17,8 +17,9 @@ bool fft_kernel_available(FftKernel k);
 /// The kernel the plans use: the widest available one, chosen once.
 FftKernel fft_kernel_best();
 
-/// cos(2 pi k/n) and sin(2 pi k/n), evaluated in extended precision on an argument reduced to at most
-/// pi/4 by exact integer arithmetic, and rounded once to double.
+/// cos(2 pi k/n) and sin(2 pi k/n) correctly rounded to double: evaluated on an argument reduced to at most
+/// pi/4 by exact integer arithmetic, in extended precision, and in about twice that precision for the few
+/// values whose extended result lies too near a midpoint of two doubles to round.
 void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s);
 
 /// A complex transform of n values: either mixed-radix passes, or (when n has a prime factor above the

@@ -151,6 +151,46 @@ std::vector<std::size_t> small_and_mixed_lengths() {
   return n;
 }
 
+TEST(FFTPlanTables, RootsAreCorrectlyRounded) {
+  // Roots whose extended-precision value rounds to the wrong neighbour; the correctly rounded values from
+  // mpmath 1.3 (mp.prec = 200): float(mpmath.cos(2*mpmath.pi*k/n)).hex(), the same with sin.
+  struct Case {
+    std::uint64_t n, k;
+    double c, s;
+  };
+  const Case cases[] = {
+      {99991, 7766, 0x1.c43c83583b87cp-1, 0x1.e01c0131a279bp-2},
+      {99991, 9884, 0x1.a061e98ab8943p-1, 0x1.29f13d4a14985p-1},
+      {99991, 11238, 0x1.858eaddfc18b2p-1, 0x1.4c3f9ef0f9233p-1},
+      {65536, 1199, 0x1.fc9ef3e044269p-1, 0x1.d5cf568949d5dp-4},
+      {65536, 1316, 0x1.fbee20245e132p-1, 0x1.01b602ca971e5p-3},
+      {65536, 5372, 0x1.bd94cf39e7343p-1, 0x1.f862d2d232aa4p-2},
+      {1048576, 2431, 0x1.fff21810b0c95p-1, 0x1.dd4f110051043p-7},
+      {1048576, 2724, 0x1.ffee8a3d00e93p-1, 0x1.0b6a8c13951ddp-6},
+      {1048576, 5789, 0x1.ffb126523f846p-1, 0x1.1c1c21990e263p-5},
+  };
+  for (const Case& t : cases) {
+    // The same angle in each quadrant and its complement: the reduction is exact, so each is a sign
+    // change or a swap of the first.
+    const std::uint64_t quarter = t.n / 4;
+    double c, s;
+    qvmath::detail::unit_root(t.k, t.n, c, s);
+    EXPECT_EQ(c, t.c) << t.n << " " << t.k;
+    EXPECT_EQ(s, t.s) << t.n << " " << t.k;
+    if (t.n % 4 == 0) {
+      qvmath::detail::unit_root(t.k + quarter, t.n, c, s);
+      EXPECT_EQ(c, -t.s) << t.n << " " << t.k;
+      EXPECT_EQ(s, t.c) << t.n << " " << t.k;
+      qvmath::detail::unit_root(quarter - t.k, t.n, c, s);
+      EXPECT_EQ(c, t.s) << t.n << " " << t.k;
+      EXPECT_EQ(s, t.c) << t.n << " " << t.k;
+    }
+    qvmath::detail::unit_root(t.n - t.k, t.n, c, s);
+    EXPECT_EQ(c, t.c) << t.n << " " << t.k;
+    EXPECT_EQ(s, -t.s) << t.n << " " << t.k;
+  }
+}
+
 TEST(FFTPlan, ForwardAndBackwardMatchTheExtendedPrecisionSum) {
   for (std::size_t n : small_and_mixed_lengths()) {
     const std::vector<cd> x = random_complex(n, static_cast<std::uint32_t>(n));
