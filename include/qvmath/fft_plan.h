@@ -5,11 +5,15 @@
 // Transforms are unscaled: forward uses exp(-2 pi i jk/n), backward exp(+2 pi i jk/n), so backward of
 // forward returns n times the input.
 //
-// Lengths whose prime factors are all at most 31 run as a sequence of mixed-radix passes (4, 2, 3, 5 and
+// Lengths whose prime factors are all at most 31 run as a sequence of mixed-radix passes (8, 4, 2, 3, 5 and
 // the other small primes); any other length goes through a chirp-z (Bluestein) convolution of a
 // power-of-two length, so every length n >= 1 costs O(n log n). The twiddle factors are tables of cos and
-// sin of 2 pi k/n evaluated in extended precision and rounded once to double; nothing is accumulated by a
-// recurrence, and the relative L2 error stays near 1e-16, independent of n.
+// sin of 2 pi k/n correctly rounded to double; nothing is accumulated by a recurrence, and the relative L2
+// error on uniform random input stays near 3e-16 up to 2^20 values (near 5e-16 on the chirp-z path).
+//
+// On x86 the passes run on AVX2 or AVX-512 registers where the processor has them (chosen at run time);
+// every kernel makes the same additions and products in the same order, so all of them give the same
+// bits.
 //
 // Thread safety: a plan is an immutable value. forward and backward are const and re-entrant: one plan may
 // serve any number of threads at once. Each thread keeps a scratch buffer of its own for the largest plan

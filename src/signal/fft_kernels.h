@@ -33,6 +33,10 @@ void run_stage_avx2(const FftStage& st, const double* tw, const double* roots, c
 /// for a pass it has no four-wide form for (the caller then runs the AVX2 kernel).
 bool run_stage_avx512(const FftStage& st, const double* tw, const double* roots, const double* src,
                       double* dst, bool backward);
+
+/// split_forward_avx2 and split_backward_avx2 four bins at a time, only for processors with AVX-512F.
+void split_forward_avx512(std::size_t h, const double* z, const double* w, double* out);
+void split_backward_avx512(std::size_t h, const double* x, const double* w, double* z);
 #endif
 
 /// Bins 1 .. h-1 of the spectrum of 2h real samples from the spectrum z of their h pairs (roots w^k in w).

@@ -13,6 +13,7 @@
 // GCC 12's AVX-512 intrinsics start many results from an undefined placeholder register, which its
 // uninitialised-use analysis reports after inlining; nothing here reads an uninitialised value.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
@@ -64,11 +65,16 @@ inline V4 load_dup(const double* p) {
   return {_mm512_castps_pd(_mm512_broadcast_f32x4(_mm_castpd_ps(_mm_loadu_pd(p))))};
 }
 inline void store4(double* p, V4 a) { _mm512_storeu_pd(p, a.v); }
+inline V4 swap_parts(V4 a) { return {_mm512_permute_pd(a.v, 0x55)}; }
+inline V4 conj(V4 a) { return {flip_signs(a.v, _mm512_setr_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0))}; }
+// The four values in the other order.
+inline V4 reversed(V4 a) { return {_mm512_shuffle_f64x2(a.v, a.v, 0x1B)}; }
 
 }  // namespace
 }  // namespace qvmath::detail
 
 #include "signal/fft_butterflies.h"
+#include "signal/fft_split.h"
 
 namespace qvmath::detail {
 namespace {
@@ -177,6 +183,30 @@ bool run_stage_avx512(const FftStage& st, const double* tw, const double* roots,
                       double* dst, bool backward) {
   return backward ? run_stage_avx512_dir<true>(st, tw, roots, src, dst)
                   : run_stage_avx512_dir<false>(st, tw, roots, src, dst);
+}
+
+// Bins k .. k+3 and h-k .. h-k-3 at a time, the upper four held in descending order; the bins from the
+// first k with 2(k+3) >= h on are done one pair at a time.
+void split_forward_avx512(std::size_t h, const double* z, const double* w, double* out) {
+  std::size_t k = 1;
+  for (; 2 * (k + 3) < h; k += 4) {
+    V4 xk, xhk;
+    split_forward_pair(load4(z + 2 * k), reversed(load4(z + 2 * (h - k - 3))), load4(w + 2 * k),
+                       reversed(load4(w + 2 * (h - k - 3))), xk, xhk);
+    store4(out + 2 * k, xk);
+    store4(out + 2 * (h - k - 3), reversed(xhk));
+  }
+  split_forward_scalar(h, k, z, w, out);
+}
+
+void split_backward_avx512(std::size_t h, const double* x, const double* w, double* z) {
+  std::size_t k = 1;
+  for (; k + 3 < h; k += 4) {
+    const V4 a = load4(x + 2 * k);
+    const V4 b = conj(reversed(load4(x + 2 * (h - k - 3))));
+    store4(z + 2 * k, split_backward_value(a, b, load4(w + 2 * k)));
+  }
+  split_backward_scalar(h, k, x, w, z);
 }
 
 }  // namespace qvmath::detail

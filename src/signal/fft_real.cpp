@@ -8,6 +8,44 @@
 #include "signal/fft_split.h"
 
 namespace qvmath::detail {
+namespace {
+
+// The split passes with the widest kernel at most k that the processor has.
+void split_forward(FftKernel k, std::size_t h, const double* z, const double* w, double* out) {
+#if QVMATH_FFT_AVX512
+  if (k == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
+    split_forward_avx512(h, z, w, out);
+    return;
+  }
+#endif
+#if QVMATH_FFT_AVX2
+  if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
+    split_forward_avx2(h, z, w, out);
+    return;
+  }
+#endif
+  (void)k;
+  split_forward_scalar(h, 1, z, w, out);
+}
+
+void split_backward(FftKernel k, std::size_t h, const double* x, const double* w, double* z) {
+#if QVMATH_FFT_AVX512
+  if (k == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
+    split_backward_avx512(h, x, w, z);
+    return;
+  }
+#endif
+#if QVMATH_FFT_AVX2
+  if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
+    split_backward_avx2(h, x, w, z);
+    return;
+  }
+#endif
+  (void)k;
+  split_backward_scalar(h, 1, x, w, z);
+}
+
+}  // namespace
 
 std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n) {
   auto t = std::make_shared<RealFftTables>();
@@ -40,15 +78,7 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
     // Bins 0 and h are real: the sum and the difference of the even and the odd samples' sums.
     const double z0r = z[0];
     const double z0i = z[1];
-#if QVMATH_FFT_AVX2
-    if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
-      split_forward_avx2(h, z, t.split.data(), out);
-    } else {
-      split_forward_scalar(h, 1, z, t.split.data(), out);
-    }
-#else
-    split_forward_scalar(h, 1, z, t.split.data(), out);
-#endif
+    split_forward(k, h, z, t.split.data(), out);
     out[0] = z0r + z0i;
     out[1] = 0.0;
     out[2 * h] = z0r - z0i;
@@ -71,15 +101,7 @@ void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, do
     double* z = work;
     z[0] = in[0] + in[2 * h];
     z[1] = in[0] - in[2 * h];
-#if QVMATH_FFT_AVX2
-    if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
-      split_backward_avx2(h, in, t.split.data(), z);
-    } else {
-      split_backward_scalar(h, 1, in, t.split.data(), z);
-    }
-#else
-    split_backward_scalar(h, 1, in, t.split.data(), z);
-#endif
+    split_backward(k, h, in, t.split.data(), z);
     fft_run(k, *t.engine, z, out, work + n, true);
   } else {
     // The full Hermitian spectrum: bin n-k is the conjugate of bin k, bin 0 is real.
