@@ -24,13 +24,14 @@ constexpr std::size_t kLargestDirectPrime = 31;
 constexpr long double kHalfPi = 1.570796326794896619231321691639751442L;
 constexpr long double kHalfPiRest = -0xe.ce675d1fc8f8cbbp-69L;
 
-// A root in extended precision is trusted to round correctly to double when it lies at least this many
-// units of the extended type's last place away from the midpoint of two doubles: the reduced angle
-// carries three roundings and the extended cos and sin about one unit each, far below it.
-constexpr long double kMidpointMargin = 32;
+// A root in extended precision is trusted to round correctly to double when it lies more than this many
+// units of the extended type's last place from the midpoint of two doubles: the reduced angle carries
+// three roundings (at most about 1.5 units in cos or sin) and the extended cos and sin one or two units
+// each.
+constexpr long double kMidpointMargin = 8;
 
-// Terms of the Taylor series of cos and sin at angles up to pi/4 in the wide arithmetic below: the 18th
-// terms, x^36/36! and x^37/37!, are below 2^-150.
+// Terms of the Taylor series of cos and sin at angles up to pi/4 in the wide arithmetic below: the last
+// ones, x^36/36! and x^37/37!, are below 2^-150.
 constexpr int kSeriesTerms = 18;
 
 // Unevaluated sums hi + lo of two long doubles (about twice the extended precision), for the rare roots
@@ -96,20 +97,56 @@ double round_wide(Wide v) {
   return d;
 }
 
-// v rounded to double; sure is false when v lies within the margin of a midpoint of two doubles.
+// v rounded to double; sure is false when v lies within the margin of a midpoint of two doubles. The
+// distance to the midpoint is formed in double from the exact remainder v - d: its roundings are far
+// below the margin.
 double round_checked(long double v, bool& sure) {
   const double d = static_cast<double>(v);
-  const long double e = v - d;
-  const double next = std::nextafter(
-      d, e >= 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity());
-  const long double half = std::fabs(static_cast<long double>(next) - d) / 2;
-  const long double unit = std::fabs(v) * std::numeric_limits<long double>::epsilon();
-  sure = std::fabs(std::fabs(e) - half) > kMidpointMargin * unit;
+  const double e = static_cast<double>(v - d);
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  const std::uint64_t biased = (bits >> 52) & 0x7ff;
+  if (d == 0.0 || biased <= 52) {  // zero (exact) or a tiny value: decided by the careful rounding
+    sure = d == 0.0 && v == 0;
+    return d;
+  }
+  // One unit in the last place of d: 2^(biased - 1075), halved below a power of two when v lies below d.
+  const std::uint64_t ulp_bits = (biased - 52) << 52;
+  double ulp;
+  std::memcpy(&ulp, &ulp_bits, sizeof ulp);
+  if (e < 0 && (bits & 0xfffffffffffffULL) == 0) ulp *= 0.5;
+  const double from_midpoint = std::fabs(std::fabs(e) - 0.5 * ulp);
+  sure = from_midpoint >
+         static_cast<double>(kMidpointMargin * std::numeric_limits<long double>::epsilon()) * std::fabs(d);
   return d;
 }
 
+// 1/i! for i = 0 .. 2 kSeriesTerms + 1 in the wide arithmetic, made once.
+const Wide* inverse_factorials() {
+  static const std::vector<Wide> table = [] {
+    std::vector<Wide> t(2 * kSeriesTerms + 2);
+    t[0] = {1, 0};
+    for (std::size_t i = 1; i < t.size(); ++i) t[i] = wide_div(t[i - 1], static_cast<long double>(i));
+    return t;
+  }();
+  return table.data();
+}
+
+// sum over k = 0 .. kSeriesTerms of (-1)^k y^k / (2k + first)!, by Horner's rule: the Taylor series of cos
+// (first 0) and of sin(x)/x (first 1) in y = x^2.
+Wide alternating_series(Wide y, int first) {
+  const Wide* f = inverse_factorials();
+  Wide sum = f[2 * kSeriesTerms + first];
+  if (kSeriesTerms % 2 == 1) sum = {-sum.hi, -sum.lo};
+  for (int k = kSeriesTerms - 1; k >= 0; --k) {
+    const Wide a = k % 2 == 0 ? f[2 * k + first] : Wide{-f[2 * k + first].hi, -f[2 * k + first].lo};
+    sum = wide_add(wide_mul(sum, y), a);
+  }
+  return sum;
+}
+
 // cos and sin of (pi/2) r/n, 2r <= n, correctly rounded: in extended precision, and where that is too
-// near a midpoint, by their Taylor series in the wide arithmetic.
+// near a midpoint, by its Taylor series in the wide arithmetic.
 void quadrant_root(std::uint64_t r, std::uint64_t n, double& c, double& s) {
   const long double rr = static_cast<long double>(r);
   const long double nn = static_cast<long double>(n);
@@ -120,17 +157,8 @@ void quadrant_root(std::uint64_t r, std::uint64_t n, double& c, double& s) {
   if (sure_c && sure_s) return;
   const Wide x = wide_div(wide_mul(Wide{kHalfPi, kHalfPiRest}, Wide{rr, 0}), nn);
   const Wide x2 = wide_mul(x, x);
-  Wide term_c{1, 0}, term_s = x;
-  Wide sum_c = term_c, sum_s = term_s;
-  for (int k = 1; k <= kSeriesTerms; ++k) {
-    // The next terms: -x^2 / ((2k-1) 2k) and -x^2 / (2k (2k+1)) times the last ones.
-    term_c = wide_div(wide_mul(term_c, x2), -static_cast<long double>((2 * k - 1) * (2 * k)));
-    term_s = wide_div(wide_mul(term_s, x2), -static_cast<long double>((2 * k) * (2 * k + 1)));
-    sum_c = wide_add(sum_c, term_c);
-    sum_s = wide_add(sum_s, term_s);
-  }
-  c = round_wide(sum_c);
-  s = round_wide(sum_s);
+  if (!sure_c) c = round_wide(alternating_series(x2, 0));
+  if (!sure_s) s = round_wide(wide_mul(x, alternating_series(x2, 1)));
 }
 
 // The radices of a length: eights, then fours (two of them in place of an eight and a two), at most one
