@@ -1,9 +1,9 @@
 // The butterflies of the transform passes, written once for any value type V: Cx (one complex value) here,
-// and a vector of two complex values in the AVX2 kernels. Each butterfly makes the same additions and
-// products in the same order on every type, so every kernel gives the same bits.
+// and vectors of two and four complex values in the AVX2 and AVX-512 kernels. Each butterfly makes the same
+// additions and products in the same order on every type, so every kernel gives the same bits.
 //
-// Everything here has internal linkage: the AVX2 kernels' file is compiled with other instruction-set
-// flags, and its copies must never be mistaken for the baseline ones.
+// Everything here has internal linkage: the vector kernels' files are compiled with other instruction-set
+// flags, and their copies must never be mistaken for the baseline ones.
 #ifndef QVMATH_SRC_SIGNAL_FFT_BUTTERFLIES_H
 #define QVMATH_SRC_SIGNAL_FFT_BUTTERFLIES_H
 
