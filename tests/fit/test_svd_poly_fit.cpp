@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <qvmath/fit.h>
+#include <qvmath/svd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "fit_test_support.h"
+#include "nist_strd_data.h"
 
 using qvmath::PolyFit;
 using qvmath::Polynomial;
@@ -19,6 +23,43 @@ using fit_test::expect_near_rel;
 using fit_test::kSig;
 using fit_test::kX;
 using fit_test::kY;
+
+struct PlainFit {
+  std::vector<double> coefficients;
+  double chisq;
+};
+
+// The SVD fit as it was before the column scaling and the QR step: the free calcSVD of the whole weighted
+// design (rows x_i^j / sig_i, ascending powers from Polynomial::poly_base), a = V diag(1/w) U^T b with
+// b_i = y_i / sig_i, no singular value dropped, and chi-square summed point by point.
+PlainFit unscaled_svd_fit(const std::vector<double>& x, const std::vector<double>& y,
+                          const std::vector<double>& sig, int order) {
+  const std::size_t m = x.size(), n = static_cast<std::size_t>(order) + 1;
+  std::vector<double> a(m * n), w(n), v(n * n), rv1(n);
+  const Polynomial basis(order);
+  std::vector<long double> powers;
+  for (std::size_t i = 0; i < m; ++i) {
+    basis.poly_base(x[i], powers);
+    for (std::size_t j = 0; j < n; ++j) a[i * n + j] = static_cast<double>(powers[j]) / sig[i];
+  }
+  EXPECT_EQ(calcSVD(static_cast<int>(m), static_cast<int>(n), a.data(), w.data(), v.data(), rv1.data()), 0);
+  std::vector<double> t(n, 0.0);
+  for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t i = 0; i < m; ++i) t[j] += a[i * n + j] * (y[i] / sig[i]);
+    t[j] /= w[j];
+  }
+  PlainFit fit{std::vector<double>(n, 0.0), 0.0};
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t k = 0; k < n; ++k) fit.coefficients[j] += v[j * n + k] * t[k];
+  for (std::size_t i = 0; i < m; ++i) {
+    basis.poly_base(x[i], powers);
+    double s = 0.0;
+    for (std::size_t j = 0; j < n; ++j) s += static_cast<double>(powers[j]) * fit.coefficients[j];
+    const double d = (y[i] - s) / sig[i];
+    fit.chisq += d * d;
+  }
+  return fit;
+}
 
 }  // namespace
 
@@ -204,4 +245,41 @@ TEST(SVDPolyFit, ConstObjectsHandOutTheSameResult) {
   EXPECT_EQ(poly_view.get_covar(), poly_fit.get_covar());
   EXPECT_EQ(poly_view.get_covar().size(), 4u);
   EXPECT_NEAR(static_cast<double>(poly_view.getPolyFitResult().getCoefficients()[1]), 2.0, 1e-14);
+}
+
+TEST(SVDPolyFit, WellConditionedDataKeepTheUnscaledDecompositionsResult) {
+  // Well-conditioned data, where the unscaled decomposition already held every digit the data carry: the
+  // column-scaled fit must agree with it to 1e-12 relative, coefficient by coefficient and in chi-square.
+  struct Case {
+    const char* what;
+    std::vector<double> x, y, sig;
+    int order;
+  };
+  std::vector<Case> cases;
+  for (int order = 0; order <= 5; ++order) cases.push_back({"weighted sample", kX, kY, kSig, order});
+  std::vector<double> x, y;
+  for (int i = 0; i <= 24; ++i) {
+    x.push_back(-1.0 + i / 12.0);
+    y.push_back(std::exp(0.7 * x.back()) + 0.01 * std::cos(37.0 * i));
+  }
+  for (int order : {1, 3, 6, 8})
+    cases.push_back({"exp on [-1, 1]", x, y, std::vector<double>(x.size(), 1.0), order});
+  std::vector<double> xs;
+  for (double v : x) xs.push_back(15.0 + 5.0 * v);
+  // Not the cubic there: its unscaled design has condition 7e5, and the unscaled result's constant term was
+  // 2.6e-10 off where the scaled one is 5.8e-12 from the exact least-squares solution.
+  for (int order : {1, 2})
+    cases.push_back({"exp on [10, 20]", xs, y, std::vector<double>(x.size(), 0.5), order});
+  for (const fit_test::NistPolyDataset& d : fit_test::nist_poly_datasets())
+    if (std::strcmp(d.name, "Norris") == 0)
+      cases.push_back({"Norris", d.x, d.y, std::vector<double>(d.x.size(), 1.0), d.order});
+  ASSERT_EQ(cases.size(), 13u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.what << ", order " << c.order);
+    const PlainFit before = unscaled_svd_fit(c.x, c.y, c.sig, c.order);
+    SVDPolyFit fit(c.x, c.y, c.sig, c.order);
+    ASSERT_TRUE(fit.get_bFitOK());
+    expect_near_rel(coefficients_of(fit), before.coefficients, 1e-12, 0.0);
+    EXPECT_NEAR(static_cast<double>(fit.get_chisq()), before.chisq, 1e-12 * before.chisq);
+  }
 }
