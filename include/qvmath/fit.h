@@ -30,7 +30,8 @@
 //   chi-square to 1e-13 (a coefficient near zero, poorly determined by the data, may differ by more in
 //   its own terms, where the unscaled result was the less accurate); on ill-conditioned data they are
 //   more accurate (NIST StRD, digits correct: Pontius 13.0, Wampler1-5 10.5/13.0/9.3/8.0/6.0, Filip 8.8,
-//   where the unscaled decomposition reached 4.9, 9.1/9.9/6.3/4.3/2.3 and 2.0).
+//   where the unscaled decomposition reached 4.9, 9.1/9.9/6.3/4.3/2.3 and 2.0; the well-conditioned
+//   Norris line 12.8 against 13.1).
 // - RobustLinearFit treats no point left (zeroBased false with one element) like empty input; with fewer
 //   than two distinct abscissae it returns the horizontal line through the median of y (slope 0), and so it
 //   does when no slope is representable (abscissae spread over less than about 1e-300).
