@@ -2,7 +2,6 @@
 #include <qvmath/fit.h>
 #include <qvmath/svd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
