@@ -2,8 +2,10 @@
 Python threads compute at once."""
 
 import inspect
+import itertools
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -199,6 +201,56 @@ def test_the_signatures_shown_are_those_the_functions_take(name):
     assert _outcome(f(**dict(zip(required, args)), **defaults)) == plain
 
 
+# Values of the wrong kind, shape, size or range, put into one argument at a time.
+ODD_VALUES = [
+    None, "", "abc", b"x", [], [[]], [[1.0, 2.0], [3.0]], np.nan, np.inf, -np.inf, 1e308, -1, 0, 2**31, 2**63,
+    -(2**63), object(), np.zeros(0), np.zeros((2, 0)), np.zeros((0, 3)), np.zeros((2, 2, 2)), np.array(1.0), 1j,
+    np.array([1 + 1j, 2]), np.array(["a", "b"]), np.array([None, 1.0], dtype=object), True, {}, lambda *a: None,
+    np.full(5, np.nan), np.full((3, 3), np.inf), np.ones(3, dtype=np.float16), np.arange(6, dtype=np.int8).reshape(2, 3),
+    np.ones((3, 3), dtype=bool), np.zeros((3, 3), dtype=np.uint8), np.ma.masked_array([1.0, 2.0], [0, 1]),
+]
+
+
+@pytest.mark.parametrize("name", SAMPLE_ARGUMENTS)
+def test_odd_values_in_any_argument_give_a_result_or_a_type_or_value_error(name):
+    f = getattr(qvmath, name)
+    args = SAMPLE_ARGUMENTS[name]
+    for pos, odd in itertools.product(range(len(args)), ODD_VALUES):
+        call = list(args)
+        call[pos] = odd
+        try:
+            r = f(*call)
+        except (TypeError, ValueError):
+            continue
+        if isinstance(r, qvmath.CubicSpline):
+            for at in ODD_VALUES:
+                for method in (r, r.derivative):
+                    try:
+                        method(at)
+                    except (TypeError, ValueError):
+                        pass
+
+
+def _residuals(p):
+    return np.array([p[0] - 1.0, p[0] * p[0] - 1.0])
+
+
+@pytest.mark.parametrize("odd", ODD_VALUES, ids=range(len(ODD_VALUES)))
+def test_odd_values_from_the_model_give_a_result_or_a_type_or_value_error(odd):
+    calls = [
+        lambda: qvmath.least_squares(lambda p: odd, [1.0]),
+        lambda: qvmath.least_squares(lambda p: odd if p[0] != 1.0 else _residuals(p), [1.0]),
+        lambda: qvmath.least_squares(_residuals, [3.0], jac=lambda p: odd),
+        lambda: qvmath.minimize_bfgs(lambda v: odd, lambda v: 2 * v, [1.0]),
+        lambda: qvmath.minimize_bfgs(lambda v: float(v[0] ** 2), lambda v: odd, [1.0]),
+    ]
+    for call in calls:
+        try:
+            call()
+        except (TypeError, ValueError):
+            pass
+
+
 def test_several_threads_compute_at_once_with_the_same_results(rng):
     x = np.linspace(-1, 1, 2000)
     y = np.sin(3 * x) + 0.01 * rng.standard_normal(x.size)
@@ -249,8 +301,7 @@ def _bfgs_bowl():
     return qvmath.minimize_bfgs(lambda v: float(np.sum((v - 1.0) ** 2)), lambda v: 2 * (v - 1.0), np.zeros(3))
 
 
-# Each call computes long enough in the library for another thread to be scheduled at some point of a few
-# hundred repetitions.
+# Calls that do enough work in the library for the other thread to be scheduled while one runs.
 _GIL_X = np.linspace(-1.0, 1.0, 4000)
 _GIL_MATRIX = np.random.default_rng(3).standard_normal((60, 50))
 _GIL_BOARD = np.where(((np.mgrid[0:120, 0:120] // 12).sum(axis=0)) % 2 == 0, 40, 220).astype(np.uint8)
@@ -287,14 +338,13 @@ def test_another_thread_runs_while_the_library_computes(name):
     """With a switch interval far beyond the test, a thread running Python code keeps the GIL until it blocks
     or a call releases it. The main thread waits for the GIL in Thread.start() while the worker repeats the
     call; it can only get it while the worker is inside the call (the GIL released), or after the worker
-    has finished all of them (the GIL held throughout)."""
+    has given up (the GIL held throughout)."""
     call = GIL_RELEASING_CALLS[name]
     state = {"inside": False, "seen": False}
 
     def worker():
-        for _ in range(300):
-            if state["seen"]:
-                break
+        give_up = time.monotonic() + 10.0  # a bound for a call that never lets go, not a measurement
+        while not state["seen"] and time.monotonic() < give_up:
             state["inside"] = True
             call()
             state["inside"] = False
