@@ -203,11 +203,13 @@ def test_the_signatures_shown_are_those_the_functions_take(name):
 
 # Values of the wrong kind, shape, size or range, put into one argument at a time.
 ODD_VALUES = [
-    None, "", "abc", b"x", [], [[]], [[1.0, 2.0], [3.0]], np.nan, np.inf, -np.inf, 1e308, -1, 0, 2**31, 2**63,
-    -(2**63), object(), np.zeros(0), np.zeros((2, 0)), np.zeros((0, 3)), np.zeros((2, 2, 2)), np.array(1.0), 1j,
-    np.array([1 + 1j, 2]), np.array(["a", "b"]), np.array([None, 1.0], dtype=object), True, {}, lambda *a: None,
-    np.full(5, np.nan), np.full((3, 3), np.inf), np.ones(3, dtype=np.float16), np.arange(6, dtype=np.int8).reshape(2, 3),
-    np.ones((3, 3), dtype=bool), np.zeros((3, 3), dtype=np.uint8), np.ma.masked_array([1.0, 2.0], [0, 1]),
+    None, "", "abc", b"x", [], [[]], [[1.0, 2.0], [3.0]], {}, object(), lambda *a: None, True, 1j,
+    np.nan, np.inf, -np.inf, 1e308, -1, 0, 2**31, 2**63, -(2**63),
+    np.zeros(0), np.zeros((2, 0)), np.zeros((0, 3)), np.zeros((2, 2, 2)), np.array(1.0),
+    np.array([1 + 1j, 2]), np.array(["a", "b"]), np.array([None, 1.0], dtype=object),
+    np.full(5, np.nan), np.full((3, 3), np.inf), np.ones(3, dtype=np.float16),
+    np.arange(6, dtype=np.int8).reshape(2, 3), np.ones((3, 3), dtype=bool), np.zeros((3, 3), dtype=np.uint8),
+    np.ma.masked_array([1.0, 2.0], [0, 1]),
 ]
 
 

@@ -21,7 +21,8 @@ SIGMA = RNG.uniform(0.5, 2.0, X.size)
 
 
 def tool(*args):
-    run = subprocess.run([TOOL, *map(str, args), "--format", "json"], capture_output=True, text=True, check=True)
+    command = [TOOL, *map(str, args), "--format", "json"]
+    run = subprocess.run(command, capture_output=True, text=True, check=True)
     return json.loads(run.stdout)
 
 
@@ -47,7 +48,9 @@ def test_lad_line_equals_the_hosts_robust_line(table):
     np.testing.assert_array_equal(qvmath.lad_line(X, Y), host["coefficients"])
 
 
-@pytest.mark.parametrize("coef", [[6.0, -5.0, -2.0, 1.0], [0.5, -3.25, 0.125, 4.0, -1.5, 0.75, 2.0], list(Y[:9])])
+@pytest.mark.parametrize(
+    "coef", [[6.0, -5.0, -2.0, 1.0], [0.5, -3.25, 0.125, 4.0, -1.5, 0.75, 2.0], list(Y[:9])], ids=["cubic", "sextic", "random"]
+)
 def test_roots_equal_the_hosts_roots(coef):
     host = np.array([complex(re, im) for re, im in tool("roots", *map(repr, coef))["roots"]])
     np.testing.assert_array_equal(qvmath.roots(coef), host)
