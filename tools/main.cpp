@@ -13,14 +13,17 @@
 #include <iostream>
 #include <string>
 
+#include "text.h"
 #include "tool.h"
 
 namespace {
 
 constexpr const char* kCommands = "fit, interp, spectrum, roots, corners";
+// Messages quote fields and names from the user's files: at most this many bytes of them reach the terminal.
+constexpr std::size_t kMessageLimit = 400;
 
 int fail(int status, const std::string& message) {
-  std::cerr << "qvmath: " << message << '\n';
+  std::cerr << "qvmath: " << qvtool::printableShort(message, kMessageLimit) << '\n';
   return status;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "text.h"
+
 namespace qvtool {
 namespace {
 
@@ -33,7 +35,7 @@ std::string label_number(double v) {
 
 std::string escape(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (char c : printable(text)) {
     if (c == '<') {
       out += "&lt;";
     } else if (c == '>') {
