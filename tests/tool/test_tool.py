@@ -229,6 +229,20 @@ def bundled():
         check("corners --plot gives well-formed SVG", True)
     except ET.ParseError as e:
         check("corners --plot gives well-formed SVG", False, str(e))
+    # The pictures of a long file stay small: dots that would cover each other and curve points within half a
+    # unit of one column are drawn once (100000 points would otherwise take about 9 MB).
+    long_file = write("long.csv", "t,v\n" + "".join(f"{i},{math.sin(i * 6e-5) + 1e-3 * (i % 7)}\n"
+                                                     for i in range(100000)))
+    for args in (["fit", long_file, "--order", "3"], ["spectrum", long_file, "--peaks", "1"]):
+        svg = WORK / f"long_{args[0]}.svg"
+        code, out, err = run(args + ["--plot", svg])
+        try:
+            root = ET.parse(svg).getroot()
+            size = svg.stat().st_size
+            check(f"{args[0]} --plot of 100000 points: well-formed and under 500 kB", code == 0 and size < 500000,
+                  f"{size} bytes, {len(root)} elements")
+        except ET.ParseError as e:
+            check(f"{args[0]} --plot of 100000 points: well-formed", False, str(e))
     # Header names reach the picture's labels: control characters and bytes that are not UTF-8 must not
     # break the document.
     path = write("odd_names.csv", b"x,\x1b[31m\xffred\x01\n0,1\n1,2\n2,4\n", "wb")
