@@ -56,32 +56,73 @@ struct Peak {
   double magnitude;
 };
 
-// Neighbours below this fraction of the peak are rounding noise (a tone on a bin of the rectangular window):
-// their logarithms would carry no information, so the parabola goes through the magnitudes themselves.
-constexpr double kNoiseNeighbour = 1e-9;
+// |W(u)|, the modulus of the window's transform at u transform bins from its centre: the shape every tone
+// leaves in the spectrum. The phase factor turns by a fixed rotation from sample to sample and is computed
+// afresh every kResync samples, so that rounding does not build up along a long window.
+constexpr long kResync = 1024;
+constexpr double kTwoPi = 6.283185307179586;
 
-// A peak at bin k refined by the parabola through the logarithms of its magnitude and its neighbours' (a
-// Gaussian through the three bins): offset within half a bin, magnitude at the vertex.
-Peak refine(const std::vector<double>& a, long k, double binWidth) {
+double window_response(const std::vector<double>& w, double u, long bins) {
+  const double step = -kTwoPi * u / static_cast<double>(bins);
+  const std::complex<double> turn = std::polar(1.0, step);
+  std::complex<double> sum = 0.0, phase = 1.0;
+  const long n = static_cast<long>(w.size());
+  for (long i = 0; i < n; ++i) {
+    if (i % kResync == 0) phase = std::polar(1.0, step * static_cast<double>(i));
+    sum += w[i] * phase;
+    phase *= turn;
+  }
+  return std::abs(sum);
+}
+
+// A peak at bin k refined with the window's own response: a tone at bin k + s d (d in [0, 1/2], s the side of
+// the larger neighbour) gives the neighbour a share |W(1 - d)| / |W(d)| of the peak bin, which rises from
+// |W(1)| / |W(0)| at d = 0 to 1 at d = 1/2 for every window whose main lobe reaches past one bin. d solves
+// that ratio (the Illinois form of regula falsi), and the tone's amplitude is 2 |X_k| / |W(d)|, in place of
+// the bin's 2 |X_k| / W(0). Exact for a lone tone, whatever the window; neighbouring tones and the mirror
+// image at the negative frequency move it by their leakage into the three bins.
+constexpr int kRefineSteps = 60;
+constexpr double kRefineTolerance = 1e-12;
+
+Peak refine(const std::vector<double>& a, long k, double binWidth, const std::vector<double>& w, long bins) {
   Peak p{k, k * binWidth, a[k]};
   const long last = static_cast<long>(a.size()) - 1;
-  if (k <= 0 || k >= last || !(a[k] > 0.0)) return p;
-  if (!(a[k - 1] > kNoiseNeighbour * a[k]) || !(a[k + 1] > kNoiseNeighbour * a[k])) {
-    const double den = a[k - 1] - 2.0 * a[k] + a[k + 1];
-    const double d = den < 0.0 ? 0.5 * (a[k - 1] - a[k + 1]) / den : 0.0;
-    if (std::fabs(d) <= 0.5) {
-      p.frequency = (k + d) * binWidth;
-      p.magnitude = a[k] - 0.25 * (a[k - 1] - a[k + 1]) * d;
+  // Bin 0 and the bin at half the rate hold a real value: no tone between bins is seen there.
+  const bool top_is_real = bins % 2 == 0 && k == last;
+  if (k <= 0 || k >= last || top_is_real || !(a[k] > 0.0)) return p;
+  const int side = a[k + 1] >= a[k - 1] ? 1 : -1;
+  const double ratio = std::min(1.0, a[k + side] / a[k]);
+  auto excess = [&](double d) {
+    return window_response(w, 1.0 - d, bins) - ratio * window_response(w, d, bins);
+  };
+  double lo = 0.0, hi = 0.5;
+  double f_lo = excess(lo), f_hi = excess(hi);
+  // d stays 0 when the neighbour is no larger than a tone on the bin leaves it.
+  double d = 0.0;
+  if (f_lo < 0.0 && !(f_hi > 0.0)) {
+    d = 0.5;
+  } else if (f_lo < 0.0) {
+    int replaced = 0;  // the end the last step moved (-1 lo, 1 hi); moving it again halves the other's value
+    for (int step = 0; step < kRefineSteps && hi - lo > kRefineTolerance; ++step) {
+      d = (lo * f_hi - hi * f_lo) / (f_hi - f_lo);
+      if (!(d > lo && d < hi)) d = 0.5 * (lo + hi);
+      const double f = excess(d);
+      if (f == 0.0) break;
+      if (f < 0.0) {
+        lo = d, f_lo = f;
+        if (replaced == -1) f_hi *= 0.5;
+        replaced = -1;
+      } else {
+        hi = d, f_hi = f;
+        if (replaced == 1) f_lo *= 0.5;
+        replaced = 1;
+      }
     }
-    return p;
   }
-  const double l = std::log(a[k - 1]), c = std::log(a[k]), r = std::log(a[k + 1]);
-  const double den = l - 2.0 * c + r;
-  if (!(den < 0.0)) return p;
-  const double d = 0.5 * (l - r) / den;
-  if (!(std::fabs(d) <= 0.5)) return p;
-  p.frequency = (k + d) * binWidth;
-  p.magnitude = std::exp(c - 0.25 * (l - r) * d);
+  const double response = window_response(w, d, bins);
+  if (!(response > 0.0)) return p;
+  p.frequency = (static_cast<double>(k) + side * d) * binWidth;
+  p.magnitude = a[k] * window_response(w, 0.0, bins) / response;
   return p;
 }
 
@@ -154,7 +195,7 @@ int run(const SpectrumArgs& a) {
     for (long t : taken) clear = clear && std::labs(k - t) >= separation;
     if (!clear) continue;
     taken.push_back(k);
-    const Peak p = refine(amp, k, binWidth);
+    const Peak p = refine(amp, k, binWidth, w, bins);
     if (!have_dominant && k > 0) {
       dominant = p;
       have_dominant = true;

@@ -185,6 +185,18 @@ def bundled():
     r = tool_json(["spectrum", "-", "--window", "rect", "--peaks", "1"], stdin=samples.encode())
     check("spectrum: exact length, on-bin tone at 0.01 cycles per sample",
           close(r["frequency"], 0.01, 0, 1e-12) and close(r["peaks"][0]["magnitude"], 1.0, 1e-9), str(r))
+    # A lone tone between bins (123.4567 bins of 1000), amplitude 0.7: every window, with and without padding,
+    # gives its frequency and amplitude. What is left is the leakage of the tone's mirror image at the
+    # negative frequency, largest for the rectangular window (1.2e-3 bins, 3e-4 of the amplitude).
+    samples = "".join(f"{0.7 * math.cos(2 * math.pi * 0.1234567 * i + 0.3):.17g}\n" for i in range(1000))
+    for window in ("rect", "hamming", "raised-cosine", "blackman", "blackman-harris", "blackman-nuttall"):
+        for factor in ("1", "3"):
+            r = tool_json(["spectrum", "-", "--window", window, "--oversample", factor, "--peaks", "1"],
+                          stdin=samples.encode())
+            p = r["peaks"][0]
+            check(f"spectrum --window {window} --oversample {factor}: lone tone between bins",
+                  close(r["frequency"], 0.1234567, 0, 2e-6) and p["frequency"] == r["frequency"] and
+                  close(p["magnitude"], 0.7, 1e-3), f"{(r['frequency'] - 0.1234567) * 1000:.2e} bins, {p}")
     r = tool_json(["spectrum", DATA / "tone.csv", "--rate", "1000", "--oversample", "4", "--window", "hamming"])
     check("spectrum --oversample 4 --window hamming", close(r["frequency"], 123.4, 0, 0.01), str(r["frequency"]))
     # Roots against exact values.
