@@ -378,6 +378,16 @@ def broken():
             global failures
             failures += 1
             print(f"     expected status {status} and /{pattern}/; stderr: {err.strip()!r}")
+    # Results that cannot be written (standard output on a full device) are not a success.
+    if pathlib.Path("/dev/full").exists():
+        for name, args in (("results to a full device", ["roots", "1", "2"]),
+                           ("--help to a full device", ["fit", "--help"])):
+            with open("/dev/full", "wb") as full:
+                p = subprocess.run([TOOL] + args, stdout=full, stderr=subprocess.PIPE, timeout=60)
+            err = p.stderr.decode("utf-8", "replace").strip()
+            ok = p.returncode == 2 and "standard output: cannot write" in err
+            print(f"{'ok  ' if ok else 'FAIL'} {name:34} {p.returncode:<6} {err}")
+            failures += 0 if ok else 1
 
 
 if __name__ == "__main__":
