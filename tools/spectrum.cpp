@@ -56,13 +56,15 @@ struct Peak {
   double magnitude;
 };
 
-// |W(u)|, the modulus of the window's transform at u transform bins from its centre: the shape every tone
-// leaves in the spectrum. The phase factor turns by a fixed rotation from sample to sample and is computed
-// afresh every kResync samples, so that rounding does not build up along a long window.
+// The window's transform W(u) = sum_i w_i exp(-2 pi i u i / bins), at u transform bins from its centre:
+// the shape every tone leaves in the spectrum. The phase factor turns by a fixed rotation from sample to
+// sample and is computed afresh every kResync samples, so that rounding does not build up along a long
+// window.
 constexpr long kResync = 1024;
 constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
 
-double window_response(const std::vector<double>& w, double u, long bins) {
+std::complex<double> window_transform(const std::vector<double>& w, double u, long bins) {
   const double step = -kTwoPi * u / static_cast<double>(bins);
   const std::complex<double> turn = std::polar(1.0, step);
   std::complex<double> sum = 0.0, phase = 1.0;
@@ -72,8 +74,49 @@ double window_response(const std::vector<double>& w, double u, long bins) {
     sum += w[i] * phase;
     phase *= turn;
   }
-  return std::abs(sum);
+  return sum;
 }
+
+// |W(u)| for u in [0, 1], from Chebyshev interpolants of the real and imaginary parts of W through
+// kChebyshevNodes values. Both parts are sums of cosines and sines of at most one cycle per bin, so this
+// many nodes leave an error below 1e-18 of W(0): the refinement of any number of peaks then costs
+// kChebyshevNodes passes over the window, not a few dozen passes for each peak.
+constexpr int kChebyshevNodes = 24;
+
+class WindowResponse {
+ public:
+  WindowResponse(const std::vector<double>& w, long bins) : re_(kChebyshevNodes), im_(kChebyshevNodes) {
+    std::vector<std::complex<double>> f(kChebyshevNodes);
+    for (int j = 0; j < kChebyshevNodes; ++j) {
+      const double t = std::cos(kPi * (j + 0.5) / kChebyshevNodes);
+      f[j] = window_transform(w, 0.5 * (t + 1.0), bins);
+    }
+    for (int k = 0; k < kChebyshevNodes; ++k) {
+      std::complex<double> c = 0.0;
+      for (int j = 0; j < kChebyshevNodes; ++j) c += f[j] * std::cos(kPi * k * (j + 0.5) / kChebyshevNodes);
+      c *= 2.0 / kChebyshevNodes;
+      re_[k] = c.real();
+      im_[k] = c.imag();
+    }
+  }
+
+  double operator()(double u) const {
+    return std::hypot(clenshaw(re_, 2.0 * u - 1.0), clenshaw(im_, 2.0 * u - 1.0));
+  }
+
+ private:
+  static double clenshaw(const std::vector<double>& c, double t) {
+    double b1 = 0.0, b2 = 0.0;
+    for (std::size_t k = c.size() - 1; k >= 1; --k) {
+      const double b = 2.0 * t * b1 - b2 + c[k];
+      b2 = b1;
+      b1 = b;
+    }
+    return t * b1 - b2 + 0.5 * c[0];
+  }
+
+  std::vector<double> re_, im_;
+};
 
 // A peak at bin k refined with the window's own response: a tone at bin k + s d (d in [0, 1/2], s the side of
 // the larger neighbour) gives the neighbour a share |W(1 - d)| / |W(d)| of the peak bin, which rises from
@@ -84,7 +127,8 @@ double window_response(const std::vector<double>& w, double u, long bins) {
 constexpr int kRefineSteps = 60;
 constexpr double kRefineTolerance = 1e-12;
 
-Peak refine(const std::vector<double>& a, long k, double binWidth, const std::vector<double>& w, long bins) {
+Peak refine(const std::vector<double>& a, long k, double binWidth, const WindowResponse& response,
+            long bins) {
   Peak p{k, k * binWidth, a[k]};
   const long last = static_cast<long>(a.size()) - 1;
   // Bin 0 and the bin at half the rate hold a real value: no tone between bins is seen there.
@@ -92,9 +136,7 @@ Peak refine(const std::vector<double>& a, long k, double binWidth, const std::ve
   if (k <= 0 || k >= last || top_is_real || !(a[k] > 0.0)) return p;
   const int side = a[k + 1] >= a[k - 1] ? 1 : -1;
   const double ratio = std::min(1.0, a[k + side] / a[k]);
-  auto excess = [&](double d) {
-    return window_response(w, 1.0 - d, bins) - ratio * window_response(w, d, bins);
-  };
+  auto excess = [&](double d) { return response(1.0 - d) - ratio * response(d); };
   double lo = 0.0, hi = 0.5;
   double f_lo = excess(lo), f_hi = excess(hi);
   // d stays 0 when the neighbour is no larger than a tone on the bin leaves it.
@@ -119,10 +161,10 @@ Peak refine(const std::vector<double>& a, long k, double binWidth, const std::ve
       }
     }
   }
-  const double response = window_response(w, d, bins);
-  if (!(response > 0.0)) return p;
+  const double at_d = response(d);
+  if (!(at_d > 0.0)) return p;
   p.frequency = (static_cast<double>(k) + side * d) * binWidth;
-  p.magnitude = a[k] * window_response(w, 0.0, bins) / response;
+  p.magnitude = a[k] * response(0.0) / at_d;
   return p;
 }
 
@@ -186,6 +228,7 @@ int run(const SpectrumArgs& a) {
   }
   std::stable_sort(maxima.begin(), maxima.end(), [&](long i, long j) { return amp[i] > amp[j]; });
   const long separation = window->lobe * factor;
+  const WindowResponse response(w, bins);
   std::vector<Peak> peaks;
   std::vector<long> taken;
   bool have_dominant = false;
@@ -195,7 +238,7 @@ int run(const SpectrumArgs& a) {
     for (long t : taken) clear = clear && std::labs(k - t) >= separation;
     if (!clear) continue;
     taken.push_back(k);
-    const Peak p = refine(amp, k, binWidth, w, bins);
+    const Peak p = refine(amp, k, binWidth, response, bins);
     if (!have_dominant && k > 0) {
       dominant = p;
       have_dominant = true;

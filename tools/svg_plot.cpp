@@ -20,8 +20,8 @@ constexpr double kPad = 0.04;
 constexpr double kImageSide = 640;
 // Drawing resolution of large series, in SVG units. A curve keeps, of its consecutive points within one
 // column of width kColumn, the first, the lowest, the highest and the last; of more than kManyDots dots (3.2
-// units wide) that land on one square cell of side kCell, only the first is drawn. Neither shows at these sizes,
-// and they keep the picture of a long file to a size a browser opens at once.
+// units wide) that land on one square cell of side kCell, only the first is drawn. Neither shows at these
+// sizes, and they keep the picture of a long file to a size a browser opens at once.
 constexpr double kColumn = 0.5;
 constexpr double kCell = 1.0;
 // Beyond this many dots they are drawn smaller, and only one per cell.
@@ -231,8 +231,7 @@ std::string XYPlot::svg() const {
       std::set<std::pair<double, double>> drawn;
       for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
-        if (many &&
-            !drawn.emplace(std::floor(px(s.x[i]) / kCell), std::floor(py(s.y[i]) / kCell)).second) {
+        if (many && !drawn.emplace(std::floor(px(s.x[i]) / kCell), std::floor(py(s.y[i]) / kCell)).second) {
           continue;
         }
         out += "<circle cx=\"" + num(px(s.x[i])) + "\" cy=\"" + num(py(s.y[i])) + "\" r=\"" + num(r) +

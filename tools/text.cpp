@@ -36,7 +36,9 @@ std::size_t utf8_length(const std::string& text, std::size_t i, unsigned long* c
   return n;
 }
 
-bool is_control(unsigned long c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF; }
+bool is_control(unsigned long c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF;
+}
 
 void escape_bytes(const std::string& text, std::size_t i, std::size_t n, std::string* out) {
   for (std::size_t k = i; k < i + n; ++k) {
