@@ -105,6 +105,7 @@ class WindowResponse {
   }
 
  private:
+  // Clenshaw's recurrence for a Chebyshev series (C. W. Clenshaw, Math. Tables Aids Comput. 9, 1955).
   static double clenshaw(const std::vector<double>& c, double t) {
     double b1 = 0.0, b2 = 0.0;
     for (std::size_t k = c.size() - 1; k >= 1; --k) {
@@ -121,9 +122,10 @@ class WindowResponse {
 // A peak at bin k refined with the window's own response: a tone at bin k + s d (d in [0, 1/2], s the side of
 // the larger neighbour) gives the neighbour a share |W(1 - d)| / |W(d)| of the peak bin, which rises from
 // |W(1)| / |W(0)| at d = 0 to 1 at d = 1/2 for every window whose main lobe reaches past one bin. d solves
-// that ratio (the Illinois form of regula falsi), and the tone's amplitude is 2 |X_k| / |W(d)|, in place of
-// the bin's 2 |X_k| / W(0). Exact for a lone tone, whatever the window; neighbouring tones and the mirror
-// image at the negative frequency move it by their leakage into the three bins.
+// that ratio (the Illinois form of regula falsi: Dowell and Jarratt, BIT 11, 1971), and the tone's amplitude
+// is 2 |X_k| / |W(d)|, in place of the bin's 2 |X_k| / W(0). Exact for a lone tone, whatever the window;
+// neighbouring tones and the mirror image at the negative frequency move it by their leakage into the three
+// bins.
 constexpr int kRefineSteps = 60;
 constexpr double kRefineTolerance = 1e-12;
 
