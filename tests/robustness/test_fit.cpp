@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <vector>
 
+#include "../fit/fit_test_support.h"
 #include "bad_values.h"
 
 namespace {
@@ -85,6 +88,86 @@ TEST(SVDPolyFitBadInput, RefusedDataReportFailureAndKeepThePreviousFit) {
     EXPECT_FALSE(fit.get_bFitOK()) << c.what;
     EXPECT_EQ(fit.get_chisq(), good.get_chisq()) << c.what;
   }
+}
+
+TEST(PolyFitBadInput, FreshFitsOfBadDataFailWithTheirZeroPolynomial) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<double> x, y, sig;
+    int order;
+  };
+  const Case cases[] = {
+      {"no points", {}, {}, {}, 1},
+      {"no points, order 0", {}, {}, {}, 0},
+      {"fewer points than coefficients", {0.0, 1.0}, {0.0, 1.0}, {1.0, 1.0}, 2},
+      {"negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -1},
+      {"very negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -7},
+      {"all x zero", {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1},
+      {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0}, 1},
+      {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, nan, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"NaN abscissa", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"all NaN", {nan, nan, nan}, {nan, nan, nan}, {1.0, 1.0, 1.0}, 2},
+      {"infinite ordinate", {0.0, 1.0, 2.0}, {1.0, inf, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1},
+  };
+  for (const Case& c : cases) {
+    PolyFit fit(c.x, c.y, c.sig, c.order);
+    EXPECT_FALSE(fit.get_bFitOK()) << c.what;
+    EXPECT_EQ(fit.get_chisq(), 0.0L) << c.what;
+    const std::size_t ma = c.order >= 0 ? static_cast<std::size_t>(c.order) + 1 : 0;
+    EXPECT_EQ(fit.get_covar().size(), ma * ma) << c.what;
+    EXPECT_EQ(fit.getPolyFitResult().getOrder(), c.order >= 0 ? c.order : -1) << c.what;
+  }
+  const std::vector<double> values = {1.0, 2.0, 3.0};
+  for (int last : {-1, -2, -100}) {  // last < first - 1 with first = 1, and the empty run last = 0
+    PolyFit grid(values.cbegin(), 1, last, 1);
+    EXPECT_FALSE(grid.get_bFitOK()) << last;
+  }
+  PolyFit empty_run(values.cbegin(), 1, 0, 0);
+  EXPECT_FALSE(empty_run.get_bFitOK());
+  PolyFit empty_range(values.cbegin(), qvmath::Range<int>(2, 2, false, false), 0);
+  EXPECT_FALSE(empty_range.get_bFitOK());
+}
+
+TEST(SVDPolyFitBadInput, FreshAndReusedFitsOfBadDataFailWithZeroCoefficients) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<double> x, y, sig;
+    int order;
+  };
+  const Case cases[] = {
+      {"no points", {}, {}, {}, 1},
+      {"negative order", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -1},
+      {"very negative order", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -9},
+      {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1},
+      {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {}, 1},
+      {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, nan, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"NaN abscissa", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"infinite abscissa", {0.0, inf, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
+      {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1},
+  };
+  for (const Case& c : cases) {
+    SVDPolyFit fresh(c.x, c.y, c.sig, c.order);
+    EXPECT_FALSE(fresh.get_bFitOK()) << c.what;
+    EXPECT_EQ(fresh.get_chisq(), 0.0L) << c.what;
+    for (double v : fit_test::coefficients_of(fresh)) EXPECT_EQ(v, 0.0) << c.what;
+    SVDPolyFit reused(fit_test::kX, fit_test::kY, 2);
+    const long double chi = reused.get_chisq();
+    reused.initialize(c.x, c.y, c.sig, c.order);
+    reused.fit();
+    EXPECT_FALSE(reused.get_bFitOK()) << c.what;
+    EXPECT_EQ(reused.get_chisq(), chi) << c.what;
+    for (double v : fit_test::coefficients_of(reused)) EXPECT_EQ(v, 0.0) << c.what;
+  }
+  SVDPolyFit empty;
+  empty.fit();
+  EXPECT_FALSE(empty.get_bFitOK());
+  EXPECT_EQ(empty.get_chisq(), 0.0L);
 }
 
 TEST(RobustLinearFitBadInput, RefusedInputZeroesTheResults) {
