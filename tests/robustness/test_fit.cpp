@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 #include "../fit/fit_test_support.h"
@@ -90,30 +89,37 @@ TEST(SVDPolyFitBadInput, RefusedDataReportFailureAndKeepThePreviousFit) {
   }
 }
 
+// Data both fits refuse on construction, unless svd_refuses is false: the SVD fit solves fewer points than
+// coefficients (and so a zero column) in the minimum-norm sense.
+struct FreshCase {
+  const char* what;
+  std::vector<double> x, y, sig;
+  int order;
+  bool svd_refuses;
+};
+
+const FreshCase kFreshRefused[] = {
+    {"no points", {}, {}, {}, 1, true},
+    {"no points, order 0", {}, {}, {}, 0, true},
+    {"fewer points than coefficients", {0.0, 1.0}, {0.0, 1.0}, {1.0, 1.0}, 2, false},
+    {"negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -1, true},
+    {"negative order, two points", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -1, true},
+    {"very negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -7, true},
+    {"very negative order, two points", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -9, true},
+    {"all x zero", {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1, false},
+    {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0}, 1, true},
+    {"no sig", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {}, 1, true},
+    {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, kNaN, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"NaN abscissa", {0.0, kNaN, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"all NaN", {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {1.0, 1.0, 1.0}, 2, true},
+    {"infinite ordinate", {0.0, 1.0, 2.0}, {1.0, kInf, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"infinite abscissa", {0.0, kInf, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1, true},
+};
+
 TEST(PolyFitBadInput, FreshFitsOfBadDataFailWithTheirZeroPolynomial) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* what;
-    std::vector<double> x, y, sig;
-    int order;
-  };
-  const Case cases[] = {
-      {"no points", {}, {}, {}, 1},
-      {"no points, order 0", {}, {}, {}, 0},
-      {"fewer points than coefficients", {0.0, 1.0}, {0.0, 1.0}, {1.0, 1.0}, 2},
-      {"negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -1},
-      {"very negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -7},
-      {"all x zero", {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1},
-      {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0}, 1},
-      {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, nan, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"NaN abscissa", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"all NaN", {nan, nan, nan}, {nan, nan, nan}, {1.0, 1.0, 1.0}, 2},
-      {"infinite ordinate", {0.0, 1.0, 2.0}, {1.0, inf, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1},
-  };
-  for (const Case& c : cases) {
+  for (const FreshCase& c : kFreshRefused) {
     PolyFit fit(c.x, c.y, c.sig, c.order);
     EXPECT_FALSE(fit.get_bFitOK()) << c.what;
     EXPECT_EQ(fit.get_chisq(), 0.0L) << c.what;
@@ -133,25 +139,8 @@ TEST(PolyFitBadInput, FreshFitsOfBadDataFailWithTheirZeroPolynomial) {
 }
 
 TEST(SVDPolyFitBadInput, FreshAndReusedFitsOfBadDataFailWithZeroCoefficients) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* what;
-    std::vector<double> x, y, sig;
-    int order;
-  };
-  const Case cases[] = {
-      {"no points", {}, {}, {}, 1},
-      {"negative order", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -1},
-      {"very negative order", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -9},
-      {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1},
-      {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {}, 1},
-      {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, nan, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"NaN abscissa", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"infinite abscissa", {0.0, inf, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1},
-  };
-  for (const Case& c : cases) {
+  for (const FreshCase& c : kFreshRefused) {
+    if (!c.svd_refuses) continue;
     SVDPolyFit fresh(c.x, c.y, c.sig, c.order);
     EXPECT_FALSE(fresh.get_bFitOK()) << c.what;
     EXPECT_EQ(fresh.get_chisq(), 0.0L) << c.what;
