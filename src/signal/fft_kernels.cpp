@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "linalg/simd_path.h"
 #include "signal/fft_butterflies.h"
 #include "signal/fft_engine.h"
 
@@ -49,11 +50,9 @@ bool fft_kernel_available(FftKernel k) {
     case FftKernel::avx2:
 #if QVMATH_FFT_AVX2
     {
-      // The processor's answer (which includes the system saving the wide registers) is read once.
-      static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-      }();
+      // The processor's answer (which includes the system saving the wide registers) is read once, by the
+      // probe the linear algebra's kernels are chosen by.
+      static const bool avx2 = qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
       return avx2;
     }
 #else

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "linalg/simd_path.h"
 #include "signal/grid_filters_detail.h"
 
 #ifdef __SSE2__
@@ -338,11 +339,9 @@ bool grid_kernel_available(GridKernel k) {
     case GridKernel::avx2:
 #if QVMATH_GRID_AVX2
     {
-      // The processor's answer (which includes the system saving the wide registers) is read once.
-      static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-      }();
+      // The processor's answer (which includes the system saving the wide registers) is read once, by the
+      // probe the linear algebra's kernels are chosen by.
+      static const bool avx2 = qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
       return avx2;
     }
 #else
