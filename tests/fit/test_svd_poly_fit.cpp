@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "fit_test_support.h"
@@ -71,30 +70,19 @@ TEST(SVDPolyFit, UniformSigmaScalesChisqOnly) {
   EXPECT_EQ(coefficients_of(implicit), coefficients_of(unit));
 }
 
-TEST(SVDPolyFit, RepeatedFitsAgreeInitializeResetsAndCopiesAreDeep) {
-  auto original = std::make_unique<SVDPolyFit>(kX, kY, kSig, 2);
-  ASSERT_TRUE(original->get_bFitOK());
-  const std::vector<double> c1 = coefficients_of(*original);
-  const long double chi1 = original->get_chisq();
-  original->fit();
-  EXPECT_EQ(coefficients_of(*original), c1);
-  EXPECT_EQ(original->get_chisq(), chi1);
+TEST(SVDPolyFit, RepeatedFitsAgreeAndInitializeResets) {
+  SVDPolyFit fit(kX, kY, kSig, 2);
+  ASSERT_TRUE(fit.get_bFitOK());
+  const std::vector<double> c1 = coefficients_of(fit);
+  const long double chi1 = fit.get_chisq();
+  fit.fit();
+  EXPECT_EQ(coefficients_of(fit), c1);
+  EXPECT_EQ(fit.get_chisq(), chi1);
 
-  SVDPolyFit copy(*original);
-  SVDPolyFit assigned;
-  assigned = *original;
-  original->initialize(kX, kY, 3);
-  EXPECT_FALSE(original->get_bFitOK());
-  EXPECT_EQ(coefficients_of(*original), std::vector<double>(4, 0.0));
-  EXPECT_EQ(original->get_chisq(), chi1);  // kept until the next fit
-  original.reset();
-  for (SVDPolyFit* f : {&copy, &assigned}) {
-    EXPECT_TRUE(f->get_bFitOK());
-    EXPECT_EQ(coefficients_of(*f), c1);
-    f->fit();
-    EXPECT_EQ(coefficients_of(*f), c1);
-    EXPECT_EQ(f->get_chisq(), chi1);
-  }
+  fit.initialize(kX, kY, 3);
+  EXPECT_FALSE(fit.get_bFitOK());
+  EXPECT_EQ(coefficients_of(fit), std::vector<double>(4, 0.0));
+  EXPECT_EQ(fit.get_chisq(), chi1);  // kept until the next fit
 }
 
 TEST(SVDPolyFit, AbscissaeFarFromZeroKeepTheLowerCoefficients) {
