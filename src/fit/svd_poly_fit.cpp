@@ -117,6 +117,19 @@ void householder_qr(double* a, std::size_t m, std::size_t n, double* b) {
   }
 }
 
+// The n singular values w[0..n) with those below kRelativeCutoff times the largest set to zero, so that the
+// back-substitution skips their directions.
+std::vector<long double> cut_off_singular_values(const long double* w, std::size_t n) {
+  std::vector<long double> kept(w, w + n);
+  double wmax = 0.0;
+  for (long double value : kept)
+    if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
+  const double threshold = wmax * kRelativeCutoff;
+  for (long double& value : kept)
+    if (static_cast<double>(value) < threshold) value = 0.0L;
+  return kept;
+}
+
 }  // namespace
 
 SVDPolyFit::SVDPolyFit() : bFitOK(false), ndata(0), ma(0), chisq(0.0) {}
@@ -196,13 +209,7 @@ void SVDPolyFit::fit() {
     svd.setup(r, ma, ma);
     if (svd.decompose() != 0) return;
     std::vector<long double> qtb(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cols));
-    std::vector<long double> w(svd.wPtr, svd.wPtr + cols);
-    double wmax = 0.0;
-    for (long double value : w)
-      if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
-    const double threshold = wmax * kRelativeCutoff;
-    for (long double& value : w)
-      if (static_cast<double>(value) < threshold) value = 0.0L;
+    std::vector<long double> w = cut_off_singular_values(svd.wPtr, cols);
     std::vector<long double> z(cols);
     svdksb(svd.aPtr, w.data(), svd.vPtr, ma, ma, qtb.data(), z.data());
     for (std::size_t j = 0; j < cols; ++j)
@@ -256,13 +263,7 @@ void SVDPolyFit::calculate_polynomial_coefficients() {
   const std::size_t rows = static_cast<std::size_t>(ndata);
   std::vector<long double> b(rows);
   for (std::size_t i = 0; i < rows; ++i) b[i] = y[i] / sig[i];
-  std::vector<long double> w(svd.wPtr, svd.wPtr + ma);
-  double wmax = 0.0;
-  for (long double value : w)
-    if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
-  const double threshold = wmax * kRelativeCutoff;
-  for (long double& value : w)
-    if (static_cast<double>(value) < threshold) value = 0.0L;
+  std::vector<long double> w = cut_off_singular_values(svd.wPtr, static_cast<std::size_t>(ma));
   svdksb(svd.aPtr, w.data(), svd.vPtr, ndata, ma, b.data(), polynomial.getCoefficientsPtr());
 }
 

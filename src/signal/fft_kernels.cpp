@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "linalg/simd_path.h"
 #include "signal/fft_butterflies.h"
 #include "signal/fft_engine.h"
 
@@ -47,18 +48,9 @@ bool fft_kernel_available(FftKernel k) {
     case FftKernel::scalar:
       return true;
     case FftKernel::avx2:
-#if QVMATH_FFT_AVX2
-    {
-      // The processor's answer (which includes the system saving the wide registers) is read once.
-      static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-      }();
-      return avx2;
-    }
-#else
-      return false;
-#endif
+      // Where the kernel is compiled, the processor's answer (which includes the system saving the wide
+      // registers) from the probe that chooses the linear algebra's kernels.
+      return QVMATH_FFT_AVX2 && qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
   }
   return false;
 }

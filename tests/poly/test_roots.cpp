@@ -284,20 +284,23 @@ TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial)
   }
 }
 
+// A random draw (coefficients constant first) on which Laguerre's iteration from 0 falls into a two-cycle
+// between about 0 and 88 that the fractional steps do not break; the true roots all lie near the unit circle.
+const double kTwoCycleDraw[] = {403.51610350996674,     -0.7151417537327632,  -0.028564085632005916,
+                                -0.0015603415039573334, -0.10913163209858963, -0.015839653626856146,
+                                0.2587533307889417,     0.004310599631507203, -0.3009692305297793,
+                                0.14139840497223952,    -58.613146042722164,  186.58817851023719,
+                                -0.02529350380348386,   0.006193236857738473, -0.11969094461239116,
+                                -1.0744222632119178,    -18.623483268103502,  -441.1716394077498};
+
 TEST(RootStages, LaguerreDeflationReportsARootThatDidNotConverge) {
-  // The two-cycle draw of LaguerreReportsTheIterationLimit: without polishing, its first root is the
-  // iteration's last iterate, and the flag says so; a well-behaved polynomial converges.
-  const double c[] = {403.51610350996674,     -0.7151417537327632,  -0.028564085632005916,
-                      -0.0015603415039573334, -0.10913163209858963, -0.015839653626856146,
-                      0.2587533307889417,     0.004310599631507203, -0.3009692305297793,
-                      0.14139840497223952,    -58.613146042722164,  186.58817851023719,
-                      -0.02529350380348386,   0.006193236857738473, -0.11969094461239116,
-                      -1.0744222632119178,    -18.623483268103502,  -441.1716394077498};
+  // The two-cycle draw: without polishing, its first root is the iteration's last iterate, and the flag says
+  // so; a well-behaved polynomial converges.
   const struct {
     std::vector<cd> a;
     bool converged;
   } cases[] = {
-      {std::vector<cd>(std::begin(c), std::end(c)), false},
+      {std::vector<cd>(std::begin(kTwoCycleDraw), std::end(kTwoCycleDraw)), false},
       {{{2.0, 0.0}, {-3.0, 0.0}, {1.0, 0.0}}, true},
   };
   for (const auto& k : cases) {
@@ -401,15 +404,8 @@ TEST(RootStages, LaguerreSolvesALineInTwoIterations) {
 }
 
 TEST(RootStages, LaguerreReportsTheIterationLimit) {
-  // A random draw on which the iteration from 0 falls into a two-cycle between about 0 and 88 that the
-  // fractional steps do not break (the true roots all lie near the unit circle).
-  const double c[] = {403.51610350996674,     -0.7151417537327632,  -0.028564085632005916,
-                      -0.0015603415039573334, -0.10913163209858963, -0.015839653626856146,
-                      0.2587533307889417,     0.004310599631507203, -0.3009692305297793,
-                      0.14139840497223952,    -58.613146042722164,  186.58817851023719,
-                      -0.02529350380348386,   0.006193236857738473, -0.11969094461239116,
-                      -1.0744222632119178,    -18.623483268103502,  -441.1716394077498};
-  const std::vector<cd> a(std::begin(c), std::end(c));
+  // The two-cycle draw: the iteration from 0 stops at the limit, and says so.
+  const std::vector<cd> a(std::begin(kTwoCycleDraw), std::end(kTwoCycleDraw));
   cd x(0.0, 0.0);
   int its = 0;
   EXPECT_FALSE(qvmath::detail::laguer(a, 17, x, its));
