@@ -53,7 +53,8 @@ TEST(TableReader, EveryHeaderNameFindsItsOwnColumn) {
     ASSERT_EQ(table.header, c.header);
     ASSERT_EQ(table.columns(), c.header.size());
     for (std::size_t i = 0; i < c.header.size(); ++i) {
-      EXPECT_EQ(qvtool::findColumn(table, c.header[i], &error), static_cast<long>(i)) << printable(c.header[i]);
+      EXPECT_EQ(qvtool::findColumn(table, c.header[i], &error), static_cast<long>(i))
+          << printable(c.header[i]);
     }
     for (const auto& a : c.also) EXPECT_EQ(qvtool::findColumn(table, a.first, &error), a.second) << a.first;
     EXPECT_EQ(qvtool::findColumn(table, "no such name", &error), -1);
