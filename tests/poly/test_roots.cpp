@@ -249,11 +249,12 @@ TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial)
     std::vector<long double> c;
     std::size_t zeros;  // zero leading terms
     std::vector<cd> expected;
+    bool ok = true;  // false where a root lies beyond the range of double
   };
   const double kDenormal = 4.9406564584124654e-324;
   const Case cases[] = {
       {{1.0, 1e-100, 0.0, 1.0, 0.0}, 1, {{-1.0, 0.0}, {0.5, -0.8660254037844386}, {0.5, 0.8660254037844386}}},
-      {{1.0, kDenormal, 0.0}, 1, {{-std::numeric_limits<double>::infinity(), 0.0}}},  // -1/denormal overflows
+      {{1.0, kDenormal, 0.0}, 1, {{-std::numeric_limits<double>::infinity(), 0.0}}, false},  // -1/denormal overflows
       {{kDenormal, 1.0, 0.0}, 1, {{-kDenormal, 0.0}}},
       {{-6.0, 11.0, -6.0, 1.0, 0.0, 0.0}, 2, {{1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}}},
       {{3.0, 1e-300, -1.0, 0.0, 2.5, 0.0, 0.0, 0.0},
@@ -267,7 +268,7 @@ TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial)
     SCOPED_TRACE(testing::PrintToString(std::vector<double>(c.c.begin(), c.c.end())));
     bool ok = false;
     const std::vector<cd> r = roots_of(c.c, ok);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(ok, c.ok);
     ASSERT_EQ(r.size(), c.expected.size() + c.zeros);
     for (std::size_t i = 0; i < r.size(); ++i) {
       if (i < c.expected.size()) {
