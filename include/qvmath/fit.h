@@ -32,7 +32,9 @@
 //   zero, poorly determined by the data, may differ by more in its own terms, where the unscaled result
 //   was the less accurate). The design is built column-major in double from a table of the powers that
 //   Polynomial::poly_base forms, and chi-square sums the points in order from the same powers: the same
-//   bits as point by point. On ill-conditioned data the coefficients are more accurate (NIST StRD, digits
+//   bits as point by point. These loops and the QR step run vector kernels chosen at run time for the
+//   machine's instruction set, each element with the same operations in the same order on every path: the
+//   same bits on every machine. On ill-conditioned data the coefficients are more accurate (NIST StRD, digits
 //   correct: Pontius 13.0, Wampler1-5 10.5/13.0/9.3/8.0/6.0, Filip 8.8, where the unscaled decomposition
 //   reached 4.9, 9.1/9.9/6.3/4.3/2.3 and 2.0).
 // - RobustLinearFit treats no point left (zeroBased false with one element) like empty input; with fewer

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fit_test_support.h"
+#include "linalg/simd_path.h"
 #include "svd_poly_fit_reference.h"
 
 using qvmath::PolyFit;
@@ -275,4 +276,43 @@ TEST(SVDPolyFit, ChisqEqualsThePointByPointSumBitForBit) {
     const double want = svd_poly_fit_reference::chisq(f.x, f.y, f.sig, coefficients_of(fit));
     EXPECT_EQ(static_cast<double>(fit.get_chisq()), want) << f.what;
   }
+}
+
+// The design, the QR step and chi-square run vector kernels chosen by instruction set; each element sees the
+// same operations in the same order on every path, so the fits agree bit for bit, scaled columns and
+// fewer points than coefficients included.
+TEST(SVDPolyFit, EveryInstructionSetGivesTheSameBits) {
+  using qvmath::detail::SimdPath;
+  std::vector<RandomFit> fits = random_fits();
+  RandomFit huge{"huge abscissae", {}, {}, {}, 3};
+  for (int i = 0; i < 50; ++i) {
+    huge.x.push_back(1e70 * (1.0 + 0.01 * i));
+    huge.y.push_back(static_cast<double>(i % 7));
+    huge.sig.push_back(1.0);
+  }
+  fits.push_back(huge);
+  fits.push_back({"fewer points", {0.5, 1.5, 2.0}, {1.0, -1.0, 2.0}, {1.0, 0.5, 2.0}, 5});
+  std::vector<std::vector<double>> first;
+  std::vector<double> first_chisq;
+  int paths = 0;
+  for (SimdPath path : {SimdPath::kGeneric, SimdPath::kAvx2, SimdPath::kAvx512}) {
+    if (!qvmath::detail::select_simd_path(path)) continue;
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+      const RandomFit& f = fits[k];
+      SVDPolyFit fit(f.x, f.y, f.sig, f.order);
+      const std::vector<double> c = coefficients_of(fit);
+      const double chi = static_cast<double>(fit.get_chisq());
+      if (paths == 0) {
+        EXPECT_TRUE(fit.get_bFitOK()) << f.what;
+        first.push_back(c);
+        first_chisq.push_back(chi);
+        continue;
+      }
+      EXPECT_EQ(c, first[k]) << f.what << " path " << static_cast<int>(path);
+      EXPECT_EQ(chi, first_chisq[k]) << f.what << " path " << static_cast<int>(path);
+    }
+    ++paths;
+  }
+  qvmath::detail::select_widest_simd_path();
+  EXPECT_GE(paths, 1);
 }
