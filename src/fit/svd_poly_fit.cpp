@@ -203,26 +203,11 @@ struct Kernels {
   constexpr Kernels kKernels_##NAME = {max_abs_##NAME, householder_qr_##NAME, design_##NAME,            \
                                        weighted_rhs_##NAME, chisq_##NAME};
 
-QVMATH_FIT_KERNELS(generic, )
-#if QVMATH_SIMD_X86
-QVMATH_FIT_KERNELS(avx2, __attribute__((target("avx2"))))
-QVMATH_FIT_KERNELS(avx512, __attribute__((target("avx512f"))))
-#endif
+QVMATH_SIMD_FOR_EACH_PATH(QVMATH_FIT_KERNELS)
 #undef QVMATH_FIT_KERNELS
 #undef QVMATH_FIT_INLINE
 
-const Kernels& kernels() {
-  switch (qvmath::detail::simd_path()) {
-#if QVMATH_SIMD_X86
-    case qvmath::detail::SimdPath::kAvx2:
-      return kKernels_avx2;
-    case qvmath::detail::SimdPath::kAvx512:
-      return kKernels_avx512;
-#endif
-    default:
-      return kKernels_generic;
-  }
-}
+const Kernels& kernels() { return QVMATH_SIMD_CHOOSE(kKernels_); }
 
 }  // namespace
 

@@ -224,35 +224,17 @@ QVMATH_LSQ_INLINE void eliminate_body(matrix_* A, int n, double* c, double* v_a,
 
 // The elimination compiled for each instruction set: the same operations on every element in the same order
 // (no fused multiply-adds), so the same bits on every path.
+using Eliminate = void (*)(matrix_*, int, double*, double*, double*, double*, double*);
+
 #define QVMATH_LSQ_KERNELS(NAME, ATTRIBUTE)                                                              \
   ATTRIBUTE void eliminate_##NAME(matrix_* A, int n, double* c, double* v_a, double* v_b, double* tails, \
                                   double* t) {                                                           \
     eliminate_body(A, n, c, v_a, v_b, tails, t);                                                         \
-  }
-QVMATH_LSQ_KERNELS(generic, )
-#if QVMATH_SIMD_X86
-QVMATH_LSQ_KERNELS(avx2, __attribute__((target("avx2"))))
-QVMATH_LSQ_KERNELS(avx512, __attribute__((target("avx512f"))))
-#endif
+  }                                                                                                      \
+  constexpr Eliminate kEliminate_##NAME = eliminate_##NAME;
+QVMATH_SIMD_FOR_EACH_PATH(QVMATH_LSQ_KERNELS)
 #undef QVMATH_LSQ_KERNELS
 #undef QVMATH_LSQ_INLINE
-
-struct Kernels {
-  void (*eliminate)(matrix_*, int, double*, double*, double*, double*, double*);
-};
-
-Kernels kernels() {
-  switch (qvmath::detail::simd_path()) {
-#if QVMATH_SIMD_X86
-    case qvmath::detail::SimdPath::kAvx2:
-      return {eliminate_avx2};
-    case qvmath::detail::SimdPath::kAvx512:
-      return {eliminate_avx512};
-#endif
-    default:
-      return {eliminate_generic};
-  }
-}
 
 }  // namespace
 
@@ -295,7 +277,7 @@ void lsq_householder(matrix_* A, vector_* b) {
   ScratchBuffer tails(nn);  // S_b of the current column, for columns b from it on
   ScratchBuffer t(nn);      // f v^T a_b of the current reflector
   for (int i = 0; i < m; ++i) c[static_cast<std::size_t>(i)] = b->data[i];
-  kernels().eliminate(A, n, c.data(), v_a.data(), v_b.data(), tails.data(), t.data());
+  QVMATH_SIMD_CHOOSE(kEliminate_)(A, n, c.data(), v_a.data(), v_b.data(), tails.data(), t.data());
 
   // Back substitution on the upper triangle of R, the sums running from the last unknown down.
   for (int w = n - 1; w >= 0; --w) {
