@@ -2,13 +2,19 @@
 #include <qvmath/fit.h>
 #include <qvmath/svd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "fit_test_support.h"
+#include "linalg/simd_path.h"
 #include "nist_strd_data.h"
+#include "svd_poly_fit_reference.h"
 
 using qvmath::PolyFit;
 using qvmath::Polynomial;
@@ -206,4 +212,110 @@ TEST(SVDPolyFit, WellConditionedDataKeepTheUnscaledDecompositionsResult) {
     expect_near_rel(coefficients_of(fit), before.coefficients, 1e-12, 0.0);
     EXPECT_NEAR(static_cast<double>(fit.get_chisq()), before.chisq, 1e-12 * before.chisq);
   }
+}
+
+namespace {
+
+// Random well-conditioned weighted problems: abscissae in [-1, 1] (or [0, 1]), smooth ordinates with noise,
+// standard deviations in [0.5, 2], orders 0..6, from just enough points to several thousand.
+struct RandomFit {
+  std::string what;
+  std::vector<double> x, y, sig;
+  int order;
+};
+
+std::vector<RandomFit> random_fits() {
+  std::vector<RandomFit> fits;
+  std::mt19937 gen(2024);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0), spread(0.5, 2.0);
+  const std::size_t sizes[] = {7, 12, 40, 257, 1000, 4099};
+  for (int order = 0; order <= 6; ++order) {
+    for (std::size_t n : sizes) {
+      RandomFit f{"order " + std::to_string(order) + " n " + std::to_string(n), {}, {}, {}, order};
+      const bool shifted = (n + static_cast<std::size_t>(order)) % 2 == 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double x = shifted ? 0.5 * (unit(gen) + 1.0) : unit(gen);
+        f.x.push_back(x);
+        f.y.push_back(std::cos(3.0 * x) + 0.5 * x + 0.05 * unit(gen));
+        f.sig.push_back(spread(gen));
+      }
+      fits.push_back(f);
+    }
+  }
+  return fits;
+}
+
+}  // namespace
+
+// The QR step before the decomposition and the column scaling change the order of operations. Both routes
+// are backward stable, so they differ by what the conditioning allows: within 1e-13 of the largest
+// coefficient, plus 1e-15 per unit of the design's condition number (2e-13 on well-conditioned designs),
+// and chi-square likewise relative to itself (an exact fit's tiny chi-square to the size of the data).
+TEST(SVDPolyFit, AgreesWithTheDecompositionOfTheWholeDesignWithinItsConditioning) {
+  for (const RandomFit& f : random_fits()) {
+    const svd_poly_fit_reference::Result ref = svd_poly_fit_reference::fit(f.x, f.y, f.sig, f.order);
+    ASSERT_TRUE(ref.ok) << f.what;
+    SVDPolyFit fit(f.x, f.y, f.sig, f.order);
+    ASSERT_TRUE(fit.get_bFitOK()) << f.what;
+    const std::vector<double> c = coefficients_of(fit);
+    const double tolerance = 1e-13 + 1e-15 * ref.condition;
+    double largest = 0.0;
+    for (double v : ref.coefficients) largest = std::max(largest, std::fabs(v));
+    for (int j = 0; j <= f.order; ++j)
+      EXPECT_NEAR(c[j], ref.coefficients[j], tolerance * largest) << f.what << " cond " << ref.condition;
+    double size = 0.0;
+    for (std::size_t i = 0; i < f.x.size(); ++i) size += (f.y[i] / f.sig[i]) * (f.y[i] / f.sig[i]);
+    EXPECT_NEAR(static_cast<double>(fit.get_chisq()), ref.chisq, tolerance * ref.chisq + 1e-20 * size)
+        << f.what;
+  }
+}
+
+// Chi-square is summed point by point from the fitted coefficients in blocks of points, with powers from a
+// table: only the layout differs from evaluating each point's basis, so the sum is the same bit for bit.
+TEST(SVDPolyFit, ChisqEqualsThePointByPointSumBitForBit) {
+  for (const RandomFit& f : random_fits()) {
+    SVDPolyFit fit(f.x, f.y, f.sig, f.order);
+    ASSERT_TRUE(fit.get_bFitOK()) << f.what;
+    const double want = svd_poly_fit_reference::chisq(f.x, f.y, f.sig, coefficients_of(fit));
+    EXPECT_EQ(static_cast<double>(fit.get_chisq()), want) << f.what;
+  }
+}
+
+// The design, the QR step and chi-square run vector kernels chosen by instruction set; each element sees the
+// same operations in the same order on every path, so the fits agree bit for bit, scaled columns and
+// fewer points than coefficients included.
+TEST(SVDPolyFit, EveryInstructionSetGivesTheSameBits) {
+  using qvmath::detail::SimdPath;
+  std::vector<RandomFit> fits = random_fits();
+  RandomFit huge{"huge abscissae", {}, {}, {}, 3};
+  for (int i = 0; i < 50; ++i) {
+    huge.x.push_back(1e70 * (1.0 + 0.01 * i));
+    huge.y.push_back(static_cast<double>(i % 7));
+    huge.sig.push_back(1.0);
+  }
+  fits.push_back(huge);
+  fits.push_back({"fewer points", {0.5, 1.5, 2.0}, {1.0, -1.0, 2.0}, {1.0, 0.5, 2.0}, 5});
+  std::vector<std::vector<double>> first;
+  std::vector<double> first_chisq;
+  int paths = 0;
+  for (SimdPath path : {SimdPath::kGeneric, SimdPath::kAvx2, SimdPath::kAvx512}) {
+    if (!qvmath::detail::select_simd_path(path)) continue;
+    for (std::size_t k = 0; k < fits.size(); ++k) {
+      const RandomFit& f = fits[k];
+      SVDPolyFit fit(f.x, f.y, f.sig, f.order);
+      const std::vector<double> c = coefficients_of(fit);
+      const double chi = static_cast<double>(fit.get_chisq());
+      if (paths == 0) {
+        EXPECT_TRUE(fit.get_bFitOK()) << f.what;
+        first.push_back(c);
+        first_chisq.push_back(chi);
+        continue;
+      }
+      EXPECT_EQ(c, first[k]) << f.what << " path " << static_cast<int>(path);
+      EXPECT_EQ(chi, first_chisq[k]) << f.what << " path " << static_cast<int>(path);
+    }
+    ++paths;
+  }
+  qvmath::detail::select_widest_simd_path();
+  EXPECT_GE(paths, 1);
 }

@@ -321,16 +321,22 @@ TEST(PolynomialRoots, AllZeroCoefficientsGiveZeroRoots) {
 TEST(PolynomialRoots, NonFiniteCompanionEntriesFinishWithTheRightCount) {
   // A leading coefficient of 1e-310 overflows the companion matrix to infinity, which once made balancing
   // loop forever; NaN and infinite coefficients make the QR iteration give up and Laguerre take over.
-  const std::vector<long double> cases[] = {
-      {1e10, 1.0, 1e-310},
-      {1.0, std::numeric_limits<double>::quiet_NaN(), 1.0},
-      {1.0, std::numeric_limits<double>::infinity(), 1.0},
-      {-1.0, 2.0, 0.5, 1e-320},
+  // The first and last polynomials have a root beyond the range of double (about -1e310 and -5e319): ok
+  // false. Non-finite coefficients give the documented (NaN, NaN) roots with ok true.
+  struct Case {
+    std::vector<long double> c;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{1e10, 1.0, 1e-310}, false},
+      {{1.0, std::numeric_limits<double>::quiet_NaN(), 1.0}, true},
+      {{1.0, std::numeric_limits<double>::infinity(), 1.0}, true},
+      {{-1.0, 2.0, 0.5, 1e-320}, false},
   };
   for (const auto& c : cases) {
-    bool ok = false;
-    EXPECT_EQ(Polynomial(c).Roots(ok).size() + 1, c.size());
-    EXPECT_TRUE(ok);
+    bool ok = !c.ok;
+    EXPECT_EQ(Polynomial(c.c).Roots(ok).size() + 1, c.c.size());
+    EXPECT_EQ(ok, c.ok);
   }
 }
 
