@@ -48,7 +48,8 @@ tsan-test: deps
 	      -R '^(threads\.|image\.Harris\.Threads)'
 
 # Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json;
-# FFTW's measured plans in a second process, run_fftw_measure.*) and prints the table of time ratios qvmath / peer. Each benchmark runs BENCH_REPETITIONS times in random
+# FFTW's measured plans in a second process, run_fftw_measure.*), prints the table of time ratios qvmath / peer
+# and writes it into docs/performance.md. Each benchmark runs BENCH_REPETITIONS times in random
 # order and the fastest repetition counts, so that load from elsewhere on the machine distorts neither side.
 BENCH_MIN_TIME ?= 0.05
 BENCH_REPETITIONS ?= 5
@@ -64,7 +65,7 @@ bench: deps
 	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
 	      --benchmark_out=$(BUILD)/bench/run_fftw_measure.json --benchmark_out_format=json \
 	      > $(BUILD)/bench/run_fftw_measure.log
-	python3 bench/report $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json
+	python3 bench/report --page docs/performance.md $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json
 
 docs: deps
 	@scripts/install-deps.sh doxygen

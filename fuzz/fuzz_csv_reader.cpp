@@ -1,7 +1,9 @@
 // The command-line tool's table reader on arbitrary text.
 // Invariants: a parsed table has one line number per row, increasing, and at least one row; every column it
-// names can be found again by its number; numeric columns are finite, equally long, and no longer than the
-// table; a number the reader accepts is finite and reads back the same from its shortest form.
+// names can be found again by its number, and by its name (its own column when the name is unique and not a
+// column number); numeric columns are finite, equally long, and no longer than the table; a number the
+// reader accepts is finite and reads back the same from its shortest form.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -36,8 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(k == static_cast<long>(c));
     chosen.push_back(k);
     if (c < table.header.size()) {
-      const long by_name = qvtool::findColumn(table, table.header[c], &error);
+      // A name selects its own column unless another column has the same name or it reads as a column
+      // number.
+      const std::string& name = table.header[c];
+      const long by_name = qvtool::findColumn(table, name, &error);
       FUZZ_CHECK(by_name >= 0 && static_cast<std::size_t>(by_name) < columns);
+      const bool unique = std::count(table.header.begin(), table.header.end(), name) == 1;
+      const std::size_t a = name.find_first_not_of(" \t\r");
+      const std::size_t b = name.find_last_not_of(" \t\r");
+      const bool number_like = a != std::string::npos && name.find_first_not_of("0123456789", a) > b;
+      if (unique && !number_like) FUZZ_CHECK(by_name == static_cast<long>(c));
     }
   }
   FUZZ_CHECK(qvtool::findColumn(table, std::to_string(columns + 1), &error) < 0 || !table.header.empty());

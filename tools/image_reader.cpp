@@ -43,6 +43,9 @@ bool read_png(const std::string& bytes, GreyImage* image, std::string* error) {
     return false;
   }
   png.format = PNG_FORMAT_GRAY;
+  // 16-bit samples without a gamma chunk are the file's grey values, like 8-bit ones: libpng would take
+  // them for linear light and brighten every mid-tone on the way to 8 bits.
+  png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   image->width = static_cast<long>(png.width);
   image->height = static_cast<long>(png.height);
   image->pixels.assign(PNG_IMAGE_SIZE(png), 0);

@@ -10,23 +10,26 @@
 // Exit status: 0 success, 1 a computation that failed, 2 bad usage or unreadable or malformed input.
 #include <qvmath/version.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 
+#include "text.h"
 #include "tool.h"
 
 namespace {
 
 constexpr const char* kCommands = "fit, interp, spectrum, roots, corners";
+// Messages quote fields and names from the user's files: at most this many bytes of them reach the terminal.
+constexpr std::size_t kMessageLimit = 400;
 
 int fail(int status, const std::string& message) {
-  std::cerr << "qvmath: " << message << '\n';
+  std::cerr << "qvmath: " << qvtool::printableShort(message, kMessageLimit) << '\n';
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace qvtool;
   CLI::App app{
       "qvmath " QVMATH_VERSION_STRING
@@ -80,4 +83,20 @@ int main(int argc, char** argv) {
     return fail(kExitFailed, "out of memory");
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = run(argc, argv);
+  // Results that did not reach their file (a full disk, a closed pipe) are not a success.
+  errno = 0;
+  std::cout.flush();
+  if (!std::cout) {
+    const int err = errno;
+    fail(qvtool::kExitUsage, std::string("standard output: cannot write") +
+                                 (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
+    return status == qvtool::kExitOk ? qvtool::kExitUsage : status;
+  }
+  return status;
 }

@@ -56,32 +56,117 @@ struct Peak {
   double magnitude;
 };
 
-// Neighbours below this fraction of the peak are rounding noise (a tone on a bin of the rectangular window):
-// their logarithms would carry no information, so the parabola goes through the magnitudes themselves.
-constexpr double kNoiseNeighbour = 1e-9;
+// The window's transform W(u) = sum_i w_i exp(-2 pi i u i / bins), at u transform bins from its centre:
+// the shape every tone leaves in the spectrum. The phase factor turns by a fixed rotation from sample to
+// sample and is computed afresh every kResync samples, so that rounding does not build up along a long
+// window.
+constexpr long kResync = 1024;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
 
-// A peak at bin k refined by the parabola through the logarithms of its magnitude and its neighbours' (a
-// Gaussian through the three bins): offset within half a bin, magnitude at the vertex.
-Peak refine(const std::vector<double>& a, long k, double binWidth) {
+std::complex<double> window_transform(const std::vector<double>& w, double u, long bins) {
+  const double step = -kTwoPi * u / static_cast<double>(bins);
+  const std::complex<double> turn = std::polar(1.0, step);
+  std::complex<double> sum = 0.0, phase = 1.0;
+  const long n = static_cast<long>(w.size());
+  for (long i = 0; i < n; ++i) {
+    if (i % kResync == 0) phase = std::polar(1.0, step * static_cast<double>(i));
+    sum += w[i] * phase;
+    phase *= turn;
+  }
+  return sum;
+}
+
+// |W(u)| for u in [0, 1], from Chebyshev interpolants of the real and imaginary parts of W through
+// kChebyshevNodes values. Both parts are sums of cosines and sines of at most one cycle per bin, so this
+// many nodes leave an error below 1e-18 of W(0): the refinement of any number of peaks then costs
+// kChebyshevNodes passes over the window, not a few dozen passes for each peak.
+constexpr int kChebyshevNodes = 24;
+
+class WindowResponse {
+ public:
+  WindowResponse(const std::vector<double>& w, long bins) : re_(kChebyshevNodes), im_(kChebyshevNodes) {
+    std::vector<std::complex<double>> f(kChebyshevNodes);
+    for (int j = 0; j < kChebyshevNodes; ++j) {
+      const double t = std::cos(kPi * (j + 0.5) / kChebyshevNodes);
+      f[j] = window_transform(w, 0.5 * (t + 1.0), bins);
+    }
+    for (int k = 0; k < kChebyshevNodes; ++k) {
+      std::complex<double> c = 0.0;
+      for (int j = 0; j < kChebyshevNodes; ++j) c += f[j] * std::cos(kPi * k * (j + 0.5) / kChebyshevNodes);
+      c *= 2.0 / kChebyshevNodes;
+      re_[k] = c.real();
+      im_[k] = c.imag();
+    }
+  }
+
+  double operator()(double u) const {
+    return std::hypot(clenshaw(re_, 2.0 * u - 1.0), clenshaw(im_, 2.0 * u - 1.0));
+  }
+
+ private:
+  // Clenshaw's recurrence for a Chebyshev series (C. W. Clenshaw, Math. Tables Aids Comput. 9, 1955).
+  static double clenshaw(const std::vector<double>& c, double t) {
+    double b1 = 0.0, b2 = 0.0;
+    for (std::size_t k = c.size() - 1; k >= 1; --k) {
+      const double b = 2.0 * t * b1 - b2 + c[k];
+      b2 = b1;
+      b1 = b;
+    }
+    return t * b1 - b2 + 0.5 * c[0];
+  }
+
+  std::vector<double> re_, im_;
+};
+
+// A peak at bin k refined with the window's own response: a tone at bin k + s d (d in [0, 1/2], s the side of
+// the larger neighbour) gives the neighbour a share |W(1 - d)| / |W(d)| of the peak bin, which rises from
+// |W(1)| / |W(0)| at d = 0 to 1 at d = 1/2 for every window whose main lobe reaches past one bin. d solves
+// that ratio (the Illinois form of regula falsi: Dowell and Jarratt, BIT 11, 1971), and the tone's amplitude
+// is 2 |X_k| / |W(d)|, in place of the bin's 2 |X_k| / W(0). Exact for a lone tone, whatever the window;
+// neighbouring tones and the mirror image at the negative frequency move it by their leakage into the three
+// bins.
+constexpr int kRefineSteps = 60;
+constexpr double kRefineTolerance = 1e-12;
+
+Peak refine(const std::vector<double>& a, long k, double binWidth, const WindowResponse& response,
+            long bins) {
   Peak p{k, k * binWidth, a[k]};
   const long last = static_cast<long>(a.size()) - 1;
-  if (k <= 0 || k >= last || !(a[k] > 0.0)) return p;
-  if (!(a[k - 1] > kNoiseNeighbour * a[k]) || !(a[k + 1] > kNoiseNeighbour * a[k])) {
-    const double den = a[k - 1] - 2.0 * a[k] + a[k + 1];
-    const double d = den < 0.0 ? 0.5 * (a[k - 1] - a[k + 1]) / den : 0.0;
-    if (std::fabs(d) <= 0.5) {
-      p.frequency = (k + d) * binWidth;
-      p.magnitude = a[k] - 0.25 * (a[k - 1] - a[k + 1]) * d;
+  // Bin 0 and the bin at half the rate hold a real value: no tone between bins is seen there.
+  const bool top_is_real = bins % 2 == 0 && k == last;
+  if (k <= 0 || k >= last || top_is_real || !(a[k] > 0.0)) return p;
+  const int side = a[k + 1] >= a[k - 1] ? 1 : -1;
+  const double ratio = std::min(1.0, a[k + side] / a[k]);
+  auto excess = [&](double d) { return response(1.0 - d) - ratio * response(d); };
+  double lo = 0.0, hi = 0.5;
+  double f_lo = excess(lo), f_hi = excess(hi);
+  // d stays 0 when the neighbour is no larger than a tone on the bin leaves it.
+  double d = 0.0;
+  if (f_lo < 0.0 && !(f_hi > 0.0)) {
+    d = 0.5;
+  } else if (f_lo < 0.0) {
+    int replaced = 0;  // the end the last step moved (-1 lo, 1 hi); moving it again halves the other's value
+    for (int step = 0; step < kRefineSteps && hi - lo > kRefineTolerance; ++step) {
+      d = (lo * f_hi - hi * f_lo) / (f_hi - f_lo);
+      if (!(d > lo && d < hi)) d = 0.5 * (lo + hi);
+      const double f = excess(d);
+      if (f == 0.0) break;
+      if (f < 0.0) {
+        lo = d, f_lo = f;
+        if (replaced == -1) f_hi *= 0.5;
+        replaced = -1;
+      } else {
+        hi = d, f_hi = f;
+        if (replaced == 1) f_lo *= 0.5;
+        replaced = 1;
+      }
     }
-    return p;
   }
-  const double l = std::log(a[k - 1]), c = std::log(a[k]), r = std::log(a[k + 1]);
-  const double den = l - 2.0 * c + r;
-  if (!(den < 0.0)) return p;
-  const double d = 0.5 * (l - r) / den;
-  if (!(std::fabs(d) <= 0.5)) return p;
-  p.frequency = (k + d) * binWidth;
-  p.magnitude = std::exp(c - 0.25 * (l - r) * d);
+  const double at_d = response(d);
+  if (!(at_d > 0.0)) return p;
+  p.frequency = (static_cast<double>(k) + side * d) * binWidth;
+  p.magnitude = a[k] * response(0.0) / at_d;
   return p;
 }
 
@@ -145,6 +230,7 @@ int run(const SpectrumArgs& a) {
   }
   std::stable_sort(maxima.begin(), maxima.end(), [&](long i, long j) { return amp[i] > amp[j]; });
   const long separation = window->lobe * factor;
+  const WindowResponse response(w, bins);
   std::vector<Peak> peaks;
   std::vector<long> taken;
   bool have_dominant = false;
@@ -154,7 +240,7 @@ int run(const SpectrumArgs& a) {
     for (long t : taken) clear = clear && std::labs(k - t) >= separation;
     if (!clear) continue;
     taken.push_back(k);
-    const Peak p = refine(amp, k, binWidth);
+    const Peak p = refine(amp, k, binWidth, response, bins);
     if (!have_dominant && k > 0) {
       dominant = p;
       have_dominant = true;

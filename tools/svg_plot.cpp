@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <utility>
+
+#include "text.h"
 
 namespace qvtool {
 namespace {
@@ -15,6 +18,14 @@ constexpr double kLeft = 78, kRight = 24, kTop = 40, kBottom = 52;
 constexpr double kPad = 0.04;
 // The longest side of a drawn image, in SVG units.
 constexpr double kImageSide = 640;
+// Drawing resolution of large series, in SVG units. A curve keeps, of its consecutive points within one
+// column of width kColumn, the first, the lowest, the highest and the last; of more than kManyDots dots (3.2
+// units wide) that land on one square cell of side kCell, only the first is drawn. Neither shows at these
+// sizes, and they keep the picture of a long file to a size a browser opens at once.
+constexpr double kColumn = 0.5;
+constexpr double kCell = 1.0;
+// Beyond this many dots they are drawn smaller, and only one per cell.
+constexpr std::size_t kManyDots = 400;
 
 std::string num(double v) {
   char buf[32];
@@ -33,7 +44,7 @@ std::string label_number(double v) {
 
 std::string escape(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (char c : printable(text)) {
     if (c == '<') {
       out += "&lt;";
     } else if (c == '>') {
@@ -179,9 +190,35 @@ std::string XYPlot::svg() const {
     const std::size_t n = std::min(s.x.size(), s.y.size());
     if (s.kind == Series::Curve) {
       std::string points;
+      auto add = [&](std::size_t k) {
+        points += (points.empty() ? "" : " ") + num(px(s.x[k])) + "," + num(py(s.y[k]));
+      };
+      // The points of the current column: its first, lowest, highest and last, in the curve's order.
+      std::size_t first = 0, low = 0, high = 0, last = 0;
+      double column = NAN;
+      auto flush = [&]() {
+        if (std::isnan(column)) return;
+        std::size_t keep[] = {first, low, high, last};
+        std::sort(std::begin(keep), std::end(keep));
+        for (std::size_t j = 0; j < 4; ++j) {
+          if (j == 0 || keep[j] != keep[j - 1]) add(keep[j]);
+        }
+        column = NAN;
+      };
       for (std::size_t i = 0; i <= n; ++i) {
         const bool good = i < n && std::isfinite(s.x[i]) && std::isfinite(s.y[i]);
-        if (good) points += (points.empty() ? "" : " ") + num(px(s.x[i])) + "," + num(py(s.y[i]));
+        if (good) {
+          const double c = std::floor(px(s.x[i]) / kColumn);
+          if (c != column) {
+            flush();
+            column = c;
+            first = low = high = i;
+          }
+          if (s.y[i] < s.y[low]) low = i;
+          if (s.y[i] > s.y[high]) high = i;
+          last = i;
+        }
+        if (!good || i == n) flush();
         if ((!good || i == n) && !points.empty()) {
           out += "<polyline fill=\"none\" stroke=\"" + std::string(s.color) +
                  "\" stroke-width=\"1.6\" points=\"" + points + "\"/>\n";
@@ -189,9 +226,14 @@ std::string XYPlot::svg() const {
         }
       }
     } else {
-      const double r = s.kind == Series::Dots ? (n > 400 ? 1.6 : 3.0) : 5.0;
+      const bool many = s.kind == Series::Dots && n > kManyDots;
+      const double r = s.kind == Series::Dots ? (many ? 1.6 : 3.0) : 5.0;
+      std::set<std::pair<double, double>> drawn;
       for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+        if (many && !drawn.emplace(std::floor(px(s.x[i]) / kCell), std::floor(py(s.y[i]) / kCell)).second) {
+          continue;
+        }
         out += "<circle cx=\"" + num(px(s.x[i])) + "\" cy=\"" + num(py(s.y[i])) + "\" r=\"" + num(r) +
                "\" fill=\"" + (s.kind == Series::Dots ? std::string(s.color) : std::string("none")) +
                "\" stroke=\"" + s.color + "\" stroke-width=\"1.5\"/>\n";

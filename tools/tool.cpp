@@ -11,6 +11,8 @@
 #include <iostream>
 #include <iterator>
 
+#include "text.h"
+
 namespace qvtool {
 
 Format CommonOptions::parsed() const {
@@ -79,8 +81,8 @@ std::vector<std::vector<double>> readColumns(const Table& table, const std::vect
     throw Failure{kExitUsage, error + " (--skip-bad drops such rows)"};
   }
   if (skipped > 0) {
-    std::cerr << "qvmath: " << table.source << ": skipped " << skipped << (skipped == 1 ? " row" : " rows")
-              << " with a missing, empty or non-finite field\n";
+    std::cerr << "qvmath: " << printable(table.source) << ": skipped " << skipped
+              << (skipped == 1 ? " row" : " rows") << " with a missing, empty or non-finite field\n";
   }
   if (out.empty() || out[0].empty()) throw Failure{kExitUsage, table.source + ": no usable data rows"};
   return out;

@@ -25,12 +25,19 @@
 // - SVDPolyFit divides each column of the weighted design by the power of two nearest its norm before the
 //   decomposition (exact: no rounding), so its singular values and the relative cut-off do not depend on
 //   the units of x; with at least as many points as coefficients it reduces the design by Householder QR
-//   first and decomposes the small triangular factor. On well-conditioned data the coefficients agree with
-//   the unscaled decomposition of the whole design to 1e-13 relative to the largest coefficient and
-//   chi-square to 1e-13 (a coefficient near zero, poorly determined by the data, may differ by more in
-//   its own terms, where the unscaled result was the less accurate); on ill-conditioned data they are
-//   more accurate (NIST StRD, digits correct: Pontius 13.0, Wampler1-5 10.5/13.0/9.3/8.0/6.0, Filip 8.8,
-//   where the unscaled decomposition reached 4.9, 9.1/9.9/6.3/4.3/2.3 and 2.0).
+//   first and decomposes the small triangular factor. That changes the order of operations: the
+//   coefficients agree with the unscaled decomposition of the whole design within 1e-13 of the largest
+//   coefficient plus 1e-15 per unit of the weighted design's condition number (2e-13 on well-conditioned
+//   designs, condition up to 100), and chi-square within the same fraction of itself (a coefficient near
+//   zero, poorly determined by the data, may differ by more in its own terms, where the unscaled result
+//   was the less accurate). The design is built column-major in double from a table of the powers that
+//   Polynomial::poly_base forms, and chi-square sums the points in order from the same powers: the same
+//   bits as point by point. These loops and the QR step run vector kernels chosen at run time for the
+//   machine's instruction set, each element with the same operations in the same order on every path: the
+//   same bits on every machine. On ill-conditioned data the coefficients are more accurate (NIST StRD, digits
+//   correct: Pontius 13.0, Wampler1-5 10.5/13.0/9.3/8.0/6.0, Filip 8.8, where the unscaled decomposition
+//   reached 4.9, 9.1/9.9/6.3/4.3/2.3 and 2.0; the well-conditioned
+//   Norris line 12.8 against 13.1).
 // - RobustLinearFit treats no point left (zeroBased false with one element) like empty input; with fewer
 //   than two distinct abscissae it returns the horizontal line through the median of y (slope 0), and so it
 //   does when no slope is representable (abscissae spread over less than about 1e-300).

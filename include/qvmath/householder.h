@@ -5,7 +5,9 @@
 // without forming them: O(m n) memory and O(m n^2) time for m equations in n unknowns. Each column costs one
 // pass over the rows: the update pass of one reflector also gathers the sums v^T a the next one needs,
 // which that one completes with its first row's term. Sums ordered so agree with sums in ascending rows
-// within 1e-12 relative on well-conditioned systems.
+// within 1e-12 relative on well-conditioned systems. The passes run in vector kernels chosen at run time for
+// the machine's instruction set, each element with the same operations in the same order on every path: the
+// same bits on every machine.
 //
 // Choices made here:
 // - lsq_householder leaves a system with fewer equations than unknowns (or no unknowns) untouched, apart

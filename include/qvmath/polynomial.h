@@ -94,14 +94,15 @@ class QVMATH_EXPORT Polynomial {
 
   /// All `order` complex roots, sorted by ascending real part. Found as the eigenvalues of the balanced
   /// companion matrix by Hessenberg QR; when that fails, Laguerre's method with deflation and polishing
-  /// supplies them. ok is true on return, except for the empty polynomial (no roots, ok false). A nonzero
+  /// supplies them. ok is true on return, except for the empty polynomial (no roots), a Laguerre search in
+  /// which a root did not converge or is not finite, and a root beyond the range of double. A nonzero
   /// constant has no roots and ok true.
   /// A zero leading coefficient sends the search down the Laguerre path with the stored order: the true roots
   /// come first, sorted, followed by one (NaN, NaN) per zero leading coefficient (no root exists there).
   /// Laguerre roots are good to about 1e-13 relative; on badly scaled polynomials of high degree the
   /// iteration can stall. A polynomial with a coefficient beyond 2^500 times its leading one (a tiny leading
   /// coefficient, whose companion matrix would overflow) is solved in the variable x / 2^k that balances it,
-  /// an exact scaling; a root beyond the range of double then comes out infinite. A NaN or infinite
+  /// an exact scaling; a root beyond the range of double then comes out infinite, with ok false. A NaN or infinite
   /// coefficient gives `order` roots (NaN, NaN), ok true.
   std::vector<std::complex<long double>> Roots(bool& ok);
   /// The real parts, in the order of Roots, of the roots whose imaginary part is below 2^-52 in magnitude; a

@@ -135,6 +135,7 @@ void register_fft(py::module_& m) {
   m.def(
       "fft", [](py::handle a, py::handle n) { return complex_transform(a, n, false); }, py::arg("a"),
       py::arg("n") = py::none(),
+      "fft(a, n=None)\n--\n\n"
       R"doc(Discrete Fourier transform of a 1-D array (real or complex), as numpy.fft.fft(a, n).
 
 X_k = sum_j a_j exp(-2 pi i jk/n), unscaled. n (default len(a)) crops a or pads it with zeros; any
@@ -144,16 +145,19 @@ dimensions or n < 1.)doc");
   m.def(
       "ifft", [](py::handle a, py::handle n) { return complex_transform(a, n, true); }, py::arg("a"),
       py::arg("n") = py::none(),
+      "ifft(a, n=None)\n--\n\n"
       R"doc(Inverse discrete Fourier transform, as numpy.fft.ifft(a, n): (1/n) sum_k a_k exp(+2 pi i jk/n).
 
 n (default len(a)) crops or zero-pads a. Returns complex128. Raises as fft does.)doc");
   m.def("rfft", &rfft, py::arg("a"), py::arg("n") = py::none(),
+        "rfft(a, n=None)\n--\n\n"
         R"doc(Half spectrum of real input, as numpy.fft.rfft(a, n): bins 0 .. n // 2 of fft(a, n).
 
 Runs on a qvmath.RealFFTPlan (C++): bin 0 and, for even n, bin n/2 have an imaginary part of
 exactly 0. n (default len(a)) crops or zero-pads a. Raises TypeError for complex or non-numeric
 input, ValueError for another number of dimensions or n < 1.)doc");
   m.def("irfft", &irfft, py::arg("a"), py::arg("n") = py::none(),
+        "irfft(a, n=None)\n--\n\n"
         R"doc(The n real samples of a half spectrum, as numpy.fft.irfft(a, n) (scaled by 1/n).
 
 n defaults to 2 * (len(a) - 1); bins beyond n // 2 are ignored and missing ones count as 0. The
@@ -162,6 +166,7 @@ fewer than 2 bins without n) and another number of dimensions.)doc");
   m.def(
       "fftfreq", [](py::handle n, py::handle d) { return frequencies(n, d, false); }, py::arg("n"),
       py::arg("d") = 1.0,
+      "fftfreq(n, d=1.0)\n--\n\n"
       R"doc(Frequencies of the n bins of fft, as numpy.fft.fftfreq(n, d): [0, 1, ..., -1] / (n d).
 
 d is the sample spacing (1 / sample rate). Raises TypeError for a non-integer n, ValueError for
@@ -169,6 +174,7 @@ n < 1, d = 0 or a non-finite d.)doc");
   m.def(
       "rfftfreq", [](py::handle n, py::handle d) { return frequencies(n, d, true); }, py::arg("n"),
       py::arg("d") = 1.0,
+      "rfftfreq(n, d=1.0)\n--\n\n"
       R"doc(Frequencies of the n // 2 + 1 bins of rfft, as numpy.fft.rfftfreq(n, d): [0, 1, ..., n // 2] / (n d).
 
 Raises as fftfreq does.)doc");

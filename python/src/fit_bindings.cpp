@@ -184,6 +184,7 @@ void register_fit(py::module_& m) {
 
   m.def("polyfit", &polyfit, py::arg("x"), py::arg("y"), py::arg("order"), py::arg("sigma") = py::none(),
         py::arg("method") = "normal",
+        "polyfit(x, y, order, sigma=None, method='normal')\n--\n\n"
         R"doc(Weighted least-squares polynomial fit of the given order to the points (x, y).
 
 Minimises sum(((y - p(x)) / sigma)**2) (sigma = 1 when None). method='normal' solves the normal
@@ -200,6 +201,7 @@ data, an order below 0 or above 1000, sigma not positive, fewer points than coef
 unknown method.)doc");
 
   m.def("lad_line", &lad_line, py::arg("x"), py::arg("y"),
+        "lad_line(x, y)\n--\n\n"
         R"doc(Straight line y = intercept + slope * x by least absolute deviation.
 
 Minimises sum(|y - intercept - slope * x|), so single outliers hardly move the line. The slope is
@@ -209,6 +211,7 @@ distinct x it returns the horizontal line through the median of y.
 Returns (intercept, slope). Raises ValueError for no points, lengths that differ or non-finite data.)doc");
 
   m.def("roots", &roots, py::arg("coef"),
+        "roots(coef)\n--\n\n"
         R"doc(Complex roots of the polynomial coef[0] + coef[1] x + ... + coef[n] x**n.
 
 Coefficients are constant first (numpy.roots takes the highest power first). Zero coefficients of
@@ -232,12 +235,15 @@ Equals scipy.interpolate.CubicSpline(x, y, bc_type='natural') to rounding inside
 Raises ValueError for fewer than two points, lengths that differ, x not strictly increasing or
 non-finite data.)doc")
       .def(py::init<py::handle, py::handle>(), py::arg("x"), py::arg("y"),
+           "__init__(self, x, y)\n--\n\n"
            "Natural cubic spline through (x, y); see the class documentation.")
       .def(
           "__call__", [](Spline& s, py::handle at) { return s.evaluate(at, false); }, py::arg("x"),
+          "__call__(self, x)\n--\n\n"
           "Spline value at x (scalar or array); 0 outside [x[0], x[-1]].")
       .def(
           "derivative", [](Spline& s, py::handle at) { return s.evaluate(at, true); }, py::arg("x"),
+          "derivative(self, x)\n--\n\n"
           "First derivative at x (scalar or array) by finite differences with step 1e-6; 0 outside the "
           "range.")
       .def_property_readonly("x", &Spline::x, "The reference abscissae (a copy).")

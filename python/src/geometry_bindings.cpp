@@ -80,6 +80,7 @@ py::array_t<double> rotation_between(py::handle from_obj, py::handle to_obj) {
 
 void register_geometry(py::module_& m) {
   m.def("fit_plane", &fit_plane, py::arg("points"),
+        "fit_plane(points)\n--\n\n"
         R"doc(Plane through 3D points by their smallest principal component.
 
 points is (n, 3) with n >= 3. Returns (centroid, normal): the mean point and the unit normal, the
@@ -91,12 +92,14 @@ Collinear points give one of the planes through their line.
 Raises ValueError for another shape, fewer than 3 points or non-finite coordinates.)doc");
 
   m.def("rotation_rpy", &rotation_rpy, py::arg("roll"), py::arg("pitch"), py::arg("yaw"),
+        "rotation_rpy(roll, pitch, yaw)\n--\n\n"
         R"doc(Rotation matrix Rz(yaw) @ Ry(pitch) @ Rx(roll) (radians), acting on column vectors.
 
 Equals scipy.spatial.transform.Rotation.from_euler('xyz', [roll, pitch, yaw]).as_matrix().
 Raises TypeError for non-numbers and ValueError for non-finite angles.)doc");
 
   m.def("rpy_angles", &rpy_angles, py::arg("R"),
+        "rpy_angles(R)\n--\n\n"
         R"doc(Angles (roll, pitch, yaw) with rotation_rpy(roll, pitch, yaw) = R for a rotation matrix R.
 
 yaw and roll in [-pi, pi], pitch in [-pi/2, pi/2]; at pitch = +-pi/2 only their difference or sum
@@ -104,12 +107,14 @@ is determined, and the angles returned still rebuild R. Raises ValueError unless
 3 x 3 array.)doc");
 
   m.def("rotation_axis_angle", &rotation_axis_angle, py::arg("axis"), py::arg("angle"),
+        "rotation_axis_angle(axis, angle)\n--\n\n"
         R"doc(Rotation matrix by angle (radians, right-handed) about axis (normalised; need not be unit).
 
 Equals scipy.spatial.transform.Rotation.from_rotvec(angle * axis / |axis|).as_matrix().
 Raises ValueError for an axis that is not 3 finite numbers or is zero, or a non-finite angle.)doc");
 
   m.def("rotation_between", &rotation_between, py::arg("a"), py::arg("b"),
+        "rotation_between(a, b)\n--\n\n"
         R"doc(Rotation matrix turning the direction of a into that of b, about the axis a x b.
 
 Parallel or zero vectors give the identity; antiparallel ones a half turn about an axis

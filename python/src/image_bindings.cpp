@@ -105,6 +105,7 @@ py::array_t<double> saddle_points(py::handle image_obj) {
 
 void register_image(py::module_& m) {
   m.def("saddle_points", &saddle_points, py::arg("image"),
+        "saddle_points(image)\n--\n\n"
         R"doc(Every checkerboard corner (saddle point) of a grey image, to sub-pixel precision.
 
 image is 2-D (rows first): uint8, or float / int grey values on the 0..255 scale (rounded to the
@@ -118,6 +119,7 @@ where the board meets its background are not reported. An image without corners 
 Raises TypeError for a non-numeric image and ValueError unless it is a non-empty, finite 2-D array.)doc");
 
   m.def("distance_map", &distance_map, py::arg("mask"),
+        "distance_map(mask)\n--\n\n"
         R"doc(Chamfer distance, in pixels, from every pixel to the nearest True pixel of a 2-D mask.
 
 The 5-7-11 chamfer transform (C++ distMap): steps of 1 along a row or column, 1.4 diagonally and

@@ -160,6 +160,7 @@ py::tuple eigh(py::handle a_obj) {
 
 void register_linalg(py::module_& m) {
   m.def("svd", &svd, py::arg("a"),
+        "svd(a)\n--\n\n"
         R"doc(Thin singular value decomposition a = u @ diag(s) @ vt.
 
 a is (m, n); with k = min(m, n), u is (m, k) with orthonormal columns, s the k singular values in
@@ -171,6 +172,7 @@ Raises ValueError for an empty or non-finite matrix and numpy.linalg.LinAlgError
 when the iteration does not converge.)doc");
 
   m.def("lstsq", &lstsq, py::arg("a"), py::arg("b"),
+        "lstsq(a, b)\n--\n\n"
         R"doc(Least-squares solution x of a @ x ~ b by Householder reflections.
 
 a is (m, n) with m >= n and full column rank; b is (m,) or (m, k), and x is (n,) or (n, k): the
@@ -179,6 +181,7 @@ non-finite data, and numpy.linalg.LinAlgError when a is rank deficient (a soluti
 finite).)doc");
 
   m.def("eigh", &eigh, py::arg("a"),
+        "eigh(a)\n--\n\n"
         R"doc(Eigenvalues and eigenvectors of a real symmetric matrix of order 1 to 4.
 
 Returns (w, v): w ascending, v with the unit eigenvector of w[i] in column i, as numpy.linalg.eigh

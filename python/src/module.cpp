@@ -8,6 +8,11 @@ PYBIND11_MODULE(_qvmath, m) {
       "Numerical routines of the qvmath C++ library on numpy arrays: the same digits as a C++ host that\n"
       "links libqvmath. Arrays are float64 (complex128 for spectra); coefficients are constant first.";
   m.attr("__version__") = QVMATH_VERSION_STRING;
+  // Each docstring opens with its Python signature (name(args), a line "--" and a blank line), which
+  // Python turns into __text_signature__: help() and inspect.signature show the argument names and
+  // defaults instead of the C++ parameter types.
+  pybind11::options options;
+  options.disable_function_signatures();
   qvmath_python::register_fit(m);
   qvmath_python::register_linalg(m);
   qvmath_python::register_signal(m);

@@ -238,7 +238,13 @@ BfgsResult minimize_bfgs(py::object fun, py::object grad, py::handle x0_obj, py:
   const std::vector<double> x0 = to_vector(real_array(x0_obj, "x0", 1, true));
   if (x0.empty()) value_error("x0 is empty");
   if (x0.size() > (1u << 20)) value_error("x0 is too long");
+  // The search runs in float: a start beyond its range would begin at infinity.
+  for (double v : x0)
+    if (std::fabs(v) > std::numeric_limits<float>::max())
+      value_error("x0 must lie within the single-precision range (|x| <= 3.4e38)");
   const double gtol = tolerance(gtol_obj, "gtol");
+  if (gtol > std::numeric_limits<float>::max())
+    value_error("gtol must lie within the single-precision range");
   CallbackContext c;
   c.fun = fun;
   c.jac = grad;
@@ -283,6 +289,8 @@ void register_optim(py::module_& m) {
   m.def("least_squares", &least_squares, py::arg("fun"), py::arg("x0"), py::arg("jac") = py::none(),
         py::arg("ftol") = 1.0000000000000002e-06, py::arg("xtol") = 1e-7, py::arg("gtol") = 0.0,
         py::arg("max_nfev") = py::none(),
+        "least_squares(fun, x0, jac=None, ftol=1.0000000000000002e-06, xtol=1e-07, gtol=0.0, "
+        "max_nfev=None)\n--\n\n"
         R"doc(Levenberg-Marquardt minimisation of 0.5 * sum(fun(x)**2) from x0 (MINPACK lmdif / lmder).
 
 fun(x) takes a float64 array of n = len(x0) values (n <= 100) and returns m >= n residuals. jac(x),
@@ -310,6 +318,7 @@ that changes, or negative tolerances.)doc");
 
   m.def("minimize_bfgs", &minimize_bfgs, py::arg("fun"), py::arg("grad"), py::arg("x0"),
         py::arg("gtol") = 1e-5,
+        "minimize_bfgs(fun, grad, x0, gtol=1e-05)\n--\n\n"
         R"doc(Minimises fun(x) by BFGS with a backtracking line search, in single precision (C++ dfpmin).
 
 fun(x) returns a number and grad(x) the gradient (len(x0) values); x is a float64 array holding the
@@ -319,7 +328,8 @@ max|g_i| * max(|x_i|, 1) / max(f, 1) < gtol, or after 200 iterations.
 Returns a BfgsResult with .x, .fun and .nit. Expect about 7 significant digits (float), against
 scipy.optimize.minimize(method='BFGS') in double. The GIL is released between calls of fun and grad;
 an exception raised in them ends the run and propagates. Raises TypeError for callables that are not
-callable and ValueError for an empty or non-finite x0 or a negative gtol.)doc");
+callable and ValueError for an empty or non-finite x0, an x0 or gtol beyond the float range
+(3.4e38) or a negative gtol.)doc");
 }
 
 }  // namespace qvmath_python

@@ -96,6 +96,7 @@ py::array_t<double> smooth3(py::handle grid_obj) {
 
 void register_signal(py::module_& m) {
   m.def("window", &window, py::arg("name"), py::arg("n"),
+        "window(name, n)\n--\n\n"
         R"doc(The n coefficients of a window function, to multiply onto a signal before a transform.
 
 name: 'rect' (all 1), 'hamming' and 'raised-cosine' (centred on sample n // 2 with period n:
@@ -110,6 +111,7 @@ name or a negative n.)doc");
 
   m.def("peak_frequency", &peak_frequency, py::arg("signal"), py::arg("window") = "rect",
         py::arg("oversample") = 1, py::arg("d") = 1.0,
+        "peak_frequency(signal, window='rect', oversample=1, d=1.0)\n--\n\n"
         R"doc(Dominant frequency of a real signal, refined between bins (C++ SpectralAnalysis).
 
 The signal is windowed, zero-padded to the next power of two times oversample (rounded up to a power
@@ -121,12 +123,14 @@ Raises ValueError for fewer than 2 samples, non-finite samples, an unknown windo
 1..64 or d not positive.)doc");
 
   m.def("medfilt3", &medfilt3, py::arg("grid"),
+        "medfilt3(grid)\n--\n\n"
         R"doc(3 x 3 median filter of a 2-D grid (rows first); the one-sample border is copied unchanged.
 
 Equals scipy.ndimage.median_filter(grid, size=3) away from the border. Returns a new float64 array.
 Raises ValueError unless grid is a non-empty 2-D array of real numbers.)doc");
 
   m.def("smooth3", &smooth3, py::arg("grid"),
+        "smooth3(grid)\n--\n\n"
         R"doc(3 x 3 binomial smoothing (1 2 1 / 2 4 2 / 1 2 1, divided by 16) of a 2-D grid (rows first).
 
 Inside the grid it equals scipy.ndimage.correlate with that kernel. At the left and right edges the

@@ -1,10 +1,9 @@
 // Helpers every family uses, written once: pi, the power-of-two range scaling, the long double <-> double
-// copies at the interface, all-or-none allocation of record arrays, the stream of printed messages, and an
-// owned matrix record. Internal; never installed.
+// copies at the interface, all-or-none allocation of record arrays and the stream of printed messages.
+// Internal; never installed. The owned matrix record lives with the matrix layer (linalg/matrix_detail.h),
+// whose allocation it uses: the core depends on nothing above it.
 #ifndef QVMATH_SRC_CORE_CORE_DETAIL_H
 #define QVMATH_SRC_CORE_CORE_DETAIL_H
-
-#include <qvmath/matrix.h>
 
 #include <array>
 #include <cmath>
@@ -85,20 +84,6 @@ std::FILE* message_stream();
 
 /// Writes text to the message stream, unless it is silenced.
 void write_message(const char* text);
-
-/// A matrix_ that is initialised on construction and deleted on destruction.
-class OwnedMatrix {
- public:
-  OwnedMatrix(int rows, int cols) { init_matrix(&m_, rows, cols); }
-  ~OwnedMatrix() { delete_matrix(&m_); }
-  OwnedMatrix(const OwnedMatrix&) = delete;
-  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
-  matrix_* get() { return &m_; }
-  const matrix_* get() const { return &m_; }
-
- private:
-  matrix_ m_;
-};
 
 }  // namespace qvmath::detail
 

@@ -53,7 +53,9 @@ struct PowerRecipe {
 };
 
 /// The powers x[i]^j, j < recipe size, of len abscissae into out, column-major: x[i]^j at out[j*len + i].
-inline void block_powers(const double* x, std::size_t len, const PowerRecipe& recipe, double* out) {
+/// Always inlined, so that it runs on the instruction set of the kernel that calls it.
+inline __attribute__((always_inline)) void block_powers(const double* x, std::size_t len,
+                                                        const PowerRecipe& recipe, double* out) {
   const std::size_t count = recipe.left.size();
   if (count == 0) return;
   for (std::size_t i = 0; i < len; ++i) out[i] = 1.0;

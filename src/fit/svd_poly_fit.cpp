@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "fit/fit_detail.h"
+#include "linalg/simd_path.h"
 
 namespace qvmath {
 
@@ -48,12 +49,16 @@ int binary_exponent(double v) {
 // length.
 constexpr std::size_t kDotBlock = 256;
 
-// Sum of a[i] * b[i] for i < n.
-double dot(const double* a, const double* b, std::size_t n) {
-  if (n > kDotBlock) {
-    const std::size_t half = (n / 2 + 3) / 4 * 4;
-    return dot(a, b, half) + dot(a + half, b + half, n - half);
-  }
+// ---------------------------------------------------------------------------------------------------------
+// Kernels. Each is compiled once for the baseline instruction set and once for every wider one the machine
+// may offer, from the same source: every element sees the same operations in the same order (no fused
+// multiply-adds; vector lanes hold independent elements or the four partial sums), so every path gives the
+// same bits.
+
+#define QVMATH_FIT_INLINE inline __attribute__((always_inline))
+
+// Sum of a[i] * b[i] for i < n <= kDotBlock, in four interleaved partial sums.
+QVMATH_FIT_INLINE double dot_run(const double* a, const double* b, std::size_t n) {
   double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -68,7 +73,7 @@ double dot(const double* a, const double* b, std::size_t n) {
 
 // Largest |a[i]|, i < n, in four independent running maxima. NaN elements are passed over; they reach the
 // coefficients through the QR step.
-double max_abs(const double* a, std::size_t n) {
+QVMATH_FIT_INLINE double max_abs_body(const double* a, std::size_t n) {
   double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -91,11 +96,12 @@ double max_abs(const double* a, std::size_t n) {
 // Householder QR (Golub & Van Loan, Matrix Computations, 4th ed., Algorithm 5.2.1) of the m x n column-major
 // matrix a (m >= n), applied to b as well: on return the upper triangle of a's first n rows holds R (row k,
 // column j at a[j*m + k]) and b holds Q^T b. A zero column below the diagonal leaves its reflection out.
-void householder_qr(double* a, std::size_t m, std::size_t n, double* b) {
+template <double (*Dot)(const double*, const double*, std::size_t)>
+QVMATH_FIT_INLINE void householder_qr_body(double* a, std::size_t m, std::size_t n, double* b) {
   for (std::size_t k = 0; k < n; ++k) {
     double* v = a + k * m;
     const std::size_t len = m - k;
-    const double norm = std::sqrt(dot(v + k, v + k, len));
+    const double norm = std::sqrt(Dot(v + k, v + k, len));
     if (norm == 0.0) continue;
     if (!std::isfinite(norm)) {
       v[k] = norm;  // carries NaN and infinity on to the coefficients
@@ -109,13 +115,112 @@ void householder_qr(double* a, std::size_t m, std::size_t n, double* b) {
     // a_j -= (tau u^T a_j) u for every later column, and for b.
     for (std::size_t j = k + 1; j <= n; ++j) {
       double* col = j < n ? a + j * m : b;
-      const double f = dot(v + k, col + k, len) * tau;
+      const double f = Dot(v + k, col + k, len) * tau;
       for (std::size_t i = k; i < m; ++i) col[i] = col[i] - f * v[i];
     }
     // The diagonal element of R; the reflection vector below it is no longer needed.
     v[k] = alpha;
   }
 }
+
+// The n singular values w[0..n) with those below kRelativeCutoff times the largest set to zero, so that the
+// back-substitution skips their directions.
+std::vector<long double> cut_off_singular_values(const long double* w, std::size_t n) {
+  std::vector<long double> kept(w, w + n);
+  double wmax = 0.0;
+  for (long double value : kept)
+    if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
+  const double threshold = wmax * kRelativeCutoff;
+  for (long double& value : kept)
+    if (static_cast<double>(value) < threshold) value = 0.0L;
+  return kept;
+}
+
+// The weighted design x_i^j / sig_i of rows points, column-major in descending powers (x^j at
+// (cols - 1 - j) * rows). The powers of kRowBlock points at a time stay in the first-level cache.
+QVMATH_FIT_INLINE void design_body(const double* x, const double* sig, std::size_t rows,
+                                   const qvmath::detail::PowerRecipe& recipe, double* powers, double* inv,
+                                   double* design) {
+  const std::size_t cols = recipe.left.size();
+  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
+    const std::size_t len = std::min(kRowBlock, rows - i0);
+    qvmath::detail::block_powers(x + i0, len, recipe, powers);
+    for (std::size_t i = 0; i < len; ++i) inv[i] = 1.0 / sig[i0 + i];
+    for (std::size_t j = 0; j < cols; ++j) {
+      const double* p = powers + j * len;
+      double* out = design + (cols - 1 - j) * rows + i0;
+      for (std::size_t i = 0; i < len; ++i) out[i] = p[i] * inv[i];
+    }
+  }
+}
+
+// Chi-square of the coefficients coef (ascending powers): per point s = sum of x^j a_j over j ascending
+// from 0.0, d = (y - s) / sig; the squares are added over the points in order. Whole blocks of points go
+// through each stage at once.
+QVMATH_FIT_INLINE double chisq_body(const double* x, const double* y, const double* sig, std::size_t rows,
+                                    const qvmath::detail::PowerRecipe& recipe, const double* coef,
+                                    double* powers, double* fitted) {
+  const std::size_t cols = recipe.left.size();
+  double sum = 0.0;
+  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
+    const std::size_t len = std::min(kRowBlock, rows - i0);
+    qvmath::detail::block_powers(x + i0, len, recipe, powers);
+    for (std::size_t i = 0; i < len; ++i) fitted[i] = 0.0;
+    for (std::size_t j = 0; j < cols; ++j) {
+      const double* p = powers + j * len;
+      const double c = coef[j];
+      for (std::size_t i = 0; i < len; ++i) fitted[i] += p[i] * c;
+    }
+    for (std::size_t i = 0; i < len; ++i) fitted[i] = (y[i0 + i] - fitted[i]) / sig[i0 + i];
+    for (std::size_t i = 0; i < len; ++i) sum += fitted[i] * fitted[i];
+  }
+  return sum;
+}
+
+struct Kernels {
+  double (*max_abs)(const double*, std::size_t);
+  void (*householder_qr)(double*, std::size_t, std::size_t, double*);
+  void (*design)(const double*, const double*, std::size_t, const qvmath::detail::PowerRecipe&, double*,
+                 double*, double*);
+  void (*weighted_rhs)(const double*, const double*, std::size_t, double*);
+  double (*chisq)(const double*, const double*, const double*, std::size_t,
+                  const qvmath::detail::PowerRecipe&, const double*, double*, double*);
+};
+
+// The dot product of any length: runs of kDotBlock summed pairwise (the split keeps runs a multiple of 4).
+#define QVMATH_FIT_KERNELS(NAME, ATTRIBUTE)                                                             \
+  ATTRIBUTE double dot_##NAME(const double* a, const double* b, std::size_t n) {                        \
+    if (n > kDotBlock) {                                                                                \
+      const std::size_t half = (n / 2 + 3) / 4 * 4;                                                     \
+      return dot_##NAME(a, b, half) + dot_##NAME(a + half, b + half, n - half);                         \
+    }                                                                                                   \
+    return dot_run(a, b, n);                                                                            \
+  }                                                                                                     \
+  ATTRIBUTE double max_abs_##NAME(const double* a, std::size_t n) { return max_abs_body(a, n); }        \
+  ATTRIBUTE void householder_qr_##NAME(double* a, std::size_t m, std::size_t n, double* b) {            \
+    householder_qr_body<dot_##NAME>(a, m, n, b);                                                        \
+  }                                                                                                     \
+  ATTRIBUTE void design_##NAME(const double* x, const double* sig, std::size_t rows,                    \
+                               const qvmath::detail::PowerRecipe& recipe, double* powers, double* inv,  \
+                               double* design) {                                                        \
+    design_body(x, sig, rows, recipe, powers, inv, design);                                             \
+  }                                                                                                     \
+  ATTRIBUTE void weighted_rhs_##NAME(const double* y, const double* sig, std::size_t rows, double* b) { \
+    for (std::size_t i = 0; i < rows; ++i) b[i] = y[i] / sig[i];                                        \
+  }                                                                                                     \
+  ATTRIBUTE double chisq_##NAME(const double* x, const double* y, const double* sig, std::size_t rows,  \
+                                const qvmath::detail::PowerRecipe& recipe, const double* coef,          \
+                                double* powers, double* fitted) {                                       \
+    return chisq_body(x, y, sig, rows, recipe, coef, powers, fitted);                                   \
+  }                                                                                                     \
+  constexpr Kernels kKernels_##NAME = {max_abs_##NAME, householder_qr_##NAME, design_##NAME,            \
+                                       weighted_rhs_##NAME, chisq_##NAME};
+
+QVMATH_SIMD_FOR_EACH_PATH(QVMATH_FIT_KERNELS)
+#undef QVMATH_FIT_KERNELS
+#undef QVMATH_FIT_INLINE
+
+const Kernels& kernels() { return QVMATH_SIMD_CHOOSE(kKernels_); }
 
 }  // namespace
 
@@ -169,15 +274,15 @@ void SVDPolyFit::fit() {
     std::vector<int> exponent(cols, 0);
     for (std::size_t j = 0; j < cols; ++j) {
       double* col = design.data() + j * n;
-      const int e = binary_exponent(max_abs(col, n));
+      const int e = binary_exponent(kernels().max_abs(col, n));
       if (e > kSafeExponent || e < -kSafeExponent) {
         exponent[j] = e;
         for (std::size_t i = 0; i < n; ++i) col[i] = std::ldexp(col[i], -e);
       }
     }
     std::vector<double> b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = y[i] / sig[i];
-    householder_qr(design.data(), n, cols, b.data());
+    kernels().weighted_rhs(y.data(), sig.data(), n, b.data());
+    kernels().householder_qr(design.data(), n, cols, b.data());
     std::vector<long double> r(cols * cols, 0.0L);
     for (std::size_t j = 0; j < cols; ++j) {
       const double* col = design.data() + j * n;
@@ -196,13 +301,7 @@ void SVDPolyFit::fit() {
     svd.setup(r, ma, ma);
     if (svd.decompose() != 0) return;
     std::vector<long double> qtb(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cols));
-    std::vector<long double> w(svd.wPtr, svd.wPtr + cols);
-    double wmax = 0.0;
-    for (long double value : w)
-      if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
-    const double threshold = wmax * kRelativeCutoff;
-    for (long double& value : w)
-      if (static_cast<double>(value) < threshold) value = 0.0L;
+    std::vector<long double> w = cut_off_singular_values(svd.wPtr, cols);
     std::vector<long double> z(cols);
     svdksb(svd.aPtr, w.data(), svd.vPtr, ma, ma, qtb.data(), z.data());
     for (std::size_t j = 0; j < cols; ++j)
@@ -240,29 +339,14 @@ void SVDPolyFit::constructDesignMatrix() {
   design.resize(rows * cols);
   const detail::PowerRecipe recipe(ma);
   std::vector<double> powers(cols * kRowBlock), inv(kRowBlock);
-  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
-    const std::size_t len = std::min(kRowBlock, rows - i0);
-    detail::block_powers(x.data() + i0, len, recipe, powers.data());
-    for (std::size_t i = 0; i < len; ++i) inv[i] = 1.0 / sig[i0 + i];
-    for (std::size_t j = 0; j < cols; ++j) {
-      const double* p = powers.data() + j * len;
-      double* out = design.data() + (cols - 1 - j) * rows + i0;
-      for (std::size_t i = 0; i < len; ++i) out[i] = p[i] * inv[i];
-    }
-  }
+  kernels().design(x.data(), sig.data(), rows, recipe, powers.data(), inv.data(), design.data());
 }
 
 void SVDPolyFit::calculate_polynomial_coefficients() {
   const std::size_t rows = static_cast<std::size_t>(ndata);
   std::vector<long double> b(rows);
   for (std::size_t i = 0; i < rows; ++i) b[i] = y[i] / sig[i];
-  std::vector<long double> w(svd.wPtr, svd.wPtr + ma);
-  double wmax = 0.0;
-  for (long double value : w)
-    if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
-  const double threshold = wmax * kRelativeCutoff;
-  for (long double& value : w)
-    if (static_cast<double>(value) < threshold) value = 0.0L;
+  std::vector<long double> w = cut_off_singular_values(svd.wPtr, static_cast<std::size_t>(ma));
   svdksb(svd.aPtr, w.data(), svd.vPtr, ndata, ma, b.data(), polynomial.getCoefficientsPtr());
 }
 
@@ -294,22 +378,8 @@ void SVDPolyFit::calculate_chisq() {
   const std::vector<double> coef(a, a + cols);
   const detail::PowerRecipe recipe(ma);
   std::vector<double> powers(cols * kRowBlock), fitted(kRowBlock);
-  // Per point: s = sum of x^j a_j over j ascending from 0.0, d = (y - s) / sig; the squares are added over
-  // the points in order. Whole blocks of points go through each stage at once.
-  double sum = 0.0;
-  for (std::size_t i0 = 0; i0 < rows; i0 += kRowBlock) {
-    const std::size_t len = std::min(kRowBlock, rows - i0);
-    detail::block_powers(x.data() + i0, len, recipe, powers.data());
-    for (std::size_t i = 0; i < len; ++i) fitted[i] = 0.0;
-    for (std::size_t j = 0; j < cols; ++j) {
-      const double* p = powers.data() + j * len;
-      const double c = coef[j];
-      for (std::size_t i = 0; i < len; ++i) fitted[i] += p[i] * c;
-    }
-    for (std::size_t i = 0; i < len; ++i) fitted[i] = (y[i0 + i] - fitted[i]) / sig[i0 + i];
-    for (std::size_t i = 0; i < len; ++i) sum += fitted[i] * fitted[i];
-  }
-  chisq = sum;
+  chisq = kernels().chisq(x.data(), y.data(), sig.data(), rows, recipe, coef.data(), powers.data(),
+                          fitted.data());
 }
 
 Polynomial SVDPolyFit::getPolyFitResult() const { return polynomial; }

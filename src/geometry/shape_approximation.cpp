@@ -15,6 +15,7 @@
 
 #include "geometry/geometry_detail.h"
 #include "linalg/householder_detail.h"
+#include "linalg/matrix_detail.h"
 
 namespace result = qvmath::detail::geometry_result;
 

@@ -6,7 +6,7 @@
 
 #include <qvmath/matrix.h>
 
-#include "core/core_detail.h"
+#include "linalg/matrix_detail.h"
 
 namespace qvmath {
 namespace detail {

@@ -10,6 +10,7 @@
 #include "image/image_detail.h"
 #include "image/local_fit.h"
 #include "image/projection.h"
+#include "linalg/matrix_detail.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core/core_detail.h"
 #include "linalg/householder_detail.h"
 #include "linalg/matrix_detail.h"
+#include "linalg/simd_path.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ inline void put(matrix_* m, int r, int c, double value) {
 // Columns reflected together in one pass over the rows (their sums stay in registers).
 constexpr int kColumnBlock = 8;
 
+// The kernels below are inlined into one elimination per instruction set (see lsq_householder).
+#define QVMATH_LSQ_INLINE inline __attribute__((always_inline))
+
 // One pass over the rows k..k+len-1 applies the reflector H = I + f v v^T of column k and gathers the sums
 // the next reflector (of column k+1) needs, so each column costs one pass instead of two. With e the next
 // column below the diagonal (its value in row k+1+i after this update, i = 0..len-2):
@@ -46,8 +50,8 @@ constexpr int kColumnBlock = 8;
 // precomputed), and S[b] the tail of the next column's sum with it. next_v holds e when the pass starts
 // (filled by the first block).
 template <int B>
-void update_columns(matrix_* A, int k, int j0, int len, const double* v, const double* t,
-                    const double* next_v, double* S) {
+QVMATH_LSQ_INLINE void update_columns(matrix_* A, int k, int j0, int len, const double* v, const double* t,
+                                      const double* next_v, double* S) {
   double tail[B] = {};
   // Rows k and k+1 carry no tail term.
   for (int i = 0; i < len && i < 2; ++i) {
@@ -69,8 +73,8 @@ void update_columns(matrix_* A, int k, int j0, int len, const double* v, const d
 
 // update_columns over min(width, B) columns from j0: the widest block that fits, chosen at compile time.
 template <int B>
-void update_block(matrix_* A, int k, int j0, int width, int len, const double* v, const double* t,
-                  const double* next_v, double* S) {
+QVMATH_LSQ_INLINE void update_block(matrix_* A, int k, int j0, int width, int len, const double* v,
+                                    const double* t, const double* next_v, double* S) {
   if constexpr (B > 1) {
     if (width < B) {
       update_block<B - 1>(A, k, j0, width, len, v, t, next_v, S);
@@ -84,8 +88,9 @@ void update_block(matrix_* A, int k, int j0, int width, int len, const double* v
 // update pass also collects the next column e into next_v with |e|^2 (returned in *norm2) and the tails
 // of the block's columns from k+1 (S[1..B-1]; S[1] is e's own tail) and of c (*Sc).
 template <int B>
-void update_first_columns(matrix_* A, int k, int len, const double* v, const double* t, double tc, double* c,
-                          double* next_v, double* norm2, double* S, double* Sc) {
+QVMATH_LSQ_INLINE void update_first_columns(matrix_* A, int k, int len, const double* v, const double* t,
+                                            double tc, double* c, double* next_v, double* norm2, double* S,
+                                            double* Sc) {
   double tail[B] = {};
   double tail_c = 0.0, nn = 0.0;
   // Row k holds no element of the next column, row k+1 its first (no tail term).
@@ -121,8 +126,9 @@ void update_first_columns(matrix_* A, int k, int len, const double* v, const dou
 
 // update_first_columns over the min(width, B) columns from k.
 template <int B>
-void update_first_block(matrix_* A, int k, int width, int len, const double* v, const double* t, double tc,
-                        double* c, double* next_v, double* norm2, double* S, double* Sc) {
+QVMATH_LSQ_INLINE void update_first_block(matrix_* A, int k, int width, int len, const double* v,
+                                          const double* t, double tc, double* c, double* next_v,
+                                          double* norm2, double* S, double* Sc) {
   if constexpr (B > 1) {
     if (width < B) {
       update_first_block<B - 1>(A, k, width, len, v, t, tc, c, next_v, norm2, S, Sc);
@@ -135,7 +141,8 @@ void update_first_block(matrix_* A, int k, int width, int len, const double* v, 
 // Column 0 into v with its squared norm, and its tails (sums from row 1) with the columns 0..B-1 (B of
 // them, or n when fewer) and with c, in one pass over the rows.
 template <int B>
-void first_column_sums(matrix_* A, int n, const double* c, double* v, double* norm2, double* S, double* Sc) {
+QVMATH_LSQ_INLINE void first_column_sums(matrix_* A, int n, const double* c, double* v, double* norm2,
+                                         double* S, double* Sc) {
   if constexpr (B > 1) {
     if (n < B) {
       first_column_sums<B - 1>(A, n, c, v, norm2, S, Sc);
@@ -163,7 +170,7 @@ void first_column_sums(matrix_* A, int n, const double* c, double* v, double* no
 
 // The tails of column 0 (in v) with the min(width, B) columns from j0.
 template <int B>
-void tail_block(matrix_* A, int j0, int width, const double* v, double* S) {
+QVMATH_LSQ_INLINE void tail_block(matrix_* A, int j0, int width, const double* v, double* S) {
   if constexpr (B > 1) {
     if (width < B) {
       tail_block<B - 1>(A, j0, width, v, S);
@@ -177,6 +184,57 @@ void tail_block(matrix_* A, int j0, int width, const double* v, double* S) {
   }
   for (int b = 0; b < B; ++b) S[b] = tail[b];
 }
+
+// The reflections of all n columns: R in A's upper triangle and Q^T b in c (b's copy on entry). v_a and v_b
+// hold m values each, tails and t n each.
+QVMATH_LSQ_INLINE void eliminate_body(matrix_* A, int n, double* c, double* v_a, double* v_b, double* tails,
+                                      double* t) {
+  const int m = A->rows;
+  double* v = v_a;
+  double* next_v = v_b;
+
+  // Column 0 and its sums; later columns gather theirs in the update pass of the column before.
+  double norm2 = 0.0, tail_c = 0.0;
+  first_column_sums<kColumnBlock>(A, n, c, v, &norm2, tails, &tail_c);
+  for (int j = kColumnBlock; j < n; j += kColumnBlock) tail_block<kColumnBlock>(A, j, n - j, v, tails + j);
+
+  for (int k = 0; k < n; ++k) {
+    const int len = m - k;
+    // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T. Every
+    // sum v^T x is the first row's term v0 x0 plus the tail gathered before.
+    const double a0 = v[0];
+    const double sigma = a0 < 0.0 ? -1.0 : 1.0;
+    const double v0 = a0 + sigma * std::sqrt(norm2);
+    v[0] = v0;
+    const double f = -2.0 / (v0 * v0 + tails[k]);
+    for (int j = k; j < n; ++j) {
+      const std::size_t jj = static_cast<std::size_t>(j);
+      t[jj] = f * (v0 * element(A, k, j) + tails[jj]);
+    }
+    const double tc = f * (v0 * c[k] + tail_c);
+    double next_norm2 = 0.0;
+    update_first_block<kColumnBlock>(A, k, n - k, len, v, t + k, tc, c + k, next_v, &next_norm2, tails + k,
+                                     &tail_c);
+    for (int j = k + kColumnBlock; j < n; j += kColumnBlock)
+      update_block<kColumnBlock>(A, k, j, n - j, len, v, t + j, next_v, tails + j);
+    std::swap(v, next_v);
+    norm2 = next_norm2;
+  }
+}
+
+// The elimination compiled for each instruction set: the same operations on every element in the same order
+// (no fused multiply-adds), so the same bits on every path.
+using Eliminate = void (*)(matrix_*, int, double*, double*, double*, double*, double*);
+
+#define QVMATH_LSQ_KERNELS(NAME, ATTRIBUTE)                                                              \
+  ATTRIBUTE void eliminate_##NAME(matrix_* A, int n, double* c, double* v_a, double* v_b, double* tails, \
+                                  double* t) {                                                           \
+    eliminate_body(A, n, c, v_a, v_b, tails, t);                                                         \
+  }                                                                                                      \
+  constexpr Eliminate kEliminate_##NAME = eliminate_##NAME;
+QVMATH_SIMD_FOR_EACH_PATH(QVMATH_LSQ_KERNELS)
+#undef QVMATH_LSQ_KERNELS
+#undef QVMATH_LSQ_INLINE
 
 }  // namespace
 
@@ -219,37 +277,7 @@ void lsq_householder(matrix_* A, vector_* b) {
   ScratchBuffer tails(nn);  // S_b of the current column, for columns b from it on
   ScratchBuffer t(nn);      // f v^T a_b of the current reflector
   for (int i = 0; i < m; ++i) c[static_cast<std::size_t>(i)] = b->data[i];
-  double* v = v_a.data();
-  double* next_v = v_b.data();
-
-  // Column 0 and its sums; later columns gather theirs in the update pass of the column before.
-  double norm2 = 0.0, tail_c = 0.0;
-  first_column_sums<kColumnBlock>(A, n, c.data(), v, &norm2, tails.data(), &tail_c);
-  for (int j = kColumnBlock; j < n; j += kColumnBlock)
-    tail_block<kColumnBlock>(A, j, n - j, v, tails.data() + j);
-
-  for (int k = 0; k < n; ++k) {
-    const int len = m - k;
-    // Reflector of column k below the diagonal: v = a + sign(a0) |a| e1, H = I + (-2 / v^T v) v v^T. Every
-    // sum v^T x is the first row's term v0 x0 plus the tail gathered before.
-    const double a0 = v[0];
-    const double sigma = a0 < 0.0 ? -1.0 : 1.0;
-    const double v0 = a0 + sigma * std::sqrt(norm2);
-    v[0] = v0;
-    const double f = -2.0 / (v0 * v0 + tails[static_cast<std::size_t>(k)]);
-    for (int j = k; j < n; ++j) {
-      const std::size_t jj = static_cast<std::size_t>(j);
-      t[jj] = f * (v0 * element(A, k, j) + tails[jj]);
-    }
-    const double tc = f * (v0 * c[static_cast<std::size_t>(k)] + tail_c);
-    double next_norm2 = 0.0;
-    update_first_block<kColumnBlock>(A, k, n - k, len, v, t.data() + k, tc, c.data() + k, next_v, &next_norm2,
-                                     tails.data() + k, &tail_c);
-    for (int j = k + kColumnBlock; j < n; j += kColumnBlock)
-      update_block<kColumnBlock>(A, k, j, n - j, len, v, t.data() + j, next_v, tails.data() + j);
-    std::swap(v, next_v);
-    norm2 = next_norm2;
-  }
+  QVMATH_SIMD_CHOOSE(kEliminate_)(A, n, c.data(), v_a.data(), v_b.data(), tails.data(), t.data());
 
   // Back substitution on the upper triangle of R, the sums running from the last unknown down.
   for (int w = n - 1; w >= 0; --w) {

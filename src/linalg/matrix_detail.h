@@ -1,5 +1,6 @@
 // Internal to the matrix layer: the one funnel for its fixed printed messages, the one fatal allocation
-// path, a scratch buffer allocated through it, and element access with 64-bit offsets.
+// path, a scratch buffer allocated through it, an owned matrix record for the layer's users, and element
+// access with 64-bit offsets.
 #ifndef QVMATH_SRC_LINALG_MATRIX_DETAIL_H
 #define QVMATH_SRC_LINALG_MATRIX_DETAIL_H
 
@@ -56,6 +57,20 @@ class ScratchBuffer {
 
  private:
   double* data_;
+};
+
+/// A matrix_ that is initialised on construction and deleted on destruction.
+class OwnedMatrix {
+ public:
+  OwnedMatrix(int rows, int cols) { init_matrix(&m_, rows, cols); }
+  ~OwnedMatrix() { delete_matrix(&m_); }
+  OwnedMatrix(const OwnedMatrix&) = delete;
+  OwnedMatrix& operator=(const OwnedMatrix&) = delete;
+  matrix_* get() { return &m_; }
+  const matrix_* get() const { return &m_; }
+
+ private:
+  matrix_ m_;
 };
 
 }  // namespace qvmath::detail

@@ -597,6 +597,13 @@ std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
                                     std::ldexp(static_cast<double>(z.imag()), k));
     }
     refine_underflowed_roots(coefficients, result);
+    // A root that overflowed does not solve the polynomial: report failure (the (NaN, NaN) entries of zero
+    // leading terms are the documented "no root here" and do not count).
+    for (const auto& z : result) {
+      const double re = static_cast<double>(z.real());
+      const double im = static_cast<double>(z.imag());
+      if (!(std::isfinite(re) && std::isfinite(im)) && !(std::isnan(re) && std::isnan(im))) ok = false;
+    }
     return result;
   }
   const int m = order;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "linalg/simd_path.h"
 #include "signal/fft_butterflies.h"
 #include "signal/fft_engine.h"
 
@@ -46,32 +47,20 @@ bool fft_kernel_available(FftKernel k) {
   switch (k) {
     case FftKernel::scalar:
       return true;
-    case FftKernel::avx2:
-#if QVMATH_FFT_AVX2
-    {
-      // The processor's answer (which includes the system saving the wide registers) is read once.
-      static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-      }();
+    case FftKernel::avx2: {
+      // Where the kernel is compiled, the processor's answer (which includes the system saving the wide
+      // registers) from the probe that chooses the linear algebra's kernels, asked once: every pass asks.
+      static const bool avx2 =
+          QVMATH_FFT_AVX2 && qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
       return avx2;
     }
-#else
-      return false;
-#endif
-    case FftKernel::avx512:
-#if QVMATH_FFT_AVX512
-    {
+    case FftKernel::avx512: {
       // The AVX-512 passes fall back to the AVX2 ones for some passes, so both must be there.
-      static const bool avx512 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") != 0 && fft_kernel_available(FftKernel::avx2);
-      }();
+      static const bool avx512 = QVMATH_FFT_AVX512 &&
+                                 qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx512) &&
+                                 fft_kernel_available(FftKernel::avx2);
       return avx512;
     }
-#else
-      return false;
-#endif
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "linalg/simd_path.h"
 #include "signal/grid_filters_detail.h"
 
 #ifdef __SSE2__
@@ -336,18 +337,9 @@ bool grid_kernel_available(GridKernel k) {
       return false;
 #endif
     case GridKernel::avx2:
-#if QVMATH_GRID_AVX2
-    {
-      // The processor's answer (which includes the system saving the wide registers) is read once.
-      static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-      }();
-      return avx2;
-    }
-#else
-      return false;
-#endif
+      // Where the kernel is compiled, the processor's answer (which includes the system saving the wide
+      // registers) from the probe that chooses the linear algebra's kernels.
+      return QVMATH_GRID_AVX2 && qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
   }
   return false;
 }

@@ -3,6 +3,7 @@
 # once through find_package(qvmath) and once with the flags of pkg-config. Also checks what a user of the
 # installed tree sees: every installed header compiles on its own without warnings, and neither the CMake
 # package nor the pkg-config file asks the user for cminpack, the library's private dependency.
+# The installed command-line tool runs, when it was built.
 # With a fourth argument (a Python interpreter), also imports the installed Python package.
 set -euo pipefail
 build=$1
@@ -37,6 +38,16 @@ for header in "$includedir"/qvmath/*.h; do
   c++ "${warnings[@]}" -I"$includedir" -c "$work/header_$name.cpp" -o "$work/header_$name.o"
 done
 echo "installed headers compile alone: $(ls "$includedir"/qvmath/*.h | wc -l)"
+
+# The command-line tool, when it was built: installed into bin/, it runs with the library found through its
+# relative run path.
+if [ -f "$build/tools/qvmath" ]; then
+  tool=$prefix/bin/qvmath
+  [ -x "$tool" ] || { echo "qvmath is not installed in $prefix/bin" >&2; exit 1; }
+  roots=$(cd "$work" && env -u LD_LIBRARY_PATH "$tool" roots 2 -3 1 --format csv)
+  [ "$(wc -l <<< "$roots")" -eq 3 ] || { echo "installed qvmath: unexpected output: $roots" >&2; exit 1; }
+  echo "installed $(env -u LD_LIBRARY_PATH "$tool" --version) in $prefix/bin"
+fi
 
 # The Python package, when it was built: the system's Python imports it from the prefix's site-packages
 # with nothing but PYTHONPATH (the extension finds libqvmath.so through its relative run path).

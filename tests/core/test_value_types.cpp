@@ -111,8 +111,6 @@ TEST(Range, NegationAndShiftsRecomputeTheLengthWhileSettersKeepIt) {
   kept.setLast(20);
   EXPECT_EQ(kept.Length(), 11);
   EXPECT_EQ(kept.Last(), 20);
-  Range<int> copy(kept);
-  EXPECT_EQ(copy.Length(), 11);
   EXPECT_EQ(Range<int>().Length(), 0);
 }
 

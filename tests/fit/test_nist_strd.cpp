@@ -36,9 +36,9 @@ struct NumpyDigits {
   const char* name;
   double digits;
 };
-const NumpyDigits kNumpyDigits[] = {{"Pontius", 12.1}, {"Wampler1", 9.2}, {"Wampler2", 12.9},
-                                    {"Wampler3", 9.2}, {"Wampler4", 7.6}, {"Wampler5", 5.6},
-                                    {"Filip", 8.0}};
+const NumpyDigits kNumpyDigits[] = {{"Norris", 13.0},   {"Pontius", 12.1}, {"Wampler1", 9.2},
+                                    {"Wampler2", 12.9}, {"Wampler3", 9.2}, {"Wampler4", 7.6},
+                                    {"Wampler5", 5.6},  {"Filip", 8.0}};
 
 double numpy_digits(const char* name) {
   for (const NumpyDigits& d : kNumpyDigits)
@@ -61,8 +61,8 @@ double sum_of_squares(const std::vector<double>& v) {
 
 }  // namespace
 
-TEST(NistStrd, TableHoldsTheSevenPolynomialDatasets) {
-  ASSERT_EQ(nist_poly_datasets().size(), 7u);
+TEST(NistStrd, TableHoldsTheEightPolynomialDatasets) {
+  ASSERT_EQ(nist_poly_datasets().size(), 8u);
   for (const NistPolyDataset& d : nist_poly_datasets()) {
     EXPECT_EQ(d.x.size(), d.y.size()) << d.name;
     EXPECT_EQ(d.certified.size(), static_cast<std::size_t>(d.order + 1)) << d.name;
@@ -96,6 +96,15 @@ TEST(NistStrd, PolyFitFlagsFilipAndMatchesTheCertifiedValuesElsewhere) {
       EXPECT_EQ(c, std::vector<double>(c.size(), 0.0));
       EXPECT_EQ(fit.get_covar(), std::vector<long double>(c.size() * c.size(), 0.0L));
       EXPECT_EQ(fit.get_chisq(), 0.0L);
+      // Refitting an object that held a good (straight-line) fit: that fit's chi-square stays.
+      PolyFit reused(d.x, d.y, 1);
+      ASSERT_TRUE(reused.get_bFitOK());
+      const long double line_chisq = reused.get_chisq();
+      reused.initialize(d.x, d.y, d.order);
+      reused.fit();
+      EXPECT_FALSE(reused.get_bFitOK());
+      EXPECT_EQ(reused.get_chisq(), line_chisq);
+      EXPECT_EQ(coefficients_of(reused), std::vector<double>(c.size(), 0.0));
       continue;
     }
     ASSERT_TRUE(fit.get_bFitOK()) << d.name;

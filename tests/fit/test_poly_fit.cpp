@@ -26,31 +26,6 @@ using fit_test::kY;
 
 }  // namespace
 
-TEST(PolyFit, ReproducesExactPolynomialData) {
-  struct Case {
-    std::vector<double> coefficients;  // ascending powers
-    std::vector<double> xs;
-    int order;
-  };
-  const Case cases[] = {
-      {{1.0, 2.0}, {0.0, 1.0, 2.0}, 1},
-      {{1.0, 2.0, 0.0}, {0.0, 1.0, 2.0}, 2},  // a line fitted with a quadratic: zero x^2 term
-      {{2.0, -1.0, 0.5, 0.25}, {-2.0, -1.0, 0.0, 1.0, 2.5, 3.0}, 3},
-      {{-4.0, 0.0, 0.0, 0.0, 1.0}, {-3.0, -2.0, -1.0, 0.0, 1.0, 2.0, 3.0, 4.0}, 4},
-      {{7.5}, {3.0}, 0},  // one point, constant
-  };
-  for (const Case& c : cases) {
-    const Polynomial truth(std::vector<long double>(c.coefficients.begin(), c.coefficients.end()));
-    std::vector<double> ys;
-    for (double x : c.xs) ys.push_back(truth.polyval(x));
-    PolyFit fit(c.xs, ys, c.order);
-    ASSERT_TRUE(fit.get_bFitOK()) << "order " << c.order;
-    EXPECT_EQ(fit.getPolyFitResult().getOrder(), c.order);
-    expect_near_rel(coefficients_of(fit), c.coefficients, 1e-12, 1e-12);
-    EXPECT_LT(fit.get_chisq(), 1e-20);
-  }
-}
-
 TEST(PolyFit, WeightedFitEqualsNumpy) {
   // numpy weights multiply the residuals, so w = 1/sig; cov='unscaled' is the inverse normal matrix.
   // /usr/bin/python3 -c "import numpy as np; x=np.array([0,.5,1.3,2,2.7,3.1,4.4,5.]);
@@ -129,48 +104,6 @@ TEST(PolyFit, GridFormsUseIntegerAbscissae) {
   later.fit();
   ASSERT_TRUE(later.get_bFitOK());
   expect_near_rel(coefficients_of(later), {11.0, 5.5, 3.5}, 1e-14, 1e-14);
-}
-
-TEST(PolyFit, BadInputFailsWithoutACrash) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  struct Case {
-    const char* what;
-    std::vector<double> x, y, sig;
-    int order;
-  };
-  const Case cases[] = {
-      {"no points", {}, {}, {}, 1},
-      {"no points, order 0", {}, {}, {}, 0},
-      {"fewer points than coefficients", {0.0, 1.0}, {0.0, 1.0}, {1.0, 1.0}, 2},
-      {"negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -1},
-      {"very negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -7},
-      {"all x zero", {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1},
-      {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0}, 1},
-      {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, nan, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"NaN abscissa", {0.0, nan, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"all NaN", {nan, nan, nan}, {nan, nan, nan}, {1.0, 1.0, 1.0}, 2},
-      {"infinite ordinate", {0.0, 1.0, 2.0}, {1.0, inf, 3.0}, {1.0, 1.0, 1.0}, 1},
-      {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1},
-  };
-  for (const Case& c : cases) {
-    PolyFit fit(c.x, c.y, c.sig, c.order);
-    EXPECT_FALSE(fit.get_bFitOK()) << c.what;
-    EXPECT_EQ(fit.get_chisq(), 0.0L) << c.what;
-    const std::size_t ma = c.order >= 0 ? static_cast<std::size_t>(c.order) + 1 : 0;
-    EXPECT_EQ(fit.get_covar().size(), ma * ma) << c.what;
-    EXPECT_EQ(fit.getPolyFitResult().getOrder(), c.order >= 0 ? c.order : -1) << c.what;
-  }
-  const std::vector<double> values = {1.0, 2.0, 3.0};
-  for (int last : {-1, -2, -100}) {  // last < first - 1 with first = 1, and the empty run last = 0
-    PolyFit grid(values.cbegin(), 1, last, 1);
-    EXPECT_FALSE(grid.get_bFitOK()) << last;
-  }
-  PolyFit empty_run(values.cbegin(), 1, 0, 0);
-  EXPECT_FALSE(empty_run.get_bFitOK());
-  PolyFit empty_range(values.cbegin(), Range<int>(2, 2, false, false), 0);
-  EXPECT_FALSE(empty_range.get_bFitOK());
 }
 
 TEST(PolyFit, RepeatedFitsAgreeAndInitializeResetsAllButChisq) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "linalg/simd_path.h"
 #include "lsq_reference.h"
 #include "peer_sample.h"
 
@@ -305,4 +306,65 @@ TEST(HouseholderLeastSquares, SumsGatheredInTheUpdatePassAgreeWithAscendingSumsW
     delete_matrix(&a_ref);
     delete_matrix(&a);
   }
+}
+
+// The elimination runs on the instruction set chosen at run time; every element sees the same operations
+// in the same order on each, so R and the solution are the same bits on every path, rank-deficient and
+// non-finite systems included.
+TEST(HouseholderLeastSquares, EveryInstructionSetGivesTheSameBits) {
+  using qvmath::detail::SimdPath;
+  struct System {
+    int m, n;
+    std::vector<double> a, b;
+  };
+  std::vector<System> systems;
+  std::mt19937 gen(123);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  for (int n : {1, 2, 3, 5, 8, 9, 10, 17}) {
+    for (int m : {n, n + 1, n + 7, 100, 3001}) {
+      System s{m, n, std::vector<double>(static_cast<std::size_t>(m) * n), std::vector<double>(m)};
+      for (double& x : s.a) x = dist(gen);
+      for (double& x : s.b) x = dist(gen);
+      systems.push_back(s);
+    }
+  }
+  System dependent = systems[20];  // a repeated column
+  for (int i = 0; i < dependent.m; ++i) dependent.a[i * dependent.n + 1] = dependent.a[i * dependent.n];
+  systems.push_back(dependent);
+  System bad = systems[25];
+  bad.a[7] = std::numeric_limits<double>::quiet_NaN();
+  systems.push_back(bad);
+  auto same_bits = [](const double* x, const double* y, std::size_t count) {
+    return std::memcmp(x, y, count * sizeof(double)) == 0;
+  };
+  std::vector<std::vector<double>> first_r, first_x;
+  int paths = 0;
+  for (SimdPath path : {SimdPath::kGeneric, SimdPath::kAvx2, SimdPath::kAvx512}) {
+    if (!qvmath::detail::select_simd_path(path)) continue;
+    for (std::size_t k = 0; k < systems.size(); ++k) {
+      const System& s = systems[k];
+      matrix_ a;
+      vector_ b;
+      init_matrix(&a, s.m, s.n);
+      init_vector(&b, s.m);
+      std::copy(s.a.begin(), s.a.end(), a.data);
+      std::copy(s.b.begin(), s.b.end(), b.data);
+      lsq_householder(&a, &b);
+      const std::vector<double> r(a.data, a.data + s.a.size()), x(b.data, b.data + s.n);
+      delete_vector(&b);
+      delete_matrix(&a);
+      if (paths == 0) {
+        first_r.push_back(r);
+        first_x.push_back(x);
+        continue;
+      }
+      const std::string where =
+          std::to_string(s.m) + "x" + std::to_string(s.n) + " path " + std::to_string(static_cast<int>(path));
+      EXPECT_TRUE(same_bits(r.data(), first_r[k].data(), r.size())) << where << " R";
+      EXPECT_TRUE(same_bits(x.data(), first_x[k].data(), x.size())) << where << " x";
+    }
+    ++paths;
+  }
+  qvmath::detail::select_widest_simd_path();
+  EXPECT_GE(paths, 1);
 }

@@ -249,11 +249,12 @@ TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial)
     std::vector<long double> c;
     std::size_t zeros;  // zero leading terms
     std::vector<cd> expected;
+    bool ok = true;  // false where a root lies beyond the range of double
   };
   const double kDenormal = 4.9406564584124654e-324;
   const Case cases[] = {
       {{1.0, 1e-100, 0.0, 1.0, 0.0}, 1, {{-1.0, 0.0}, {0.5, -0.8660254037844386}, {0.5, 0.8660254037844386}}},
-      {{1.0, kDenormal, 0.0}, 1, {{-std::numeric_limits<double>::infinity(), 0.0}}},  // -1/denormal overflows
+      {{1.0, kDenormal, 0.0}, 1, {{-std::numeric_limits<double>::infinity(), 0.0}}, false},  // -1/denormal overflows
       {{kDenormal, 1.0, 0.0}, 1, {{-kDenormal, 0.0}}},
       {{-6.0, 11.0, -6.0, 1.0, 0.0, 0.0}, 2, {{1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}}},
       {{3.0, 1e-300, -1.0, 0.0, 2.5, 0.0, 0.0, 0.0},
@@ -267,7 +268,7 @@ TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial)
     SCOPED_TRACE(testing::PrintToString(std::vector<double>(c.c.begin(), c.c.end())));
     bool ok = false;
     const std::vector<cd> r = roots_of(c.c, ok);
-    EXPECT_TRUE(ok);
+    EXPECT_EQ(ok, c.ok);
     ASSERT_EQ(r.size(), c.expected.size() + c.zeros);
     for (std::size_t i = 0; i < r.size(); ++i) {
       if (i < c.expected.size()) {
@@ -284,20 +285,23 @@ TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial)
   }
 }
 
+// A random draw (coefficients constant first) on which Laguerre's iteration from 0 falls into a two-cycle
+// between about 0 and 88 that the fractional steps do not break; the true roots all lie near the unit circle.
+const double kTwoCycleDraw[] = {403.51610350996674,     -0.7151417537327632,  -0.028564085632005916,
+                                -0.0015603415039573334, -0.10913163209858963, -0.015839653626856146,
+                                0.2587533307889417,     0.004310599631507203, -0.3009692305297793,
+                                0.14139840497223952,    -58.613146042722164,  186.58817851023719,
+                                -0.02529350380348386,   0.006193236857738473, -0.11969094461239116,
+                                -1.0744222632119178,    -18.623483268103502,  -441.1716394077498};
+
 TEST(RootStages, LaguerreDeflationReportsARootThatDidNotConverge) {
-  // The two-cycle draw of LaguerreReportsTheIterationLimit: without polishing, its first root is the
-  // iteration's last iterate, and the flag says so; a well-behaved polynomial converges.
-  const double c[] = {403.51610350996674,     -0.7151417537327632,  -0.028564085632005916,
-                      -0.0015603415039573334, -0.10913163209858963, -0.015839653626856146,
-                      0.2587533307889417,     0.004310599631507203, -0.3009692305297793,
-                      0.14139840497223952,    -58.613146042722164,  186.58817851023719,
-                      -0.02529350380348386,   0.006193236857738473, -0.11969094461239116,
-                      -1.0744222632119178,    -18.623483268103502,  -441.1716394077498};
+  // The two-cycle draw: without polishing, its first root is the iteration's last iterate, and the flag says
+  // so; a well-behaved polynomial converges.
   const struct {
     std::vector<cd> a;
     bool converged;
   } cases[] = {
-      {std::vector<cd>(std::begin(c), std::end(c)), false},
+      {std::vector<cd>(std::begin(kTwoCycleDraw), std::end(kTwoCycleDraw)), false},
       {{{2.0, 0.0}, {-3.0, 0.0}, {1.0, 0.0}}, true},
   };
   for (const auto& k : cases) {
@@ -317,16 +321,22 @@ TEST(PolynomialRoots, AllZeroCoefficientsGiveZeroRoots) {
 TEST(PolynomialRoots, NonFiniteCompanionEntriesFinishWithTheRightCount) {
   // A leading coefficient of 1e-310 overflows the companion matrix to infinity, which once made balancing
   // loop forever; NaN and infinite coefficients make the QR iteration give up and Laguerre take over.
-  const std::vector<long double> cases[] = {
-      {1e10, 1.0, 1e-310},
-      {1.0, std::numeric_limits<double>::quiet_NaN(), 1.0},
-      {1.0, std::numeric_limits<double>::infinity(), 1.0},
-      {-1.0, 2.0, 0.5, 1e-320},
+  // The first and last polynomials have a root beyond the range of double (about -1e310 and -5e319): ok
+  // false. Non-finite coefficients give the documented (NaN, NaN) roots with ok true.
+  struct Case {
+    std::vector<long double> c;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{1e10, 1.0, 1e-310}, false},
+      {{1.0, std::numeric_limits<double>::quiet_NaN(), 1.0}, true},
+      {{1.0, std::numeric_limits<double>::infinity(), 1.0}, true},
+      {{-1.0, 2.0, 0.5, 1e-320}, false},
   };
   for (const auto& c : cases) {
-    bool ok = false;
-    EXPECT_EQ(Polynomial(c).Roots(ok).size() + 1, c.size());
-    EXPECT_TRUE(ok);
+    bool ok = !c.ok;
+    EXPECT_EQ(Polynomial(c.c).Roots(ok).size() + 1, c.c.size());
+    EXPECT_EQ(ok, c.ok);
   }
 }
 
@@ -401,15 +411,8 @@ TEST(RootStages, LaguerreSolvesALineInTwoIterations) {
 }
 
 TEST(RootStages, LaguerreReportsTheIterationLimit) {
-  // A random draw on which the iteration from 0 falls into a two-cycle between about 0 and 88 that the
-  // fractional steps do not break (the true roots all lie near the unit circle).
-  const double c[] = {403.51610350996674,     -0.7151417537327632,  -0.028564085632005916,
-                      -0.0015603415039573334, -0.10913163209858963, -0.015839653626856146,
-                      0.2587533307889417,     0.004310599631507203, -0.3009692305297793,
-                      0.14139840497223952,    -58.613146042722164,  186.58817851023719,
-                      -0.02529350380348386,   0.006193236857738473, -0.11969094461239116,
-                      -1.0744222632119178,    -18.623483268103502,  -441.1716394077498};
-  const std::vector<cd> a(std::begin(c), std::end(c));
+  // The two-cycle draw: the iteration from 0 stops at the limit, and says so.
+  const std::vector<cd> a(std::begin(kTwoCycleDraw), std::end(kTwoCycleDraw));
   cd x(0.0, 0.0);
   int its = 0;
   EXPECT_FALSE(qvmath::detail::laguer(a, 17, x, its));

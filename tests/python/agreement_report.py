@@ -1,11 +1,19 @@
 #!/usr/bin/env python3
 """Prints how closely each qvmath function agrees with numpy or scipy on the data of the test suite.
 
-    PYTHONPATH=build/release/python /usr/bin/python3 tests/python/agreement_report.py
+    PYTHONPATH=build/release/python QVMATH_TOOL=build/release/tools/qvmath \
+        /usr/bin/python3 tests/python/agreement_report.py
 
 Each line: the function, the reference, and the largest relative difference (max |a - b| / max |b|, or
-the relative L2 norm for transforms) over the cases shown.
+the relative L2 norm for transforms) over the cases shown; the corners in pixels. Without QVMATH_TOOL
+the comparison with the command-line tool is left out.
 """
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
 import numpy as np
 import scipy.interpolate
 import scipy.ndimage
@@ -218,6 +226,31 @@ d = qvmath.distance_map(mask)
 edt = scipy.ndimage.distance_transform_edt(~mask)
 far = edt > 0
 report("distance_map", "scipy.ndimage.distance_transform_edt", np.max(np.abs(d[far] / edt[far] - 1)), "300 x 400, 0.1% sources (chamfer)")
+
+# Corners of rendered boards: against where they were drawn, and against the command-line tool (when
+# QVMATH_TOOL names it) on the same image.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_image import board  # noqa: E402
+
+e_drawn, e_tool, boards = 0.0, None, 0
+for angle in (0.0, 0.2, 0.3, 0.7):
+    image, truth = board(angle=angle)
+    found = qvmath.saddle_points(image)
+    e_drawn = max(e_drawn, np.max(np.linalg.norm(found[None, :, :] - truth[:, None, :], axis=2).min(axis=1)))
+    tool = os.environ.get("QVMATH_TOOL")
+    if tool:
+        with tempfile.TemporaryDirectory() as tmp:
+            pgm = os.path.join(tmp, "board.pgm")
+            with open(pgm, "wb") as fh:
+                fh.write(b"P5\n%d %d\n255\n" % (image.shape[1], image.shape[0]) + image.tobytes())
+            out = subprocess.run([tool, "corners", pgm, "--format", "json"], capture_output=True, text=True, check=True)
+        theirs = np.array([[c["x"], c["y"]] for c in json.loads(out.stdout)["corners"]]).reshape(-1, 2)
+        diff = np.inf if theirs.shape != found.shape else np.max(np.abs(found - theirs))
+        e_tool = max(e_tool or 0.0, diff)
+    boards += 1
+report("saddle_points (px)", "corners where the boards were drawn", e_drawn, f"{boards} boards of 20 corners, turned 0 .. 0.7 rad")
+if e_tool is not None:
+    report("saddle_points (px)", "qvmath corners (command-line tool)", e_tool, "same images as PGM files")
 
 width = max(len(r[0]) for r in rows)
 refw = max(len(r[1]) for r in rows)

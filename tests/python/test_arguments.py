@@ -2,7 +2,10 @@
 Python threads compute at once."""
 
 import inspect
+import itertools
+import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -72,6 +75,7 @@ BAD_ARGUMENTS = [
     (lambda: qvmath.minimize_bfgs(fun1, 3, [1.0]), TypeError, "grad must be callable"),
     (lambda: qvmath.minimize_bfgs(lambda x: "f", lambda x: x, [1.0]), TypeError, "real number"),
     (lambda: qvmath.minimize_bfgs(lambda x: x[0] ** 2, lambda x: np.ones(2), [1.0]), ValueError, "grad\\(x\\)"),
+    (lambda: qvmath.minimize_bfgs(lambda x: x[0] ** 2, lambda x: 2 * x, [1e300]), ValueError, "single-precision"),
     (lambda: qvmath.window("hann", 8), ValueError, "unknown window"),
     (lambda: qvmath.window("hamming", -1), ValueError, "n must be"),
     (lambda: qvmath.window(3, 8), TypeError, "window must be a str"),
@@ -115,6 +119,138 @@ def test_every_public_name_has_a_docstring():
             for attr, member in vars(obj).items():
                 if not attr.startswith("_"):
                     assert inspect.getdoc(member), f"{name}.{attr}"
+
+
+# The signatures help() shows (the argument names and defaults of the Python API).
+SIGNATURES = {
+    "polyfit": "(x, y, order, sigma=None, method='normal')",
+    "lad_line": "(x, y)",
+    "roots": "(coef)",
+    "CubicSpline": "(x, y)",
+    "fft": "(a, n=None)",
+    "ifft": "(a, n=None)",
+    "rfft": "(a, n=None)",
+    "irfft": "(a, n=None)",
+    "fftfreq": "(n, d=1.0)",
+    "rfftfreq": "(n, d=1.0)",
+    "svd": "(a)",
+    "lstsq": "(a, b)",
+    "eigh": "(a)",
+    "least_squares": "(fun, x0, jac=None, ftol=1.0000000000000002e-06, xtol=1e-07, gtol=0.0, max_nfev=None)",
+    "minimize_bfgs": "(fun, grad, x0, gtol=1e-05)",
+    "saddle_points": "(image)",
+    "distance_map": "(mask)",
+    "medfilt3": "(grid)",
+    "smooth3": "(grid)",
+    "fit_plane": "(points)",
+    "window": "(name, n)",
+    "peak_frequency": "(signal, window='rect', oversample=1, d=1.0)",
+    "rotation_rpy": "(roll, pitch, yaw)",
+    "rpy_angles": "(R)",
+    "rotation_axis_angle": "(axis, angle)",
+    "rotation_between": "(a, b)",
+}
+
+# Positional arguments for a call of each function.
+SAMPLE_ARGUMENTS = {
+    "polyfit": (X, X**2, 2),
+    "lad_line": (X, 2 * X),
+    "roots": ([2.0, -3.0, 1.0],),
+    "CubicSpline": (X, X**2),
+    "fft": (X,),
+    "ifft": (X,),
+    "rfft": (X,),
+    "irfft": (X,),
+    "fftfreq": (8,),
+    "rfftfreq": (8,),
+    "svd": (np.eye(2),),
+    "lstsq": (np.eye(2), [1.0, 2.0]),
+    "eigh": (np.eye(2),),
+    "least_squares": (lambda p: np.array([p[0] - 1.0, p[0] * p[0] - 1.0]), [3.0]),
+    "minimize_bfgs": (lambda v: float(v[0] ** 2), lambda v: 2 * v, [1.0]),
+    "saddle_points": (np.zeros((8, 8)),),
+    "distance_map": (np.eye(3, dtype=bool),),
+    "medfilt3": (np.eye(3),),
+    "smooth3": (np.eye(3),),
+    "fit_plane": (np.eye(3),),
+    "window": ("hamming", 8),
+    "peak_frequency": (np.sin(np.arange(64.0)),),
+    "rotation_rpy": (0.1, 0.2, 0.3),
+    "rpy_angles": (np.eye(3),),
+    "rotation_axis_angle": ([0.0, 0.0, 1.0], 0.5),
+    "rotation_between": ([1.0, 0.0, 0.0], [0.0, 1.0, 0.0]),
+}
+
+
+def _outcome(r):
+    return repr(r(X)) if isinstance(r, qvmath.CubicSpline) else repr(r)
+
+
+@pytest.mark.parametrize("name", SIGNATURES)
+def test_the_signatures_shown_are_those_the_functions_take(name):
+    """The signature in the docstring is a separate text from the binding: every name it shows is accepted as
+    a keyword, and the defaults it shows give the results of leaving the arguments out."""
+    f = getattr(qvmath, name)
+    sig = inspect.signature(f)
+    assert str(sig) == SIGNATURES[name]
+    args = SAMPLE_ARGUMENTS[name]
+    required = [p.name for p in sig.parameters.values() if p.default is inspect.Parameter.empty]
+    defaults = {p.name: p.default for p in sig.parameters.values() if p.default is not inspect.Parameter.empty}
+    assert len(required) == len(args)
+    plain = _outcome(f(*args))
+    assert _outcome(f(**dict(zip(required, args)), **defaults)) == plain
+
+
+# Values of the wrong kind, shape, size or range, put into one argument at a time.
+ODD_VALUES = [
+    None, "", "abc", b"x", [], [[]], [[1.0, 2.0], [3.0]], {}, object(), lambda *a: None, True, 1j,
+    np.nan, np.inf, -np.inf, 1e308, -1, 0, 2**31, 2**63, -(2**63),
+    np.zeros(0), np.zeros((2, 0)), np.zeros((0, 3)), np.zeros((2, 2, 2)), np.array(1.0),
+    np.array([1 + 1j, 2]), np.array(["a", "b"]), np.array([None, 1.0], dtype=object),
+    np.full(5, np.nan), np.full((3, 3), np.inf), np.ones(3, dtype=np.float16),
+    np.arange(6, dtype=np.int8).reshape(2, 3), np.ones((3, 3), dtype=bool), np.zeros((3, 3), dtype=np.uint8),
+    np.ma.masked_array([1.0, 2.0], [0, 1]),
+]
+
+
+@pytest.mark.parametrize("name", SAMPLE_ARGUMENTS)
+def test_odd_values_in_any_argument_give_a_result_or_a_type_or_value_error(name):
+    f = getattr(qvmath, name)
+    args = SAMPLE_ARGUMENTS[name]
+    for pos, odd in itertools.product(range(len(args)), ODD_VALUES):
+        call = list(args)
+        call[pos] = odd
+        try:
+            r = f(*call)
+        except (TypeError, ValueError):
+            continue
+        if isinstance(r, qvmath.CubicSpline):
+            for at in ODD_VALUES:
+                for method in (r, r.derivative):
+                    try:
+                        method(at)
+                    except (TypeError, ValueError):
+                        pass
+
+
+def _residuals(p):
+    return np.array([p[0] - 1.0, p[0] * p[0] - 1.0])
+
+
+@pytest.mark.parametrize("odd", ODD_VALUES, ids=range(len(ODD_VALUES)))
+def test_odd_values_from_the_model_give_a_result_or_a_type_or_value_error(odd):
+    calls = [
+        lambda: qvmath.least_squares(lambda p: odd, [1.0]),
+        lambda: qvmath.least_squares(lambda p: odd if p[0] != 1.0 else _residuals(p), [1.0]),
+        lambda: qvmath.least_squares(_residuals, [3.0], jac=lambda p: odd),
+        lambda: qvmath.minimize_bfgs(lambda v: odd, lambda v: 2 * v, [1.0]),
+        lambda: qvmath.minimize_bfgs(lambda v: float(v[0] ** 2), lambda v: odd, [1.0]),
+    ]
+    for call in calls:
+        try:
+            call()
+        except (TypeError, ValueError):
+            pass
 
 
 def test_several_threads_compute_at_once_with_the_same_results(rng):
@@ -161,3 +297,68 @@ def test_several_threads_compute_at_once_with_the_same_results(rng):
     for r in results:
         for got, want in zip(r, expected):
             np.testing.assert_array_equal(got, want)
+
+
+def _bfgs_bowl():
+    return qvmath.minimize_bfgs(lambda v: float(np.sum((v - 1.0) ** 2)), lambda v: 2 * (v - 1.0), np.zeros(3))
+
+
+# Calls that do enough work in the library for the other thread to be scheduled while one runs.
+_GIL_X = np.linspace(-1.0, 1.0, 4000)
+_GIL_MATRIX = np.random.default_rng(3).standard_normal((60, 50))
+_GIL_BOARD = np.where(((np.mgrid[0:120, 0:120] // 12).sum(axis=0)) % 2 == 0, 40, 220).astype(np.uint8)
+_GIL_SPLINE = qvmath.CubicSpline(_GIL_X, np.sin(3 * _GIL_X))
+GIL_RELEASING_CALLS = {
+    "polyfit": lambda: qvmath.polyfit(_GIL_X, np.cos(_GIL_X), 8),
+    "polyfit svd": lambda: qvmath.polyfit(_GIL_X, np.cos(_GIL_X), 8, method="svd"),
+    "lad_line": lambda: qvmath.lad_line(_GIL_X, np.abs(_GIL_X)),
+    "roots": lambda: qvmath.roots(np.r_[1.0, np.zeros(40), 1.0]),
+    "CubicSpline": lambda: qvmath.CubicSpline(_GIL_X, _GIL_X**2),
+    "CubicSpline call": lambda: _GIL_SPLINE(_GIL_X),
+    "CubicSpline derivative": lambda: _GIL_SPLINE.derivative(_GIL_X),
+    "fft": lambda: qvmath.fft(_GIL_X, 4099),
+    "ifft": lambda: qvmath.ifft(_GIL_X, 4099),
+    "rfft": lambda: qvmath.rfft(_GIL_X, 4099),
+    "irfft": lambda: qvmath.irfft(_GIL_X, 4099),
+    "svd": lambda: qvmath.svd(_GIL_MATRIX),
+    "lstsq": lambda: qvmath.lstsq(_GIL_MATRIX, _GIL_MATRIX[:, 0] + 1.0),
+    "eigh": lambda: qvmath.eigh(np.eye(4)),
+    "least_squares": lambda: qvmath.least_squares(lambda p: np.r_[p - 1.0, p * p], np.zeros(20)),
+    "minimize_bfgs": _bfgs_bowl,
+    "window": lambda: qvmath.window("blackman-harris", 20000),
+    "peak_frequency": lambda: qvmath.peak_frequency(np.sin(0.3 * np.arange(4000)), "hamming", 4),
+    "medfilt3": lambda: qvmath.medfilt3(_GIL_MATRIX),
+    "smooth3": lambda: qvmath.smooth3(_GIL_MATRIX),
+    "distance_map": lambda: qvmath.distance_map(_GIL_MATRIX > 2.0),
+    "saddle_points": lambda: qvmath.saddle_points(_GIL_BOARD),
+    "fit_plane": lambda: qvmath.fit_plane(np.c_[_GIL_X, _GIL_X**2, _GIL_X**3]),
+}
+
+
+@pytest.mark.parametrize("name", GIL_RELEASING_CALLS)
+def test_another_thread_runs_while_the_library_computes(name):
+    """With a switch interval far beyond the test, a thread running Python code keeps the GIL until it blocks
+    or a call releases it. The main thread waits for the GIL in Thread.start() while the worker repeats the
+    call; it can only get it while the worker is inside the call (the GIL released), or after the worker
+    has given up (the GIL held throughout)."""
+    call = GIL_RELEASING_CALLS[name]
+    state = {"inside": False, "seen": False}
+
+    def worker():
+        give_up = time.monotonic() + 10.0  # a bound for a call that never lets go, not a measurement
+        while not state["seen"] and time.monotonic() < give_up:
+            state["inside"] = True
+            call()
+            state["inside"] = False
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(1000.0)
+    try:
+        t = threading.Thread(target=worker)
+        t.start()
+        state["seen"] = True
+        ran_during_the_call = state["inside"]
+        t.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert ran_during_the_call, f"{name} holds the GIL while it computes"

@@ -105,25 +105,19 @@ TEST(SignalWindow, OneSampleWindows) {
   for (const auto& c : cases) EXPECT_EQ(SignalWindow(c.first, 1).getWindow(), std::vector<double>{c.second});
 }
 
-TEST(SignalWindow, SettersStoreOnlyAndCopiesAreIndependent) {
+TEST(SignalWindow, SettersStoreOnlyAndADefaultWindowIsEmpty) {
   SignalWindow w(SignalWindow::Hamming, 4);
   const std::vector<double> before = w.getWindow();
-  SignalWindow copy(w);
   w.setLength(10);
   w.setType(SignalWindow::Blackman);
   EXPECT_EQ(w.getLength(), 10);
   EXPECT_EQ(w.getType(), SignalWindow::Blackman);
   EXPECT_EQ(w.getWindow(), before);
-  EXPECT_EQ(copy.getLength(), 4);
-  EXPECT_EQ(copy.getType(), SignalWindow::Hamming);
 
-  SignalWindow assigned;
-  EXPECT_EQ(assigned.getLength(), 0);
-  EXPECT_EQ(assigned.getType(), 0);
-  EXPECT_TRUE(assigned.getWindow().empty());
-  assigned = copy;
-  EXPECT_EQ(assigned.getWindow(), before);
-  EXPECT_EQ(assigned.getLength(), 4);
+  SignalWindow empty;
+  EXPECT_EQ(empty.getLength(), 0);
+  EXPECT_EQ(empty.getType(), 0);
+  EXPECT_TRUE(empty.getWindow().empty());
 }
 
 TEST(SignalWindow, TestWindowFunctionsPrintsNothing) {

@@ -12,7 +12,9 @@ import pathlib
 import re
 import subprocess
 import sys
+import struct
 import xml.etree.ElementTree as ET
+import zlib
 
 TOOL, SRC, WORK, GROUP = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), sys.argv[4]
 DATA = SRC / "examples" / "tool" / "data"
@@ -62,6 +64,45 @@ def write(name, content, mode="w"):
     else:
         path.write_text(content, newline="")
     return path
+
+
+def png_rows(data):
+    """Width, height and rows of an 8-bit grey PNG whose rows all use filter 0 (as make_samples.py writes)."""
+    pos, idat, w, h = 8, b"", 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+            assert depth == 8 and ctype == 0, "board.png is no longer 8-bit grey"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    assert all(raw[r * (w + 1)] == 0 for r in range(h)), "board.png rows use filters"
+    return w, h, [raw[r * (w + 1) + 1:(r + 1) * (w + 1)] for r in range(h)]
+
+
+def png_file(w, h, depth, colour_type, rows):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, depth, colour_type, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"".join(b"\0" + r for r in rows))) + chunk(b"IEND", b""))
+
+
+def board_encodings():
+    """The bundled board's pixels in other encodings the corners command reads: name -> file bytes."""
+    w, h, rows = png_rows((DATA / "board.png").read_bytes())
+    return {
+        "RGB PNG": png_file(w, h, 8, 2, [bytes(v for p in r for v in (p, p, p)) for r in rows]),
+        "grey and alpha PNG": png_file(w, h, 8, 4, [bytes(v for p in r for v in (p, 255)) for r in rows]),
+        "16-bit grey PNG": png_file(w, h, 16, 0, [b"".join(struct.pack(">H", 257 * p) for p in r) for r in rows]),
+        "binary PGM": f"P5\n# board\n{w} {h}\n255\n".encode() + b"".join(rows),
+        "16-bit binary PGM": f"P5 {w} {h} 65535\n".encode() + b"".join(struct.pack(">H", 257 * p) for r in rows
+                                                                        for p in r),
+        "plain PGM": (f"P2\n{w} {h}\n255\n" + "\n".join(" ".join(map(str, r)) for r in rows) + "\n").encode(),
+    }
 
 
 def bundled():
@@ -144,6 +185,18 @@ def bundled():
     r = tool_json(["spectrum", "-", "--window", "rect", "--peaks", "1"], stdin=samples.encode())
     check("spectrum: exact length, on-bin tone at 0.01 cycles per sample",
           close(r["frequency"], 0.01, 0, 1e-12) and close(r["peaks"][0]["magnitude"], 1.0, 1e-9), str(r))
+    # A lone tone between bins (123.4567 bins of 1000), amplitude 0.7: every window, with and without padding,
+    # gives its frequency and amplitude. What is left is the leakage of the tone's mirror image at the
+    # negative frequency, largest for the rectangular window (1.2e-3 bins, 3e-4 of the amplitude).
+    samples = "".join(f"{0.7 * math.cos(2 * math.pi * 0.1234567 * i + 0.3):.17g}\n" for i in range(1000))
+    for window in ("rect", "hamming", "raised-cosine", "blackman", "blackman-harris", "blackman-nuttall"):
+        for factor in ("1", "3"):
+            r = tool_json(["spectrum", "-", "--window", window, "--oversample", factor, "--peaks", "1"],
+                          stdin=samples.encode())
+            p = r["peaks"][0]
+            check(f"spectrum --window {window} --oversample {factor}: lone tone between bins",
+                  close(r["frequency"], 0.1234567, 0, 2e-6) and p["frequency"] == r["frequency"] and
+                  close(p["magnitude"], 0.7, 1e-3), f"{(r['frequency'] - 0.1234567) * 1000:.2e} bins, {p}")
     r = tool_json(["spectrum", DATA / "tone.csv", "--rate", "1000", "--oversample", "4", "--window", "hamming"])
     check("spectrum --oversample 4 --window hamming", close(r["frequency"], 123.4, 0, 0.01), str(r["frequency"]))
     # Roots against exact values.
@@ -163,7 +216,12 @@ def bundled():
     check("corners: all 48 interior corners within 0.25 px, nothing else",
           len(found) == len(truth) and worst < 0.25, f"{len(found)} found, worst {worst:.3f} px")
     check("corners: size", r["width"] == 320 and r["height"] == 260)
-    # A PGM of the same pixels gives the same corners.
+    # The same pixels in every other encoding, from a file and from standard input, give the same corners.
+    for name, data in board_encodings().items():
+        got = tool_json(["corners", write(f"board_{len(name)}.img", data, "wb")])
+        check(f"corners of the board as {name}", got == r, f"{len(got['corners'])} corners")
+    got = tool_json(["corners", "-"], stdin=(DATA / "board.png").read_bytes())
+    check("corners of the board from standard input", got == r)
     code, out, err = run(["corners", DATA / "board.png", "--plot", WORK / "board.svg"])
     check("corners --plot", code == 0 and (WORK / "board.svg").exists(), err)
     # Text and CSV output, and the pictures: well-formed SVG.
@@ -183,6 +241,29 @@ def bundled():
         check("corners --plot gives well-formed SVG", True)
     except ET.ParseError as e:
         check("corners --plot gives well-formed SVG", False, str(e))
+    # The pictures of a long file stay small: dots that would cover each other and curve points within half a
+    # unit of one column are drawn once (100000 points would otherwise take about 9 MB).
+    long_file = write("long.csv", "t,v\n" + "".join(f"{i},{math.sin(i * 6e-5) + 1e-3 * (i % 7)}\n"
+                                                     for i in range(100000)))
+    for args in (["fit", long_file, "--order", "3"], ["spectrum", long_file, "--peaks", "1"]):
+        svg = WORK / f"long_{args[0]}.svg"
+        code, out, err = run(args + ["--plot", svg])
+        try:
+            root = ET.parse(svg).getroot()
+            size = svg.stat().st_size
+            check(f"{args[0]} --plot of 100000 points: well-formed and under 500 kB", code == 0 and size < 500000,
+                  f"{size} bytes, {len(root)} elements")
+        except ET.ParseError as e:
+            check(f"{args[0]} --plot of 100000 points: well-formed", False, str(e))
+    # Header names reach the picture's labels: control characters and bytes that are not UTF-8 must not
+    # break the document.
+    path = write("odd_names.csv", b"x,\x1b[31m\xffred\x01\n0,1\n1,2\n2,4\n", "wb")
+    code, out, err = run(["fit", path, "--plot", WORK / "odd_names.svg"])
+    try:
+        ET.parse(WORK / "odd_names.svg")
+        check("fit --plot with control characters and stray bytes in a column name: well-formed SVG", code == 0, err)
+    except ET.ParseError as e:
+        check("fit --plot with control characters and stray bytes in a column name: well-formed SVG", False, str(e))
     for sub in ("fit", "interp", "spectrum", "roots", "corners"):
         code, out, err = run([sub, "--help"])
         check(f"{sub} --help", code == 0 and "Usage" in out)
@@ -218,7 +299,9 @@ def broken():
         write(name, text)
     write("empty.png", b"", "wb")
     write("truncated.png", png[: len(png) // 3], "wb")
-    write("badcrc.png", png[:40] + bytes([png[40] ^ 0xFF]) + png[41:], "wb")
+    write("badtype.png", png[:40] + bytes([png[40] ^ 0xFF]) + png[41:], "wb")
+    write("badcrc.png", png[:20] + bytes([png[20] ^ 0x01]) + png[21:], "wb")
+    write("binary.csv", bytes(range(256)) * 4 + b"\n" + bytes(range(255, -1, -1)) * 4 + b"\n", "wb")
     write("truncated.pgm", pgm(10, 10, [0] * 50), "wb")
     write("maxval.pgm", b"P5\n4 4\n0\n" + bytes(16), "wb")
     write("giant.pgm", b"P5\n100000 100000\n255\n" + bytes(16), "wb")
@@ -238,6 +321,9 @@ def broken():
         ("word in a number column", ["fit", f"{w}/word.csv"], 2, r"word\.csv:3: column y: 'abc' is not a finite number"),
         ("decimal comma", ["fit", f"{w}/comma.csv"], 2, r"comma\.csv:2: column x: '1,5' is not a finite number"),
         ("missing field", ["fit", f"{w}/short.csv"], 2, r"short\.csv:3: column y: missing field"),
+        # Quoted bytes are escaped (\xNN) and a long message is cut in its middle, so that the terminal shows
+        # the file, the line and the reason.
+        ("binary data as a table", ["fit", f"{w}/binary.csv"], 2, r"^qvmath: \S*binary\.csv[^\x00-\x1f\x7f]{1,400}\n$"),
         ("unterminated quote", ["fit", f"{w}/quote.csv"], 2, r"quote\.csv: line 2: unterminated quote"),
         ("number beyond double", ["fit", f"{w}/huge.csv"], 2, r"'1e999' is not a finite number"),
         ("hexadecimal number", ["fit", f"{w}/hex.csv"], 2, r"'0x10' is not a finite number"),
@@ -271,7 +357,9 @@ def broken():
         ("not an image", ["corners", f"{w}/text.png"], 2, r"text\.png: not a PNG or PGM image"),
         ("empty image file", ["corners", f"{w}/empty.png"], 2, r"empty\.png: empty file"),
         ("truncated PNG", ["corners", f"{w}/truncated.png"], 2, r"truncated\.png: corrupt or truncated PNG"),
-        ("PNG with a bad checksum", ["corners", f"{w}/badcrc.png"], 2, r"badcrc\.png: corrupt or truncated PNG"),
+        ("PNG with a damaged chunk type", ["corners", f"{w}/badtype.png"], 2,
+         r"badtype\.png: corrupt or truncated PNG \(IDA\S*: invalid chunk type\)"),
+        ("PNG with a bad checksum", ["corners", f"{w}/badcrc.png"], 2, r"badcrc\.png: corrupt or truncated PNG \(IHDR: CRC error\)"),
         ("truncated PGM", ["corners", f"{w}/truncated.pgm"], 2, r"truncated PGM data \(50 of 100 pixels\)"),
         ("PGM maximum 0", ["corners", f"{w}/maxval.pgm"], 2, r"PGM maximum value 0 outside 1\.\.65535"),
         ("PGM of 10^10 pixels", ["corners", f"{w}/giant.pgm"], 2, r"image too large"),
@@ -290,6 +378,16 @@ def broken():
             global failures
             failures += 1
             print(f"     expected status {status} and /{pattern}/; stderr: {err.strip()!r}")
+    # Results that cannot be written (standard output on a full device) are not a success.
+    if pathlib.Path("/dev/full").exists():
+        for name, args in (("results to a full device", ["roots", "1", "2"]),
+                           ("--help to a full device", ["fit", "--help"])):
+            with open("/dev/full", "wb") as full:
+                p = subprocess.run([TOOL] + args, stdout=full, stderr=subprocess.PIPE, timeout=60)
+            err = p.stderr.decode("utf-8", "replace").strip()
+            ok = p.returncode == 2 and "standard output: cannot write" in err
+            print(f"{'ok  ' if ok else 'FAIL'} {name:34} {p.returncode:<6} {err}")
+            failures += 0 if ok else 1
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ from fractions import Fraction
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "..", "fit", "nist_strd_data.h")
-NAMES = ["Pontius", "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5", "Filip"]
+NAMES = ["Norris", "Pontius", "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5", "Filip"]
 
 
 def parse(path):
@@ -64,7 +64,7 @@ def main():
            "struct NistPolyDataset {", "  const char* name;", "  int order;", "  std::vector<double> x;",
            "  std::vector<double> y;", "  std::vector<double> certified;", "  std::vector<double> certified_sd;",
            "  double residual_sd;", "};", "",
-           "/// Pontius, Wampler1-5 and Filip, in order of the file names.",
+           "/// Norris, Pontius, Wampler1-5, Filip: the StRD linear sets that are polynomials with a constant term.",
            "inline const std::vector<NistPolyDataset>& nist_poly_datasets() {",
            "  static const std::vector<NistPolyDataset> sets = {"]
     for name in NAMES:

@@ -18,7 +18,7 @@ def load(n):
 def lre(est, cert):
     return min(min(15.0, -np.log10(abs(e - c) / abs(c))) if e != c else 15.0 for e, c in zip(est, cert))
 print(np.__version__)
-for n in ["Pontius", "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5", "Filip"]:
+for n in ["Norris", "Pontius", "Wampler1", "Wampler2", "Wampler3", "Wampler4", "Wampler5", "Filip"]:
     x, y, c = load(n)
     est = np.polyfit(x, y, len(c) - 1)[::-1]
     print("%-9s %.1f" % (n, lre(est, c)))

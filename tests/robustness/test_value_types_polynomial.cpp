@@ -194,11 +194,11 @@ TEST(PolynomialBadInput, RootsOfExtremeButFiniteCoefficientsMultiplyBack) {
 
 // A leading coefficient so small that the companion matrix overflows: the root near -1 (first case) and
 // the pair of modulus 1e300 (second) came out as 0 with ok true. The first polynomial's other root, near
-// -2e323, lies beyond double and comes out as -Inf.
+// -2e323, lies beyond double and comes out as -Inf, which does not solve the polynomial: ok is false.
 TEST(PolynomialBadInput, RootsSurviveCompanionOverflow) {
-  bool ok = false;
+  bool ok = true;
   const auto roots = Polynomial(std::vector<long double>{1.0L, 1.0L, kDenormal}).Roots(ok);
-  ASSERT_TRUE(ok);
+  EXPECT_FALSE(ok);
   ASSERT_EQ(roots.size(), 2u);
   EXPECT_EQ(static_cast<double>(roots[0].real()), -kInf);
   EXPECT_NEAR(static_cast<double>(roots[1].real()), -1.0, 1e-15);

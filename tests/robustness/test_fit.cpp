@@ -4,8 +4,10 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
+#include "../fit/fit_test_support.h"
 #include "bad_values.h"
 
 namespace {
@@ -85,6 +87,76 @@ TEST(SVDPolyFitBadInput, RefusedDataReportFailureAndKeepThePreviousFit) {
     EXPECT_FALSE(fit.get_bFitOK()) << c.what;
     EXPECT_EQ(fit.get_chisq(), good.get_chisq()) << c.what;
   }
+}
+
+// Data both fits refuse on construction, unless svd_refuses is false: the SVD fit solves fewer points than
+// coefficients (and so a zero column) in the minimum-norm sense.
+struct FreshCase {
+  const char* what;
+  std::vector<double> x, y, sig;
+  int order;
+  bool svd_refuses;
+};
+
+const FreshCase kFreshRefused[] = {
+    {"no points", {}, {}, {}, 1, true},
+    {"no points, order 0", {}, {}, {}, 0, true},
+    {"fewer points than coefficients", {0.0, 1.0}, {0.0, 1.0}, {1.0, 1.0}, 2, false},
+    {"negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -1, true},
+    {"negative order, two points", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -1, true},
+    {"very negative order", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, -7, true},
+    {"very negative order, two points", {0.0, 1.0}, {1.0, 2.0}, {1.0, 1.0}, -9, true},
+    {"all x zero", {0.0, 0.0, 0.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1, false},
+    {"y shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"sig shorter than x", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0}, 1, true},
+    {"no sig", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {}, 1, true},
+    {"NaN ordinate", {0.0, 1.0, 2.0}, {1.0, kNaN, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"NaN abscissa", {0.0, kNaN, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"all NaN", {kNaN, kNaN, kNaN}, {kNaN, kNaN, kNaN}, {1.0, 1.0, 1.0}, 2, true},
+    {"infinite ordinate", {0.0, 1.0, 2.0}, {1.0, kInf, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"infinite abscissa", {0.0, kInf, 2.0}, {1.0, 2.0, 3.0}, {1.0, 1.0, 1.0}, 1, true},
+    {"zero sigma", {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {1.0, 0.0, 1.0}, 1, true},
+};
+
+TEST(PolyFitBadInput, FreshFitsOfBadDataFailWithTheirZeroPolynomial) {
+  for (const FreshCase& c : kFreshRefused) {
+    PolyFit fit(c.x, c.y, c.sig, c.order);
+    EXPECT_FALSE(fit.get_bFitOK()) << c.what;
+    EXPECT_EQ(fit.get_chisq(), 0.0L) << c.what;
+    const std::size_t ma = c.order >= 0 ? static_cast<std::size_t>(c.order) + 1 : 0;
+    EXPECT_EQ(fit.get_covar().size(), ma * ma) << c.what;
+    EXPECT_EQ(fit.getPolyFitResult().getOrder(), c.order >= 0 ? c.order : -1) << c.what;
+  }
+  const std::vector<double> values = {1.0, 2.0, 3.0};
+  for (int last : {-1, -2, -100}) {  // last < first - 1 with first = 1, and the empty run last = 0
+    PolyFit grid(values.cbegin(), 1, last, 1);
+    EXPECT_FALSE(grid.get_bFitOK()) << last;
+  }
+  PolyFit empty_run(values.cbegin(), 1, 0, 0);
+  EXPECT_FALSE(empty_run.get_bFitOK());
+  PolyFit empty_range(values.cbegin(), qvmath::Range<int>(2, 2, false, false), 0);
+  EXPECT_FALSE(empty_range.get_bFitOK());
+}
+
+TEST(SVDPolyFitBadInput, FreshAndReusedFitsOfBadDataFailWithZeroCoefficients) {
+  for (const FreshCase& c : kFreshRefused) {
+    if (!c.svd_refuses) continue;
+    SVDPolyFit fresh(c.x, c.y, c.sig, c.order);
+    EXPECT_FALSE(fresh.get_bFitOK()) << c.what;
+    EXPECT_EQ(fresh.get_chisq(), 0.0L) << c.what;
+    for (double v : fit_test::coefficients_of(fresh)) EXPECT_EQ(v, 0.0) << c.what;
+    SVDPolyFit reused(fit_test::kX, fit_test::kY, 2);
+    const long double chi = reused.get_chisq();
+    reused.initialize(c.x, c.y, c.sig, c.order);
+    reused.fit();
+    EXPECT_FALSE(reused.get_bFitOK()) << c.what;
+    EXPECT_EQ(reused.get_chisq(), chi) << c.what;
+    for (double v : fit_test::coefficients_of(reused)) EXPECT_EQ(v, 0.0) << c.what;
+  }
+  SVDPolyFit empty;
+  empty.fit();
+  EXPECT_FALSE(empty.get_bFitOK());
+  EXPECT_EQ(empty.get_chisq(), 0.0L);
 }
 
 TEST(RobustLinearFitBadInput, RefusedInputZeroesTheResults) {
