@@ -20,6 +20,9 @@ namespace {
 constexpr long kMaxBins = 1L << 27;
 constexpr long kMaxOversample = 64;
 constexpr long kMaxPeaks = 1000;
+// A signal whose largest deviation from its trend is below this fraction of its largest value holds nothing
+// but the rounding of the trend removal (a few ulps, 64 of them at most): it has no spectral peak.
+constexpr double kRoundingLevel = 64.0 * 2.220446049250313e-16;
 // The picture shows this many decibels below the strongest bin.
 constexpr double kPlotRangeDb = 140.0;
 
@@ -189,6 +192,8 @@ int run(const SpectrumArgs& a) {
                                   std::to_string(factor) + " exceed " + std::to_string(kMaxBins) + " bins"};
   }
   // Trend removal, then the window.
+  double scale = 0.0;
+  for (double v : y) scale = std::max(scale, std::fabs(v));
   if (a.detrend == "mean") {
     double mean = 0.0;
     for (double v : y) mean += v;
@@ -203,6 +208,11 @@ int run(const SpectrumArgs& a) {
       for (long i = 0; i < n; ++i) y[i] -= p.polyval(t[i]);
     }
   }
+  // What is left after the trend at the level of the data's own rounding is no signal: a line with its
+  // line removed leaves a few ulps that would otherwise show as a peak.
+  double left = 0.0;
+  for (double v : y) left = std::max(left, std::fabs(v));
+  if (left <= kRoundingLevel * scale) std::fill(y.begin(), y.end(), 0.0);
   const std::vector<double> w = qvmath::SignalWindow(window->type, static_cast<int>(n)).getWindow();
   double wsum = 0.0;
   for (double v : w) wsum += v;
@@ -302,7 +312,8 @@ int run(const SpectrumArgs& a) {
     writeFile(a.common.plot, plot.svg());
   }
   if (!have_dominant)
-    throw Failure{kExitFailed, table.source + ": no spectral peak above frequency 0 (a constant signal)"};
+    throw Failure{kExitFailed, table.source + ": no spectral peak above frequency 0 (" +
+                                   (a.detrend == "linear" ? "a straight line" : "a constant signal") + ")"};
   return kExitOk;
 }
 

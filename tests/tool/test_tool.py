@@ -293,6 +293,8 @@ def broken():
         "two.csv": "x,y\n1,2\n2,3\n",
         "dup.csv": "x,y\n1,2\n2,3\n2,4\n3,5\n",
         "flat.csv": "y\n" + "5\n" * 64,
+        # A straight line whose linear trend leaves only rounding behind (0.1 is not exact in binary).
+        "line.csv": "y\n" + "".join(f"{0.1 * i + 3.7!r}\n" for i in range(100)),
         "text.png": "this is not an image\n",
     }
     for name, text in files.items():
@@ -352,6 +354,8 @@ def broken():
         ("--peaks -3", ["spectrum", f"{w}/two.csv", "--peaks", "-3"], 2, r"--peaks: -3 is outside"),
         ("--oversample 1.5", ["spectrum", f"{w}/two.csv", "--oversample", "1.5"], 2, r"not a whole number"),
         ("constant signal", ["spectrum", f"{w}/flat.csv"], 1, r"no spectral peak above frequency 0"),
+        ("line, linear trend", ["spectrum", f"{w}/line.csv", "--detrend", "linear"], 1,
+         r"no spectral peak above frequency 0 \(a straight line\)"),
         ("bad coefficient", ["roots", "1", "abc"], 2, r"coefficient C1: 'abc' is not a finite number"),
         ("zero polynomial", ["roots", "0", "0"], 1, r"the zero polynomial has no roots"),
         ("not an image", ["corners", f"{w}/text.png"], 2, r"text\.png: not a PNG or PGM image"),
