@@ -70,9 +70,10 @@ void pass_columns_avx2(const FftStage& st, const double* tw, const double* roots
   const int p = R == 0 ? st.radix : R;
   const std::size_t m = st.m;
   const std::size_t s = st.stride;
-  V2 a[R == 0 ? kMaxRadix : R] = {};
-  V2 b[R == 0 ? kMaxRadix : R] = {};
-  V2 w[R == 0 ? kMaxRadix : R] = {};
+  // Left unset: a pass writes each value before it reads it, and clearing them costs the short passes.
+  V2 a[R == 0 ? kMaxRadix : R];
+  V2 b[R == 0 ? kMaxRadix : R];
+  V2 w[R == 0 ? kMaxRadix : R];
   for (std::size_t j = 0; j < m; ++j) {
     const double* xj = x + 2 * s * j;
     double* yj = y + 2 * s * static_cast<std::size_t>(p) * j;
@@ -96,19 +97,20 @@ void pass_columns_avx2(const FftStage& st, const double* tw, const double* roots
 
 // The first pass (stride 1) of radix 2, 4 or 8: groups j, j+1 go through one vector butterfly with their own
 // twiddle factors, adjacent in the table; the halves are then regrouped so each group's outputs are stored
-// together. Groups 0 and 1 (group 0 has no products) and an odd last group are done one value at a time.
+// together. Group 0 has no products: its half keeps the butterfly's outputs. An odd last group is done one
+// value at a time.
 template <int R, bool Back>
 void pass_first_avx2(const FftStage& st, const double* tw, const double* roots, const double* x, double* y) {
   const std::size_t m = st.m;
   V2 a[R];
   V2 b[R];
   std::size_t j = 0;
-  for (; j < 2 && j < m; ++j) pass_columns_scalar<R, Back>(R, m, 1, j, 0, tw, roots, x, y);
   for (; j + 1 < m; j += 2) {
     for (int r = 0; r < R; ++r) a[r] = load2(x + 2 * (j + m * static_cast<std::size_t>(r)));
     bfly<V2, R, Back>(R, roots, a, b);
     for (int k = 1; k < R; ++k) {
-      b[k] = twiddle<Back>(b[k], load2(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j)));
+      const V2 t = twiddle<Back>(b[k], load2(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j)));
+      b[k] = j == 0 ? V2{_mm256_blend_pd(t.v, b[k].v, 0x3)} : t;
     }
     double* o = y + 2 * R * j;
     for (int k = 0; k < R; k += 2) {
