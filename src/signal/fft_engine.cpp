@@ -362,6 +362,13 @@ void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out
     std::memcpy(work, in, 2 * n * sizeof(double));
     src = work;
   }
+#if QVMATH_FFT_AVX2
+  // The AVX2 kernel runs all its passes in one call, without asking for the kernel again on every pass.
+  if (kernel == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
+    run_passes_avx2(e.stages.data(), count, e.twiddles.data(), e.roots.data(), src, out, work, backward);
+    return;
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i) {
     double* dst = (count - 1 - i) % 2 == 0 ? out : work;
     const FftStage& st = e.stages[i];

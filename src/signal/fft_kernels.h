@@ -28,6 +28,12 @@ void run_stage(FftKernel kernel, const FftStage& st, const double* tw, const dou
 void run_stage_avx2(const FftStage& st, const double* tw, const double* roots, const double* src, double* dst,
                     bool backward);
 
+/// All count passes of a transform with the AVX2 kernel, alternating between out and work so that the last
+/// one writes out (src, the input, is neither unless the passes are an even number and src is out); tw and
+/// roots are the engine's tables, which each stage's offsets index.
+void run_passes_avx2(const FftStage* stages, std::size_t count, const double* tw, const double* roots,
+                     const double* src, double* out, double* work, bool backward);
+
 #if QVMATH_FFT_AVX512
 /// The same pass with the AVX-512 kernel, only for processors that have AVX-512F; false, writing nothing,
 /// for a pass it has no four-wide form for (the caller then runs the AVX2 kernel).

@@ -171,6 +171,20 @@ void run_stage_avx2(const FftStage& st, const double* tw, const double* roots, c
   }
 }
 
+void run_passes_avx2(const FftStage* stages, std::size_t count, const double* tw, const double* roots,
+                     const double* src, double* out, double* work, bool backward) {
+  for (std::size_t i = 0; i < count; ++i) {
+    double* dst = (count - 1 - i) % 2 == 0 ? out : work;
+    const FftStage& st = stages[i];
+    if (backward) {
+      run_stage_avx2_dir<true>(st, tw + st.twiddle, roots + st.roots, src, dst);
+    } else {
+      run_stage_avx2_dir<false>(st, tw + st.twiddle, roots + st.roots, src, dst);
+    }
+    src = dst;
+  }
+}
+
 // Bins k, k+1 and h-k, h-k-1 at a time, the upper pair held in descending order; the bins from the first
 // k with 2(k+1) >= h - 1 on are done one pair at a time.
 void split_forward_avx2(std::size_t h, const double* z, const double* w, double* out) {
