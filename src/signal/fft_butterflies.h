@@ -172,8 +172,11 @@ inline void bfly(int p, const double* roots, const V* a, V* b) {
 template <int R, bool Back>
 inline void pass_columns_scalar(int p, std::size_t m, std::size_t s, std::size_t j, std::size_t q0,
                                 const double* tw, const double* roots, const double* x, double* y) {
-  Cx a[R == 0 ? kMaxRadix : R] = {};
-  Cx b[R == 0 ? kMaxRadix : R] = {};
+  Cx a[R == 0 ? kMaxRadix : R];
+  Cx b[R == 0 ? kMaxRadix : R];
+  if constexpr (R == 0) {  // the general butterfly uses p of them: the rest are cleared for the compiler
+    for (int r = 0; r < kMaxRadix; ++r) a[r] = b[r] = Cx{0.0, 0.0};
+  }
   for (std::size_t q = q0; q < s; ++q) {
     for (int r = 0; r < p; ++r) a[r] = load(x + 2 * (q + s * (j + static_cast<std::size_t>(r) * m)));
     bfly<Cx, R, Back>(p, roots, a, b);

@@ -88,9 +88,9 @@ void pass_columns_avx512(const FftStage& st, const double* tw, const double* roo
   const int p = R == 0 ? st.radix : R;
   const std::size_t m = st.m;
   const std::size_t s = st.stride;
-  V4 a[R == 0 ? kMaxRadix : R] = {};
-  V4 b[R == 0 ? kMaxRadix : R] = {};
-  V4 w[R == 0 ? kMaxRadix : R] = {};
+  V4 a[R == 0 ? kMaxRadix : R];
+  V4 b[R == 0 ? kMaxRadix : R];
+  V4 w[R == 0 ? kMaxRadix : R];
   for (std::size_t j = 0; j < m; ++j) {
     const double* xj = x + 2 * s * j;
     double* yj = y + 2 * s * static_cast<std::size_t>(p) * j;
