@@ -48,6 +48,11 @@ void split_backward_avx512(std::size_t h, const double* x, const double* w, doub
 /// Bins 1 .. h-1 of the spectrum of 2h real samples from the spectrum z of their h pairs (roots w^k in w).
 void split_forward_avx2(std::size_t h, const double* z, const double* w, double* out);
 
+/// split_forward_avx2 with the parts of the roots w^k, k <= h/2, each twice (re and im, see RealFftTables),
+/// and the roots of the upper bins formed from them; w serves the bins done one pair at a time.
+void split_forward_parts_avx2(std::size_t h, const double* z, const double* re, const double* im,
+                              const double* w, double* out);
+
 /// Values 1 .. h-1 of the doubled pair spectrum from the real spectrum x (h + 1 bins).
 void split_backward_avx2(std::size_t h, const double* x, const double* w, double* z);
 #endif

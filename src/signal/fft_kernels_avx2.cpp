@@ -62,6 +62,16 @@ inline V2 load2_reversed(const double* p) {
 namespace qvmath::detail {
 namespace {
 
+// b times the root whose real parts are wr and imaginary parts wi (each over both places of a value): the
+// products and the sums of twiddle<Back> without rearranging the root.
+template <bool Back>
+inline V2 twiddle_parts(V2 b, __m256d wr, __m256d wi) {
+  if (Back) wi = _mm256_xor_pd(wi, _mm256_set1_pd(-0.0));
+  const __m256d p1 = _mm256_mul_pd(b.v, wr);
+  const __m256d p2 = _mm256_mul_pd(_mm256_permute_pd(b.v, 0x5), wi);
+  return {_mm256_addsub_pd(p1, p2)};
+}
+
 // A pass whose sub-transforms are interleaved (stride >= 2): columns q, q+1 go through one vector butterfly
 // with the twiddle factors of their group j broadcast; an odd last column is done one value at a time.
 template <int R, bool Back>
@@ -193,6 +203,27 @@ void split_forward_avx2(std::size_t h, const double* z, const double* w, double*
     V2 xk, xhk;
     split_forward_pair(load2(z + 2 * k), load2_reversed(z + 2 * (h - k - 1)), load2(w + 2 * k),
                        load2_reversed(w + 2 * (h - k - 1)), xk, xhk);
+    store2(out + 2 * k, xk);
+    store2(out + 2 * (h - k - 1), {_mm256_permute2f128_pd(xhk.v, xhk.v, 0x01)});
+  }
+  split_forward_scalar(h, k, z, w, out);
+}
+
+// The steps of split_forward_pair on the same values: the root w^(h-k) = -conj(w^k) has the real parts
+// -re and the imaginary parts im.
+void split_forward_parts_avx2(std::size_t h, const double* z, const double* re, const double* im,
+                              const double* w, double* out) {
+  const __m256d negative = _mm256_set1_pd(-0.0);
+  std::size_t k = 1;
+  for (; 2 * k + 2 < h; k += 2) {
+    const V2 a = load2(z + 2 * k);
+    const V2 cc = conj(load2_reversed(z + 2 * (h - k - 1)));
+    const __m256d wr = _mm256_loadu_pd(re + 2 * k);
+    const __m256d wi = _mm256_loadu_pd(im + 2 * k);
+    const V2 sh = scale(0.5, add(a, cc));
+    const V2 dh = scale(0.5, sub(a, cc));
+    const V2 xk = add(sh, twiddle_parts<false>(rot<false>(dh), wr, wi));
+    const V2 xhk = add(conj(sh), twiddle_parts<false>(swap_parts(dh), _mm256_xor_pd(wr, negative), wi));
     store2(out + 2 * k, xk);
     store2(out + 2 * (h - k - 1), {_mm256_permute2f128_pd(xhk.v, xhk.v, 0x01)});
   }

@@ -11,7 +11,9 @@ namespace qvmath::detail {
 namespace {
 
 // The split passes with the widest kernel at most k that the processor has.
-void split_forward(FftKernel k, std::size_t h, const double* z, const double* w, double* out) {
+void split_forward(FftKernel k, const RealFftTables& t, const double* z, double* out) {
+  const std::size_t h = t.n / 2;
+  const double* w = t.split.data();
 #if QVMATH_FFT_AVX512
   if (k == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
     split_forward_avx512(h, z, w, out);
@@ -20,7 +22,11 @@ void split_forward(FftKernel k, std::size_t h, const double* z, const double* w,
 #endif
 #if QVMATH_FFT_AVX2
   if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
-    split_forward_avx2(h, z, w, out);
+    if (t.split_re.empty()) {
+      split_forward_avx2(h, z, w, out);
+    } else {
+      split_forward_parts_avx2(h, z, t.split_re.data(), t.split_im.data(), w, out);
+    }
     return;
   }
 #endif
@@ -60,6 +66,22 @@ std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n) {
       t->split[2 * k] = c;
       t->split[2 * k + 1] = 0.0 - s;
     }
+    // w^(h-k) = exp(-i pi) conj(w^k): the correctly rounded table is symmetric, which is checked bit for
+    // bit before the vector split relies on it.
+    bool symmetric = true;
+    for (std::size_t k = 1; 2 * k < h && symmetric; ++k) {
+      const double re = -t->split[2 * k];
+      symmetric = std::memcmp(&re, &t->split[2 * (h - k)], sizeof re) == 0 &&
+                  std::memcmp(&t->split[2 * k + 1], &t->split[2 * (h - k) + 1], sizeof re) == 0;
+    }
+    if (symmetric) {
+      t->split_re.resize(h + 2);
+      t->split_im.resize(h + 2);
+      for (std::size_t k = 0; 2 * k <= h; ++k) {
+        t->split_re[2 * k] = t->split_re[2 * k + 1] = t->split[2 * k];
+        t->split_im[2 * k] = t->split_im[2 * k + 1] = t->split[2 * k + 1];
+      }
+    }
     t->work = n + t->engine->work;
   } else {
     t->engine = make_fft_engine(n);
@@ -78,7 +100,7 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
     // Bins 0 and h are real: the sum and the difference of the even and the odd samples' sums.
     const double z0r = z[0];
     const double z0i = z[1];
-    split_forward(k, h, z, t.split.data(), out);
+    split_forward(k, t, z, out);
     out[0] = z0r + z0i;
     out[1] = 0.0;
     out[2 * h] = z0r - z0i;

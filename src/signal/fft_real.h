@@ -17,6 +17,10 @@ struct RealFftTables {
   std::size_t n = 0;
   std::shared_ptr<const FftEngine> engine;
   std::vector<double> split;
+  // The parts of the split roots k <= n/4, each twice (k at 2k, 2k+1), for the AVX2 split: the roots of
+  // the upper bins are taken from them as w^(h-k) = -conj(w^k) (which the table holds exactly, checked
+  // when it is made; empty when it does not hold).
+  std::vector<double> split_re, split_im;
   std::size_t work = 0;  // doubles of scratch the transforms need
 };
 
