@@ -519,10 +519,21 @@ TEST(FFTPlanKernels, RealTransformsGiveTheSameBitsWithEveryKernel) {
     std::vector<double> a(n + 2), b(n + 2), ra(n), rb(n);
     qvmath::detail::real_fft_forward(FftKernel::scalar, *tables, x.data(), a.data(), work.data());
     qvmath::detail::real_fft_backward(FftKernel::scalar, *tables, a.data(), ra.data(), work.data());
+    // Even lengths: the vector split takes the upper roots from the lower ones, which needs the table's
+    // symmetry; the split without that layout must give the same bits too.
+    qvmath::detail::RealFftTables plain = *tables;
+    if (n % 2 == 0) {
+      EXPECT_FALSE(tables->split_re.empty()) << n;
+      plain.split_re.clear();
+      plain.split_im.clear();
+    }
     for (FftKernel k : kernels) {
       qvmath::detail::real_fft_forward(k, *tables, x.data(), b.data(), work.data());
       EXPECT_EQ(std::memcmp(a.data(), b.data(), (n / 2 + 1) * 2 * sizeof(double)), 0)
           << n << " kernel " << static_cast<int>(k);
+      qvmath::detail::real_fft_forward(k, plain, x.data(), b.data(), work.data());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), (n / 2 + 1) * 2 * sizeof(double)), 0)
+          << n << " kernel " << static_cast<int>(k) << " without the split layout";
       qvmath::detail::real_fft_backward(k, *tables, a.data(), rb.data(), work.data());
       EXPECT_EQ(std::memcmp(ra.data(), rb.data(), n * sizeof(double)), 0)
           << n << " kernel " << static_cast<int>(k);
