@@ -101,9 +101,10 @@ class QVMATH_EXPORT Polynomial {
   /// come first, sorted, followed by one (NaN, NaN) per zero leading coefficient (no root exists there).
   /// Laguerre roots are good to about 1e-13 relative; on badly scaled polynomials of high degree the
   /// iteration can stall. A polynomial with a coefficient beyond 2^500 times its leading one (a tiny leading
-  /// coefficient, whose companion matrix would overflow) is solved in the variable x / 2^k that balances it,
-  /// an exact scaling; a root beyond the range of double then comes out infinite, with ok false. A NaN or infinite
-  /// coefficient gives `order` roots (NaN, NaN), ok true.
+  /// coefficient, whose companion matrix would overflow), or with a nonzero coefficient below 2^-1022 times
+  /// it (a huge leading coefficient, whose companion matrix would lose that coefficient), is solved in the
+  /// variable x / 2^k that balances it, an exact scaling; a root beyond the range of double then comes out
+  /// infinite, with ok false. A NaN or infinite coefficient gives `order` roots (NaN, NaN), ok true.
   std::vector<std::complex<long double>> Roots(bool& ok);
   /// The real parts, in the order of Roots, of the roots whose imaginary part is below 2^-52 in magnitude; a
   /// root of multiplicity k appears k times when it comes out real. Empty with ok false when Roots fails.

@@ -411,6 +411,10 @@ using detail::to_long_double;
 // Coefficients more than 2^500 times the leading one make the companion matrix overflow in its products
 // (or, beyond 2^1023, in its entries): such polynomials are solved in the variable y = x / 2^k.
 constexpr double kMaxCompanionRatio = 0x1p500;
+// A nonzero coefficient below the smallest normal double times the leading one (a huge leading coefficient)
+// would underflow in the companion matrix and be lost: p(x) = 1e-300 + x + 1e300 x^2 would get the root 0.
+// Such polynomials take the same change of variable when it moves the roots (k != 0).
+constexpr double kMinCompanionRatio = std::numeric_limits<double>::min();
 
 // The k of that change of variable (0 when the polynomial needs none): the smallest k with
 // |c_i / c_m| <= 2^(k (m - i)) to within a factor 2, so that every coefficient of p(2^k y), divided by the
@@ -423,7 +427,7 @@ int balancing_exponent(const std::vector<long double>& c) {
   bool extreme = false;
   for (std::size_t i = 0; i < m; ++i) {
     const double ratio = std::fabs(static_cast<double>(c[i]) / lead);
-    extreme = extreme || !(ratio <= kMaxCompanionRatio);
+    extreme = extreme || !(ratio <= kMaxCompanionRatio) || (c[i] != 0.0L && ratio < kMinCompanionRatio);
   }
   if (!extreme) return 0;
   const int em = std::ilogb(lead);

@@ -207,6 +207,23 @@ TEST(PolynomialBadInput, RootsSurviveCompanionOverflow) {
       {{1e300L, 1.0L, 1e-300L}, {1.0L, 0.0L, 0.0L, 1e-310L}, {-1e300L, 0.0L, 1e-300L}});
 }
 
+// A leading coefficient so large that a lower one, divided by it, underflows: the companion matrix lost the
+// constant term and gave the roots 0 and -5e-301 with ok true, where the roots are (-1 +- i sqrt 3) / 2e300.
+TEST(PolynomialBadInput, RootsSurviveCompanionUnderflow) {
+  bool ok = false;
+  const auto roots = Polynomial(std::vector<long double>{1e-300L, 1.0L, 1e300L}).Roots(ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(roots.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(static_cast<double>(roots[i].real()) / 1e-300, -0.5, 1e-14) << i;
+    EXPECT_NEAR(std::fabs(static_cast<double>(roots[i].imag())) / 1e-300, 0.8660254037844386, 1e-14) << i;
+  }
+  expect_roots_multiply_back({{1e-300L, 1.0L, 1e300L},
+                              {1e-300L, 0.0L, 0.0L, 1e300L},
+                              {2e-200L, -3e-100L, 1e200L},
+                              {-1e-250L, 0.0L, 1e-250L, 1e250L}});
+}
+
 TEST(PolynomialBadInput, ZeroLeadingCoefficientsGiveTrailingNaNPlaceholders) {
   Polynomial p(std::vector<long double>{1.0L, -2.0L, 1.0L, 0.0L, 0.0L});
   bool ok = false;
