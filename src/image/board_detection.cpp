@@ -64,7 +64,7 @@ constexpr double kMaxFillMove = 0.3;
 // refined corner moving further than this fraction of the spacing keeps its earlier position.
 constexpr double kWindowFraction = 0.45;
 constexpr int kMinWindow = 2;
-constexpr int kMaxWindow = 5;
+constexpr int kMaxWindow = 6;
 constexpr double kMaxRefineMove = 0.25;
 // Corners closer than this (pixels) are refined on the image as it is, further ones after smoothing.
 constexpr double kMinSmoothSpacing = 9.0;

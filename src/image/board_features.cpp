@@ -41,6 +41,8 @@ constexpr int kMaxRefineMoves = 12;
 constexpr double kRefineStop = 0.005;
 constexpr double kWeightWidth = 0.6;
 constexpr double kMinConditioning = 1e-4;
+// Pixels of gradients kept around the refinement window, so that moves of up to this many pixels reuse them.
+constexpr int kRefineSlack = 2;
 
 // Unit vectors of the ring's sample angles.
 struct RingTable {
@@ -247,48 +249,69 @@ bool refine_corner(const GreyLevel& level, int hw, bool smooth, double* x, doubl
   const int side = 2 * hw + 1;
   std::vector<double> wu(static_cast<std::size_t>(side));
   std::vector<double> wv(static_cast<std::size_t>(side));
-  // The window's pixels and a ring of one around them, smoothed by the binomial 3x3 filter first: a corner is
-  // point-symmetric, so the symmetric filter keeps it in place while it evens out the pixel steps of sharp
-  // edges, whose gradients would otherwise lean toward the pixel grid.
-  const int ps = side + 2;
+  // Gradients over the window and kRefineSlack pixels around it, so that a few moves reuse them. With
+  // `smooth` the image is smoothed by the binomial 3x3 filter first: a corner is point-symmetric, so the
+  // symmetric filter keeps it in place while it evens out the pixel steps of sharp edges, whose gradients
+  // would otherwise lean toward the pixel grid. Pixels beyond the image repeat its edge.
+  const int gs = side + 2 * kRefineSlack;
+  const int ps = gs + 2;
+  const int ss = ps + 2;
+  std::vector<int> src(static_cast<std::size_t>(ss) * ss);
   std::vector<int> patch(static_cast<std::size_t>(ps) * ps);
-  const auto pixel = [&](int u, int v) {
-    return static_cast<int>(level.px[static_cast<std::size_t>(std::min(H - 1, std::max(0, v))) * W +
-                                     static_cast<std::size_t>(std::min(W - 1, std::max(0, u)))]);
-  };
+  std::vector<double> gx(static_cast<std::size_t>(gs) * gs);
+  std::vector<double> gy(static_cast<std::size_t>(gs) * gs);
+  int gx0 = 0;
+  int gy0 = 0;
+  bool have = false;
   for (int move = 0; move < kMaxRefineMoves; ++move) {
     const int cx = static_cast<int>(std::floor(px + 0.5));
     const int cy = static_cast<int>(std::floor(py + 0.5));
-    for (int j = 0; j < ps; ++j) {
-      const int v = cy - hw - 1 + j;
-      for (int i = 0; i < ps; ++i) {
-        const int u = cx - hw - 1 + i;
-        patch[static_cast<std::size_t>(j) * ps + i] =
-            !smooth ? 16 * pixel(u, v)
-                    : pixel(u - 1, v - 1) + 2 * pixel(u, v - 1) + pixel(u + 1, v - 1) + 2 * pixel(u - 1, v) +
-                          4 * pixel(u, v) + 2 * pixel(u + 1, v) + pixel(u - 1, v + 1) + 2 * pixel(u, v + 1) +
-                          pixel(u + 1, v + 1);
+    if (!have || cx - hw < gx0 || cy - hw < gy0 || cx + hw >= gx0 + gs || cy + hw >= gy0 + gs) {
+      gx0 = cx - hw - kRefineSlack;
+      gy0 = cy - hw - kRefineSlack;
+      for (int j = 0; j < ss; ++j) {
+        const int v = std::min(H - 1, std::max(0, gy0 - 2 + j));
+        const unsigned char* r = level.px + static_cast<std::size_t>(v) * static_cast<std::size_t>(W);
+        for (int i = 0; i < ss; ++i)
+          src[static_cast<std::size_t>(j) * ss + i] = r[std::min(W - 1, std::max(0, gx0 - 2 + i))];
       }
+      for (int j = 0; j < ps; ++j) {
+        const int* a = src.data() + static_cast<std::size_t>(j) * ss;
+        const int* b = a + ss;
+        const int* c = b + ss;
+        int* o = patch.data() + static_cast<std::size_t>(j) * ps;
+        for (int i = 0; i < ps; ++i) {
+          o[i] = smooth ? a[i] + 2 * a[i + 1] + a[i + 2] + 2 * (b[i] + 2 * b[i + 1] + b[i + 2]) + c[i] +
+                              2 * c[i + 1] + c[i + 2]
+                        : 16 * b[i + 1];
+        }
+      }
+      for (int j = 0; j < gs; ++j) {
+        const int* r = patch.data() + static_cast<std::size_t>(j + 1) * ps + 1;
+        for (int i = 0; i < gs; ++i) {
+          // Sobel gradients.
+          gx[static_cast<std::size_t>(j) * gs + i] =
+              (r[i + 1 - ps] + 2 * r[i + 1] + r[i + 1 + ps]) - (r[i - 1 - ps] + 2 * r[i - 1] + r[i - 1 + ps]);
+          gy[static_cast<std::size_t>(j) * gs + i] = (r[i - 1 + ps] + 2 * r[i + ps] + r[i + 1 + ps]) -
+                                                     (r[i - 1 - ps] + 2 * r[i - ps] + r[i + 1 - ps]);
+        }
+      }
+      have = true;
     }
     double a11 = 0.0, a12 = 0.0, a22 = 0.0, b1 = 0.0, b2 = 0.0;
     for (int k = -hw; k <= hw; ++k) {
       wu[static_cast<std::size_t>(k + hw)] = std::exp(-(cx + k - px) * (cx + k - px) * inv);
       wv[static_cast<std::size_t>(k + hw)] = std::exp(-(cy + k - py) * (cy + k - py) * inv);
     }
-    for (int j = 1; j <= side; ++j) {
-      const int* r = patch.data() + static_cast<std::size_t>(j) * ps;
-      const int v = cy - hw - 1 + j;
-      for (int i = 1; i <= side; ++i) {
-        const int u = cx - hw - 1 + i;
-        // Sobel gradients of the smoothed patch.
-        const int gx =
-            (r[i + 1 - ps] + 2 * r[i + 1] + r[i + 1 + ps]) - (r[i - 1 - ps] + 2 * r[i - 1] + r[i - 1 + ps]);
-        const int gy =
-            (r[i - 1 + ps] + 2 * r[i + ps] + r[i + 1 + ps]) - (r[i - 1 - ps] + 2 * r[i - ps] + r[i + 1 - ps]);
-        if (gx == 0 && gy == 0) continue;
-        const double w = wu[static_cast<std::size_t>(i - 1)] * wv[static_cast<std::size_t>(j - 1)];
-        const double dgx = gx;
-        const double dgy = gy;
+    for (int j = 0; j < side; ++j) {
+      const int v = cy - hw + j;
+      const std::size_t row = static_cast<std::size_t>(v - gy0) * gs;
+      const double wj = wv[static_cast<std::size_t>(j)];
+      for (int i = 0; i < side; ++i) {
+        const int u = cx - hw + i;
+        const double dgx = gx[row + static_cast<std::size_t>(u - gx0)];
+        const double dgy = gy[row + static_cast<std::size_t>(u - gx0)];
+        const double w = wu[static_cast<std::size_t>(i)] * wj;
         const double xx = w * dgx * dgx;
         const double xy = w * dgx * dgy;
         const double yy = w * dgy * dgy;
