@@ -9,7 +9,7 @@ failed allocation MemoryError. The GIL is released while the library computes, s
 """
 
 from ._qvmath import *  # noqa: F401,F403
-from ._qvmath import __version__  # noqa: F401
+from ._qvmath import __version__ as __version__  # noqa: F401
 from . import _qvmath as _ext
 
 # Pure-Python parts, one line per module (each defines __all__).
