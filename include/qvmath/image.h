@@ -413,8 +413,8 @@ struct CheckerboardDetection {
 /// The board is found only when all its corners are: a board with inner corners outside the image or
 /// covered, or a size other than the board's (8 x 6 asked of a 9 x 6 board), gives found = false. Choice:
 /// with the size given, the outer squares may run off the image as long as every inner corner is inside
-/// (the next row of corners would lie outside too); cols = rows = 0 needs the board's outer squares inside
-/// the image, where it can be seen to end. Corners are linked
+/// (the next row of corners would lie outside too); cols = rows = 0 needs the outer corners of the board's
+/// outer squares inside the image, where it can be seen to end. Corners are linked
 /// along the board's edges, so text, keyboards, other straight edges and a second pattern do not join the
 /// grid. Works on boards in perspective (up to about 60 degrees of tilt), at any rotation, blurred (Gaussian
 /// sigma up to 2 px), noisy, unevenly lit, with squares from 8 px to a third of the image, and on boards that

@@ -339,10 +339,11 @@ int window_for(double spacing) {
   return std::max(kMinWindow, std::min(kMaxWindow, static_cast<int>(kWindowFraction * spacing)));
 }
 
-// What lies one step beyond an outer corner of a grid: a corner (the board goes on), none, or an image
-// border too close to tell.
-enum class Beyond { kCorner, kNone, kUnseen };
+// What lies one step beyond an outer corner of a grid: a corner (the board goes on), none, a point inside
+// the image too close to its border to tell, or a point outside it.
+enum class Beyond { kCorner, kNone, kUnseen, kOutside };
 Beyond look_beyond(const SmoothLevel& s, double x, double y) {
+  if (!(x >= -0.5 && y >= -0.5 && x <= s.W - 0.5 && y <= s.H - 0.5)) return Beyond::kOutside;
   const double room = std::min({x, y, s.W - 1 - x, s.H - 1 - y});
   if (!(room >= kMinRingRadius)) return Beyond::kUnseen;
   BoardCorner c;
@@ -429,7 +430,7 @@ bool complete_grid(const GreyLevel& level, const SmoothLevel& s, const Linked& g
     }
   }
   // The board ends on every side: one step beyond each outer corner holds no corner, and lies inside the
-  // image when the size must be seen to be certain.
+  // image when the size must be seen to be certain (there the outer squares may still reach the border).
   for (int v = 0; v < grid.nv; ++v) {
     for (int u = 0; u < grid.nu; ++u) {
       const int du = u == 0 ? -1 : (u == grid.nu - 1 ? 1 : 0);
@@ -443,7 +444,7 @@ bool complete_grid(const GreyLevel& level, const SmoothLevel& s, const Linked& g
         const double ox = 2.0 * grid.x[i] - grid.x[in];
         const double oy = 2.0 * grid.y[i] - grid.y[in];
         const Beyond beyond = look_beyond(s, ox, oy);
-        if (beyond == Beyond::kCorner || (beyond == Beyond::kUnseen && sides_seen)) {
+        if (beyond == Beyond::kCorner || (beyond == Beyond::kOutside && sides_seen)) {
           return false;
         }
       }
