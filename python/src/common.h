@@ -70,6 +70,7 @@ void register_linalg(py::module_& m);
 void register_signal(py::module_& m);
 void register_optim(py::module_& m);
 void register_image(py::module_& m);
+void register_board(py::module_& m);
 void register_geometry(py::module_& m);
 void register_fft(py::module_& m);
 
