@@ -144,7 +144,9 @@ Linked link_candidates(const SmoothLevel& s, std::vector<BoardCorner> cands) {
         for (int cx = bx - r; cx <= bx + r; cx += (edge_row || r == 0) ? 1 : 2 * r) {
           if (cx < 0 || cx >= bw) continue;
           for (int j : bucket[static_cast<std::size_t>(cy) * bw + cx]) {
-            const double d = std::hypot(g.c[j].x - a.x, g.c[j].y - a.y);
+            const double dx = g.c[j].x - a.x;
+            const double dy = g.c[j].y - a.y;
+            const double d = std::sqrt(dx * dx + dy * dy);
             if (j != i && d >= kMinLinkLength) near.emplace_back(d, j);
           }
         }
@@ -563,9 +565,10 @@ CheckerboardDetection detectCheckerboard(const unsigned char* image, long width,
     }
     if (pick == nullptr) continue;
     Grid g = *pick;
-    // Refinement on this level, then on each finer one (a pixel centre (X, Y) lies at (2X + 0.5, 2Y + 0.5)
-    // one level down).
-    refine_grid(levels[l], &g);
+    // Refinement on each finer level (a pixel centre (X, Y) lies at (2X + 0.5, 2Y + 0.5) one level down);
+    // on this level too when it is the image itself. The sub-pixel peaks of the search are within a pixel
+    // of the corners one level down, well inside the refinement's window.
+    if (l == 0) refine_grid(levels[0], &g);
     for (int k = l - 1; k >= 0; --k) {
       for (std::size_t i = 0; i < g.x.size(); ++i) {
         g.x[i] = 2.0 * g.x[i] + 0.5;

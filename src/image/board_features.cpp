@@ -38,7 +38,7 @@ constexpr double kMaxRingAsymmetry = 0.5;
 // window pixel is a Gaussian of this fraction of the half-size; a system whose determinant falls below this
 // fraction of its squared trace has no two gradient directions.
 constexpr int kMaxRefineMoves = 12;
-constexpr double kRefineStop = 0.005;
+constexpr double kRefineStop = 0.01;
 constexpr double kWeightWidth = 0.6;
 constexpr double kMinConditioning = 1e-4;
 // Pixels of gradients kept around the refinement window, so that moves of up to this many pixels reuse them.
@@ -180,26 +180,25 @@ std::vector<BoardCorner> corner_candidates(const SmoothLevel& s, std::size_t cap
   const auto response_row = [&](int y) {
     double* r = rows.data() + static_cast<std::size_t>(y % 3) * W;
     const int* p = s.px.data() + static_cast<std::size_t>(y) * W;
-    double row_best = 0.0;
     for (int x = 1; x + 1 < W; ++x) {
       // Integer derivatives (exact: the smoothed values stay below 2^16), the response in double.
       const int hxx = p[x - 1] - 2 * p[x] + p[x + 1];
       const int hyy = p[x - W] - 2 * p[x] + p[x + W];
       const int hxy4 = (p[x + W + 1] - p[x + W - 1]) - (p[x - W + 1] - p[x - W - 1]);
-      const double v = (0.0625 * (static_cast<double>(hxy4) * hxy4) - static_cast<double>(hxx) * hyy) * scale;
-      r[x] = std::max(v, 0.0);
-      row_best = std::max(row_best, v);
+      r[x] = (0.0625 * (static_cast<double>(hxy4) * hxy4) - static_cast<double>(hxx) * hyy) * scale;
     }
-    return row_best;
   };
   struct Peak {
     double value;
     double x, y;
   };
   std::vector<Peak> peaks;
-  double best = std::max(response_row(1), response_row(2));
+  response_row(1);
+  response_row(2);
+  // The strongest response is a peak itself.
+  double best = 0.0;
   for (int y = 2; y + 2 < H; ++y) {
-    best = std::max(best, response_row(y + 1));
+    response_row(y + 1);
     const double* up = rows.data() + static_cast<std::size_t>((y - 1) % 3) * W;
     const double* r = rows.data() + static_cast<std::size_t>(y % 3) * W;
     const double* down = rows.data() + static_cast<std::size_t>((y + 1) % 3) * W;
@@ -207,14 +206,15 @@ std::vector<BoardCorner> corner_candidates(const SmoothLevel& s, std::size_t cap
       const double v = r[x];
       if (v < kMinResponse) continue;
       // Ties go to the first pixel in scan order.
-      if (up[x - 1] >= v || up[x] >= v || up[x + 1] >= v || r[x - 1] >= v || r[x + 1] > v ||
-          down[x - 1] > v || down[x] > v || down[x + 1] > v) {
+      if (up[x - 1] >= v || up[x] >= v || up[x + 1] >= v || r[x - 1] >= v || r[x + 1] > v || down[x - 1] > v ||
+          down[x] > v || down[x + 1] > v) {
         continue;
       }
       // The peak to sub-pixel: the vertex of a parabola through the response along each axis.
       const double ox = parabola_vertex(r[x - 1], v, r[x + 1]);
       const double oy = parabola_vertex(up[x], v, down[x]);
       peaks.push_back({v, x + std::max(-0.5, std::min(0.5, ox)), y + std::max(-0.5, std::min(0.5, oy))});
+      best = std::max(best, v);
     }
   }
   const double threshold = kRelativeResponse * best;
