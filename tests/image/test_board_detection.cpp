@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qvmath/image.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -133,8 +134,15 @@ TEST(BoardDetection, FindsABoardThatFillsTheFrame) {
 
 // Convex polygons painted over a rendered scene (exact area coverage), value v.
 void paint(std::vector<unsigned char>* img, int W, int H, const std::vector<Point>& poly, double v) {
-  for (int y = 0; y < H; ++y) {
-    for (int x = 0; x < W; ++x) {
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const Point& p : poly) {
+    x0 = std::min(x0, p.first);
+    x1 = std::max(x1, p.first);
+    y0 = std::min(y0, p.second);
+    y1 = std::max(y1, p.second);
+  }
+  for (int y = std::max(0, static_cast<int>(y0)); y <= std::min(H - 1, static_cast<int>(y1) + 1); ++y) {
+    for (int x = std::max(0, static_cast<int>(x0)); x <= std::min(W - 1, static_cast<int>(x1) + 1); ++x) {
       const double a = board_render::clipped_area(poly, x, y);
       if (a <= 0.0) continue;
       unsigned char& p = (*img)[static_cast<std::size_t>(y) * W + x];
