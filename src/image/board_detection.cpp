@@ -472,7 +472,8 @@ std::vector<Grid> grids_on_level(const GreyLevel& level, bool sides_seen) {
   return grids;
 }
 
-// Refines the grid's corners on `level`; a corner that will not refine, or moves too far, stays.
+// Refines the grid's corners on `level`; a corner that will not refine, moves too far or leaves the image
+// stays.
 void refine_grid(const GreyLevel& level, Grid* g) {
   const double spacing = mean_spacing(*g);
   const int hw = window_for(spacing);
@@ -480,7 +481,8 @@ void refine_grid(const GreyLevel& level, Grid* g) {
     double x = g->x[i];
     double y = g->y[i];
     if (qvmath::detail::refine_corner(level, hw, smooth_for(spacing), &x, &y) &&
-        std::hypot(x - g->x[i], y - g->y[i]) <= kMaxRefineMove * spacing) {
+        std::hypot(x - g->x[i], y - g->y[i]) <= kMaxRefineMove * spacing && x >= 0.0 && y >= 0.0 &&
+        x <= level.W - 1.0 && y <= level.H - 1.0) {
       g->x[i] = x;
       g->y[i] = y;
     }
