@@ -11,3 +11,8 @@ from ._qvmath import __version__  # noqa: F401
 from . import _qvmath as _ext
 
 __all__ = [name for name in dir(_ext) if not name.startswith("_")]
+
+from .spectral import *  # noqa: F401,F403,E402
+from . import spectral as _spectral  # noqa: E402
+
+__all__ += _spectral.__all__
