@@ -260,7 +260,6 @@ QVMATH_EXPORT double accumulated_phase(const Polynomial& frequency, int a, int b
 QVMATH_EXPORT std::vector<double> sawtooth(double amplitude, double phase, double frequency,
                                            unsigned int count);
 
-
 /// The n coefficients of a named window, as scipy.signal.windows makes them: periodic (the first n of
 /// n + 1 symmetric coefficients, for spectral analysis: scipy's sym=False, get_window's fftbins=True) or
 /// symmetric (for filter design). Names: boxcar, hann, hamming, blackman, blackmanharris, nuttall,
@@ -270,8 +269,9 @@ QVMATH_EXPORT std::vector<double> sawtooth(double amplitude, double phase, doubl
 /// nutl, flat, flt, bart, brt, tri, triangle, tuk, ksr, gauss, gss) are accepted too. n = 1 gives {1}.
 /// Returns an empty vector for n <= 0, an unknown name, a missing or non-finite required parameter, or a
 /// non-positive gaussian std.
-QVMATH_EXPORT std::vector<double> windowCoefficients(const std::string& name, int n, bool periodic,
-                                                     double parameter = std::numeric_limits<double>::quiet_NaN());
+QVMATH_EXPORT std::vector<double> windowCoefficients(
+    const std::string& name, int n, bool periodic,
+    double parameter = std::numeric_limits<double>::quiet_NaN());
 
 /// Trend removed from a signal (or from each segment) before its spectrum is taken.
 enum class Detrend : int {
@@ -300,13 +300,15 @@ enum class SpectralAverage : int {
 
 /// Settings of welch, csd and coherence, with the defaults of scipy.signal.welch.
 struct QVMATH_EXPORT WelchOptions {
-  double fs = 1.0;                ///< sampling rate; the frequency axis is in its units
-  std::string window = "hann";    ///< a name of windowCoefficients (periodic form)
-  double windowParameter = std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
-  std::vector<double> windowValues;  ///< when not empty, the window itself; nperseg must then be 0 or its size
-  int nperseg = 0;                   ///< segment length; 0 gives 256, at most the signal length
-  int noverlap = -1;                 ///< samples shared by neighbouring segments; < 0 gives nperseg / 2
-  int nfft = 0;                      ///< transform length (zero-padded segment), >= nperseg; 0 gives nperseg
+  double fs = 1.0;              ///< sampling rate; the frequency axis is in its units
+  std::string window = "hann";  ///< a name of windowCoefficients (periodic form)
+  double windowParameter =
+      std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
+  std::vector<double>
+      windowValues;   ///< when not empty, the window itself; nperseg must then be 0 or its size
+  int nperseg = 0;    ///< segment length; 0 gives 256, at most the signal length
+  int noverlap = -1;  ///< samples shared by neighbouring segments; < 0 gives nperseg / 2
+  int nfft = 0;       ///< transform length (zero-padded segment), >= nperseg; 0 gives nperseg
   Detrend detrend = Detrend::Constant;  ///< removed from each segment before the window
   bool onesided = true;  ///< bins 0 .. nfft/2 with the others folded in, or all nfft bins in FFT order
   SpectralScaling scaling = SpectralScaling::Density;  ///< density or power spectrum
@@ -317,7 +319,8 @@ struct QVMATH_EXPORT WelchOptions {
 struct QVMATH_EXPORT PeriodogramOptions {
   double fs = 1.0;                ///< sampling rate; the frequency axis is in its units
   std::string window = "boxcar";  ///< a name of windowCoefficients (periodic form)
-  double windowParameter = std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
+  double windowParameter =
+      std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
   std::vector<double> windowValues;  ///< when not empty, the window itself (its size must be the segment's)
   int nfft = 0;  ///< transform length; 0 gives the signal length; a shorter one uses the first nfft samples
   Detrend detrend = Detrend::Constant;  ///< removed before the window
@@ -327,16 +330,16 @@ struct QVMATH_EXPORT PeriodogramOptions {
 
 /// A real spectrum on its frequency axis. ok is false, and both vectors empty, for bad settings.
 struct QVMATH_EXPORT PowerSpectrum {
-  bool ok = false;                   ///< false for bad settings (see each function)
-  std::vector<double> frequencies;   ///< bin frequencies in units of fs (numpy rfftfreq or fftfreq order)
-  std::vector<double> values;        ///< the spectrum at each frequency
+  bool ok = false;                  ///< false for bad settings (see each function)
+  std::vector<double> frequencies;  ///< bin frequencies in units of fs (numpy rfftfreq or fftfreq order)
+  std::vector<double> values;       ///< the spectrum at each frequency
 };
 
 /// A complex cross spectrum on its frequency axis. ok is false, and both vectors empty, for bad settings.
 struct QVMATH_EXPORT CrossSpectrum {
-  bool ok = false;                               ///< false for bad settings (see each function)
-  std::vector<double> frequencies;               ///< bin frequencies in units of fs
-  std::vector<std::complex<double>> values;      ///< conj(X) Y at each frequency, scaled as the options say
+  bool ok = false;                           ///< false for bad settings (see each function)
+  std::vector<double> frequencies;           ///< bin frequencies in units of fs
+  std::vector<std::complex<double>> values;  ///< conj(X) Y at each frequency, scaled as the options say
 };
 
 /// Power spectral density (or power spectrum) of a real signal by Welch's method, as scipy.signal.welch:
@@ -390,25 +393,26 @@ struct QVMATH_EXPORT SpectrumPeaksOptions {
   /// A name of windowCoefficients (periodic form), or one of SignalWindow's names: rect, raised-cosine,
   /// blackman-harris (the symmetric blackmanharris) and blackman-nuttall (the symmetric nuttall).
   std::string window = "blackman-harris";
-  double windowParameter = std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
-  Detrend detrend = Detrend::Constant;  ///< removed before the window
-  int oversample = 1;                   ///< zero-pad the transform to this many times the length (1 .. 64)
-  int peaks = 5;                        ///< the number of peaks listed (0 .. 1000)
+  double windowParameter =
+      std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
+  Detrend detrend = Detrend::Constant;           ///< removed before the window
+  int oversample = 1;  ///< zero-pad the transform to this many times the length (1 .. 64)
+  int peaks = 5;       ///< the number of peaks listed (0 .. 1000)
 };
 
 /// One spectral line of spectrumPeaks.
 struct QVMATH_EXPORT SpectralPeak {
   double frequency = 0.0;  ///< in units of fs
-  double amplitude = 0.0;  ///< of the sinusoid a cos(2 pi f t + phase) (the bin value at 0 and fs/2)
+  double amplitude = 0.0;  ///< of the sinusoid amplitude cos(2 pi f t + phase) (the bin value at 0 and fs/2)
   double phase = 0.0;      ///< radians at the first sample, in (-pi, pi]; NaN at 0 and fs/2
 };
 
 /// Result codes of spectrumPeaks.
 enum class SpectrumPeaksStatus : int {
-  Ok = 0,            ///< peaks found; dominant is the strongest above frequency 0
-  NoPeak = 1,        ///< nothing above frequency 0 (a constant, or a line with the linear trend removed)
-  BadArgument = 2,   ///< fewer than 2 samples, non-finite samples, a bad fs, window, oversample or peaks
-  TooLong = 3,       ///< the samples times oversample exceed 2^27 bins
+  Ok = 0,           ///< peaks found; dominant is the strongest above frequency 0
+  NoPeak = 1,       ///< nothing above frequency 0 (a constant, or a line with the linear trend removed)
+  BadArgument = 2,  ///< fewer than 2 samples, non-finite samples, a bad fs, window, oversample or peaks
+  TooLong = 3,      ///< the samples times oversample exceed 2^27 bins
 };
 
 /// The table of spectral peaks of spectrumPeaks.
@@ -423,11 +427,15 @@ struct QVMATH_EXPORT SpectrumPeaks {
 
 /// The strongest separated lines of a real signal and its amplitude spectrum. The signal is detrended,
 /// windowed and transformed at its own length times oversample (no padding to a power of two). Local maxima
-/// of the amplitude spectrum are taken strongest first, each keeping the main lobe of a stronger one clear;
-/// each is refined to the maximum of the windowed signal's continuous transform |X(f)| near its bin
-/// (safeguarded Newton steps on d|X|^2/df, started from the window's own response at the bin's
-/// neighbours). With the boxcar window this maximum is the maximum-likelihood frequency of a lone tone in
-/// white noise. The amplitude is 2 |X(f)| / sum w and the phase arg X(f).
+/// of the amplitude spectrum are taken strongest first, each keeping the main lobe of a stronger one clear.
+/// Each is refined in two stages: to the maximum of the windowed signal's continuous transform |X(f)| near
+/// its bin (safeguarded Newton steps on d|X|^2/df from the window's own response at the bin's neighbours),
+/// then to the maximum of the window-weighted least-squares fit of a real tone a cos + b sin (with a
+/// constant unless detrend is None), which removes the pull of the tone's mirror image at -f. With the
+/// boxcar window this is the maximum-likelihood estimate of a lone tone in white noise, at the Cramer-Rao
+/// bound. amplitude and phase are those of the fitted tone; within one natural bin 1/n of 0 or fs/2,
+/// where a tone and its image cannot be told apart, the first stage's 2 |X(f)| / sum w and arg X(f) are
+/// given instead, and the bins 0 and n/2 themselves are not refined (phase NaN).
 QVMATH_EXPORT SpectrumPeaks spectrumPeaks(const std::vector<double>& x,
                                           const SpectrumPeaksOptions& options = SpectrumPeaksOptions());
 }  // namespace qvmath

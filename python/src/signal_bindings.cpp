@@ -53,10 +53,14 @@ double peak_frequency(py::handle signal_obj, py::handle window_obj, py::handle o
     value_error("oversample must be between 1 and 64, got " + std::to_string(factor));
   if (!(d > 0.0)) value_error("d (the sample spacing) must be positive");
   qvmath::SpectrumPeaksOptions o;
-  if (detrend == "constant" || detrend == "mean") o.detrend = qvmath::Detrend::Constant;
-  else if (detrend == "linear") o.detrend = qvmath::Detrend::Linear;
-  else if (detrend == "none") o.detrend = qvmath::Detrend::None;
-  else value_error("unknown detrend '" + detrend + "': use 'constant', 'linear' or 'none'");
+  if (detrend == "constant" || detrend == "mean")
+    o.detrend = qvmath::Detrend::Constant;
+  else if (detrend == "linear")
+    o.detrend = qvmath::Detrend::Linear;
+  else if (detrend == "none")
+    o.detrend = qvmath::Detrend::None;
+  else
+    value_error("unknown detrend '" + detrend + "': use 'constant', 'linear' or 'none'");
   o.window = window;
   o.oversample = static_cast<int>(factor);
   o.peaks = 0;

@@ -44,9 +44,10 @@ py::array_t<double> window_coefficients(py::handle name, py::handle n, bool peri
   return to_array(w);
 }
 
-qvmath::WelchOptions welch_options(double fs, const std::string& window, double parameter,
-                                   py::handle values, py::handle nperseg, py::handle noverlap, py::handle nfft,
-                                   py::handle detrend, bool onesided, py::handle scaling, py::handle average) {
+qvmath::WelchOptions welch_options(double fs, const std::string& window, double parameter, py::handle values,
+                                   py::handle nperseg, py::handle noverlap, py::handle nfft,
+                                   py::handle detrend, bool onesided, py::handle scaling,
+                                   py::handle average) {
   qvmath::WelchOptions o;
   o.fs = fs;
   o.window = window;
@@ -69,26 +70,31 @@ py::tuple welch_family(int kind, py::handle x_obj, py::handle y_obj, double fs, 
                        py::handle average) {
   const std::vector<double> x = samples(x_obj, "x");
   const std::vector<double> y = kind == 0 ? std::vector<double>() : samples(y_obj, "y");
-  const qvmath::WelchOptions o =
-      welch_options(fs, window, parameter, values, nperseg, noverlap, nfft, detrend, onesided, scaling, average);
+  const qvmath::WelchOptions o = welch_options(fs, window, parameter, values, nperseg, noverlap, nfft,
+                                               detrend, onesided, scaling, average);
   qvmath::PowerSpectrum p;
   qvmath::CrossSpectrum c;
   {
     py::gil_scoped_release release;
-    if (kind == 0) p = qvmath::welch(x, o);
-    else if (kind == 1) c = qvmath::csd(x, y, o);
-    else p = qvmath::coherence(x, y, o);
+    if (kind == 0)
+      p = qvmath::welch(x, o);
+    else if (kind == 1)
+      c = qvmath::csd(x, y, o);
+    else
+      p = qvmath::coherence(x, y, o);
   }
   const bool ok = kind == 1 ? c.ok : p.ok;
   if (!ok)
-    value_error("bad settings: check fs > 0, the window, noverlap < nperseg, nfft >= nperseg and a window "
-                "array no longer than the signal");
+    value_error(
+        "bad settings: check fs > 0, the window, noverlap < nperseg, nfft >= nperseg and a window "
+        "array no longer than the signal");
   if (kind == 1) return py::make_tuple(to_array(c.frequencies), to_complex_array(c.values));
   return py::make_tuple(to_array(p.frequencies), to_array(p.values));
 }
 
 py::tuple periodogram(py::handle x_obj, double fs, const std::string& window, double parameter,
-                      py::handle values, py::handle nfft, py::handle detrend, bool onesided, py::handle scaling) {
+                      py::handle values, py::handle nfft, py::handle detrend, bool onesided,
+                      py::handle scaling) {
   qvmath::PeriodogramOptions o;
   const std::vector<double> x = samples(x_obj, "x");
   o.fs = fs;
@@ -193,8 +199,8 @@ void register_spectral(py::module_& m) {
   m.def("_periodogram", &periodogram);
   m.def("_detrend", &detrend);
   m.def("_spectrum_peaks", &spectrum_peaks);
-  m.def("lombscargle", &lombscargle, py::arg("x"), py::arg("y"), py::arg("freqs"), py::arg("precenter") = false,
-        py::arg("normalize") = false,
+  m.def("lombscargle", &lombscargle, py::arg("x"), py::arg("y"), py::arg("freqs"),
+        py::arg("precenter") = false, py::arg("normalize") = false,
         "lombscargle(x, y, freqs, precenter=False, normalize=False)\n--\n\n"
         R"doc(Lomb-Scargle periodogram of samples y at times x (any spacing), as scipy.signal.lombscargle.
 

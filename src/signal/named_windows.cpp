@@ -54,7 +54,8 @@ std::vector<double> bartlett(int m) {
   return w;
 }
 
-// Triangle without zero end points: (2k - 1)/m for even m, 2k/(m + 1) for odd m, k = 1 .. ceil(m/2), mirrored.
+// Triangle without zero end points: (2k - 1)/m for even m, 2k/(m + 1) for odd m, k = 1 .. ceil(m/2),
+// mirrored.
 std::vector<double> triang(int m) {
   const int half = (m + 1) / 2;
   std::vector<double> w(static_cast<std::size_t>(m));

@@ -36,6 +36,18 @@ constexpr double kShareTolerance = 1e-12;
 // Newton steps on d|X|^2/df, and the tolerance on the step in cycles per sample times the length.
 constexpr int kNewtonSteps = 40;
 constexpr double kNewtonTolerance = 1e-13;
+// The search for a bracket walks uphill from the start in steps of this fraction of a natural bin 1/n, at
+// most kBracketSteps of them (two natural bins: every window's main lobe reaches one bin either side).
+constexpr double kBracketStep = 0.25;
+// The tone fit searches half a natural bin either side of the maximum of |X(f)| (the mirror image moves that
+// maximum by far less, but a flat-top window's |X| has ripples across its flat main lobe), in kGoldenSteps
+// golden-section steps (a width of 2^-40 of the start); it is left out within kEdgeBins natural bins of 0
+// and fs/2, where the tone and its image are one.
+constexpr double kToneFitHalfWidth = 0.5;
+constexpr int kGoldenSteps = 58;
+constexpr double kGolden = 0.6180339887498949;
+constexpr double kEdgeBins = 1.0;
+constexpr int kBracketSteps = 8;
 
 // Half-width of a window's main lobe in bins: two maxima closer than this are one tone.
 int lobe_half_width(const std::string& name, double parameter) {
@@ -46,10 +58,12 @@ int lobe_half_width(const std::string& name, double parameter) {
   };
   if (is({"rect", "boxcar", "box", "ones", "rectangular"})) return 1;
   if (is({"blackman", "black", "blk"})) return 3;
-  if (is({"blackman-harris", "blackman-nuttall", "blackmanharris", "blackharr", "bkh", "nuttall", "nutl", "nut"}))
+  if (is({"blackman-harris", "blackman-nuttall", "blackmanharris", "blackharr", "bkh", "nuttall", "nutl",
+          "nut"}))
     return 4;
   if (is({"flattop", "flat", "flt"})) return 5;
-  if (is({"kaiser", "ksr"})) return static_cast<int>(std::ceil(std::sqrt(1.0 + parameter * parameter / (kPi * kPi))));
+  if (is({"kaiser", "ksr"}))
+    return static_cast<int>(std::ceil(std::sqrt(1.0 + parameter * parameter / (kPi * kPi))));
   if (is({"gaussian", "gauss", "gss"})) return 3;
   return 2;  // hann, hamming, raised-cosine, tukey, bartlett, triang
 }
@@ -181,20 +195,23 @@ void slope_and_curvature(const Transform& t, double* slope, double* curvature) {
 
 // The maximum of |X(f)| between the frequencies lo and hi (cycles per sample) from the start f0: Newton
 // steps on the slope of |X|^2, with the bracket [lo, hi] kept by the slope's sign and bisection whenever a
-// step would leave it or the curvature is not that of a maximum. f0 is returned when [lo, hi] brackets no
-// maximum.
-double maximum_of_transform(const std::vector<double>& z, double lo, double hi, double f0) {
+// step would leave it or the curvature is not that of a maximum. f0 is returned, and *found false, when
+// the slope at the ends does not bracket a maximum.
+double maximum_of_transform(const std::vector<double>& z, double lo, double hi, double f0, bool* found) {
   double s_lo, s_hi, s, curv, unused;
   slope_and_curvature(transform_at(z, lo), &s_lo, &unused);
   slope_and_curvature(transform_at(z, hi), &s_hi, &unused);
-  if (!(s_lo > 0.0 && s_hi < 0.0)) return f0;
+  *found = s_lo > 0.0 && s_hi < 0.0;
+  if (!*found) return f0;
   const double tolerance = kNewtonTolerance / static_cast<double>(z.size());
   double f = f0;
   for (int it = 0; it < kNewtonSteps; ++it) {
     slope_and_curvature(transform_at(z, f), &s, &curv);
     if (s == 0.0) break;
-    if (s > 0.0) lo = f;
-    else hi = f;
+    if (s > 0.0)
+      lo = f;
+    else
+      hi = f;
     double next = curv < 0.0 ? f - s / curv : 0.5 * (lo + hi);
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
     const double moved = std::fabs(next - f);
@@ -204,8 +221,124 @@ double maximum_of_transform(const std::vector<double>& z, double lo, double hi, 
   return f;
 }
 
+// The local maximum of |X(f)| uphill from f0: steps of kBracketStep natural bins in the direction the slope
+// rises until it falls, then the bracketed search. f0 itself when no bracket is found within kBracketSteps
+// steps or inside [0, 1/2].
+double uphill_maximum(const std::vector<double>& z, double f0) {
+  double s0, unused;
+  slope_and_curvature(transform_at(z, f0), &s0, &unused);
+  if (s0 == 0.0 || !std::isfinite(s0)) return f0;
+  const double step = (s0 > 0.0 ? 1.0 : -1.0) * kBracketStep / static_cast<double>(z.size());
+  double inner = f0;
+  for (int i = 1; i <= kBracketSteps; ++i) {
+    const double outer = f0 + step * i;
+    if (outer < 0.0 || outer > 0.5) break;
+    double s;
+    slope_and_curvature(transform_at(z, outer), &s, &unused);
+    if ((s0 > 0.0) != (s > 0.0)) {
+      bool found = false;
+      const double lo = std::min(inner, outer), hi = std::max(inner, outer);
+      return maximum_of_transform(z, lo, hi, 0.5 * (lo + hi), &found);
+    }
+    inner = outer;
+  }
+  return f0;
+}
+
+// The weighted least-squares fit of a cos(theta_i) + b sin(theta_i), theta_i = 2 pi f (i - c), to the
+// samples y_i with the window's weights w_i (z_i = w_i y_i), with a constant beside them when the mean was
+// removed: the fit of a real tone, which counts the tone's mirror image at -f (and the share of the tone
+// the mean removal took) that |X(f)| alone leaves as a bias. energy, the fitted part of sum w y^2, is
+// largest at the tone's frequency.
+struct ToneFit {
+  double energy = 0.0, a = 0.0, b = 0.0;
+};
+
+// Solves the symmetric positive definite system g x = r of order m <= 3 by Cholesky's factorisation; false
+// when g is not positive definite.
+bool solve_spd(double g[3][3], double r[3], int m) {
+  for (int j = 0; j < m; ++j) {
+    double d = g[j][j];
+    for (int k = 0; k < j; ++k) d -= g[j][k] * g[j][k];
+    if (!(d > 0.0)) return false;
+    g[j][j] = std::sqrt(d);
+    for (int i = j + 1; i < m; ++i) {
+      double v = g[i][j];
+      for (int k = 0; k < j; ++k) v -= g[i][k] * g[j][k];
+      g[i][j] = v / g[j][j];
+    }
+  }
+  for (int i = 0; i < m; ++i) {
+    for (int k = 0; k < i; ++k) r[i] -= g[i][k] * r[k];
+    r[i] /= g[i][i];
+  }
+  for (int i = m - 1; i >= 0; --i) {
+    for (int k = i + 1; k < m; ++k) r[i] -= g[k][i] * r[k];
+    r[i] /= g[i][i];
+  }
+  return true;
+}
+
+ToneFit tone_fit(const std::vector<double>& z, const std::vector<double>& w, double f, bool offset) {
+  const long n = static_cast<long>(z.size());
+  const double c = (n - 1) / 2.0;
+  const double step = -kTwoPi * f;
+  const std::complex<double> turn = std::polar(1.0, step), turn2 = turn * turn;
+  std::complex<double> x = 0.0, w1 = 0.0, w2 = 0.0, phase = 1.0, phase2 = 1.0;
+  double wsum = 0.0, zsum = 0.0;
+  for (long i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) - c;
+    if (i % kResync == 0) {
+      phase = std::polar(1.0, step * t);
+      phase2 = std::polar(1.0, 2.0 * step * t);
+    }
+    x += z[i] * phase;
+    w1 += w[i] * phase;
+    w2 += w[i] * phase2;
+    wsum += w[i];
+    zsum += z[i];
+    phase *= turn;
+    phase2 *= turn2;
+  }
+  // Normal equations in (a, b[, constant]): sums of w cos^2, w sin^2 and w cos sin from the window's
+  // transform at twice the frequency, sums of w cos and w sin from it at the frequency.
+  double g[3][3] = {{0.5 * (wsum + w2.real()), -0.5 * w2.imag(), w1.real()},
+                    {-0.5 * w2.imag(), 0.5 * (wsum - w2.real()), -w1.imag()},
+                    {w1.real(), -w1.imag(), wsum}};
+  const double rhs[3] = {x.real(), -x.imag(), zsum};
+  double coef[3] = {rhs[0], rhs[1], rhs[2]};
+  ToneFit fit;
+  if (!solve_spd(g, coef, offset ? 3 : 2)) return fit;
+  fit.a = coef[0];
+  fit.b = coef[1];
+  fit.energy = coef[0] * rhs[0] + coef[1] * rhs[1] + (offset ? coef[2] * rhs[2] : 0.0);
+  return fit;
+}
+
+// The maximum of the tone fit's energy within [lo, hi] by golden-section search (J. Kiefer, Proc. AMS 4,
+// 1953), to a tolerance far below any frequency error noise leaves.
+double tone_fit_maximum(const std::vector<double>& z, const std::vector<double>& w, bool offset, double lo,
+                        double hi) {
+  double a = lo, b = hi;
+  double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
+  double ec = tone_fit(z, w, c, offset).energy, ed = tone_fit(z, w, d, offset).energy;
+  for (int it = 0; it < kGoldenSteps; ++it) {
+    if (ec >= ed) {
+      b = d, d = c, ed = ec;
+      c = b - kGolden * (b - a);
+      ec = tone_fit(z, w, c, offset).energy;
+    } else {
+      a = c, c = d, ec = ed;
+      d = a + kGolden * (b - a);
+      ed = tone_fit(z, w, d, offset).energy;
+    }
+  }
+  return 0.5 * (a + b);
+}
+
 SpectralPeak bin_peak(long k, double bin_width, double amplitude) {
-  return SpectralPeak{static_cast<double>(k) * bin_width, amplitude, std::numeric_limits<double>::quiet_NaN()};
+  return SpectralPeak{static_cast<double>(k) * bin_width, amplitude,
+                      std::numeric_limits<double>::quiet_NaN()};
 }
 
 }  // namespace
@@ -267,6 +400,14 @@ SpectrumPeaks spectrumPeaks(const std::vector<double>& x, const SpectrumPeaksOpt
   const long separation = static_cast<long>(lobe_half_width(o.window, o.windowParameter)) * o.oversample;
   const WindowResponse response(w, bins);
 
+  // The tone fit's weights: the window without its negative lobes (a flat-top window's ends), so that the
+  // weighted squared residual it minimises is never negative.
+  std::vector<double> fit_w(w), fit_z(static_cast<std::size_t>(n));
+  for (long i = 0; i < n; ++i) {
+    fit_w[i] = std::max(0.0, w[i]);
+    fit_z[i] = fit_w[i] * y[i];
+  }
+
   // Stage 4: each peak refined, from the window's share estimate, to the maximum of |X(f)| within a bin.
   auto refine = [&](long k) {
     SpectralPeak p = bin_peak(k, r.binWidth, amp[k]);
@@ -276,10 +417,23 @@ SpectrumPeaks spectrumPeaks(const std::vector<double>& x, const SpectrumPeaksOpt
     const double d = share_offset(std::min(1.0, amp[k + side] / amp[k]), response);
     const double b = static_cast<double>(bins);
     const double f0 = (static_cast<double>(k) + side * d) / b;
-    const double f = maximum_of_transform(z, (k - 1) / b, (k + 1) / b, f0);
+    double f = uphill_maximum(z, f0);
+    const double natural = 1.0 / static_cast<double>(n);
+    const double centre = (n - 1) / 2.0;
+    if (f > kEdgeBins * natural && f < 0.5 - kEdgeBins * natural) {
+      const bool offset = o.detrend != Detrend::None;
+      f = tone_fit_maximum(fit_z, fit_w, offset, f - kToneFitHalfWidth * natural,
+                           f + kToneFitHalfWidth * natural);
+      const ToneFit fit = tone_fit(fit_z, fit_w, f, offset);
+      // a cos(theta) + b sin(theta) = R cos(theta - atan2(b, a)), theta = 2 pi f (i - centre).
+      p.frequency = f * o.fs;
+      p.amplitude = std::hypot(fit.a, fit.b);
+      p.phase = std::remainder(-kTwoPi * f * centre - std::atan2(fit.b, fit.a), kTwoPi);
+      return p;
+    }
     const Transform t = transform_at(z, f);
     // The centred sum turned back to the first sample: X(f) about sample 0.
-    const std::complex<double> at_start = t.x * std::polar(1.0, -kTwoPi * f * ((n - 1) / 2.0));
+    const std::complex<double> at_start = t.x * std::polar(1.0, -kTwoPi * f * centre);
     p.frequency = f * o.fs;
     p.amplitude = 2.0 * std::abs(t.x) / wsum;
     p.phase = std::arg(at_start);
