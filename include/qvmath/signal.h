@@ -299,7 +299,7 @@ enum class SpectralAverage : int {
 };
 
 /// Settings of welch, csd and coherence, with the defaults of scipy.signal.welch.
-struct QVMATH_EXPORT WelchOptions {
+struct WelchOptions {
   double fs = 1.0;              ///< sampling rate; the frequency axis is in its units
   std::string window = "hann";  ///< a name of windowCoefficients (periodic form)
   double windowParameter =
@@ -316,7 +316,7 @@ struct QVMATH_EXPORT WelchOptions {
 };
 
 /// Settings of periodogram, with the defaults of scipy.signal.periodogram.
-struct QVMATH_EXPORT PeriodogramOptions {
+struct PeriodogramOptions {
   double fs = 1.0;                ///< sampling rate; the frequency axis is in its units
   std::string window = "boxcar";  ///< a name of windowCoefficients (periodic form)
   double windowParameter =
@@ -329,14 +329,14 @@ struct QVMATH_EXPORT PeriodogramOptions {
 };
 
 /// A real spectrum on its frequency axis. ok is false, and both vectors empty, for bad settings.
-struct QVMATH_EXPORT PowerSpectrum {
+struct PowerSpectrum {
   bool ok = false;                  ///< false for bad settings (see each function)
   std::vector<double> frequencies;  ///< bin frequencies in units of fs (numpy rfftfreq or fftfreq order)
   std::vector<double> values;       ///< the spectrum at each frequency
 };
 
 /// A complex cross spectrum on its frequency axis. ok is false, and both vectors empty, for bad settings.
-struct QVMATH_EXPORT CrossSpectrum {
+struct CrossSpectrum {
   bool ok = false;                           ///< false for bad settings (see each function)
   std::vector<double> frequencies;           ///< bin frequencies in units of fs
   std::vector<std::complex<double>> values;  ///< conj(X) Y at each frequency, scaled as the options say
@@ -388,7 +388,7 @@ QVMATH_EXPORT double lombScargleFrequency(const std::vector<double>& t, const st
                                           double fmin, double fmax);
 
 /// Settings of spectrumPeaks.
-struct QVMATH_EXPORT SpectrumPeaksOptions {
+struct SpectrumPeaksOptions {
   double fs = 1.0;  ///< sampling rate; frequencies come out in its units
   /// A name of windowCoefficients (periodic form), or one of SignalWindow's names: rect, raised-cosine,
   /// blackman-harris (the symmetric blackmanharris) and blackman-nuttall (the symmetric nuttall).
@@ -401,7 +401,7 @@ struct QVMATH_EXPORT SpectrumPeaksOptions {
 };
 
 /// One spectral line of spectrumPeaks.
-struct QVMATH_EXPORT SpectralPeak {
+struct SpectralPeak {
   double frequency = 0.0;  ///< in units of fs
   double amplitude = 0.0;  ///< of the sinusoid amplitude cos(2 pi f t + phase) (the bin value at 0 and fs/2)
   double phase = 0.0;      ///< radians at the first sample, in (-pi, pi]; NaN at 0 and fs/2
@@ -416,7 +416,7 @@ enum class SpectrumPeaksStatus : int {
 };
 
 /// The table of spectral peaks of spectrumPeaks.
-struct QVMATH_EXPORT SpectrumPeaks {
+struct SpectrumPeaks {
   SpectrumPeaksStatus status = SpectrumPeaksStatus::BadArgument;  ///< see SpectrumPeaksStatus
   SpectralPeak dominant;            ///< strongest peak above frequency 0 (NaN fields when there is none)
   std::vector<SpectralPeak> peaks;  ///< up to options.peaks separated peaks, strongest first

@@ -77,15 +77,51 @@ std::vector<double> tukey(int m, double alpha) {
   return w;
 }
 
-// The modified Bessel function I0 by its power series sum ((x/2)^k / k!)^2: every term is positive, so the
-// sum is accurate to a few ulps; it stops when a term no longer changes the sum.
-double bessel_i0(double x) {
-  const double q = 0.25 * x * x;
-  double term = 1.0, sum = 1.0;
+// Double-double numbers (hi + lo, |lo| <= ulp(hi)/2), enough to sum the Bessel series below to far better
+// than double: Knuth's two-sum and the exact product by fma (T. J. Dekker, Numer. Math. 18, 1971).
+struct DoubleDouble {
+  double hi, lo;
+};
+
+DoubleDouble two_sum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+DoubleDouble add(DoubleDouble a, DoubleDouble b) {
+  const DoubleDouble s = two_sum(a.hi, b.hi);
+  const double lo = s.lo + a.lo + b.lo;
+  const double hi = s.hi + lo;
+  return {hi, lo - (hi - s.hi)};
+}
+
+DoubleDouble mul(DoubleDouble a, DoubleDouble b) {
+  const double p = a.hi * b.hi;
+  const double e = std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi);
+  const double hi = p + e;
+  return {hi, e - (hi - p)};
+}
+
+DoubleDouble div(DoubleDouble a, DoubleDouble b) {
+  const double q1 = a.hi / b.hi;
+  const DoubleDouble r = add(a, mul({-q1, 0.0}, b));
+  const double q2 = r.hi / b.hi;
+  const double hi = q1 + q2;
+  return {hi, q2 - (hi - q1)};
+}
+
+// The modified Bessel function I0 by its power series sum ((x/2)^k / k!)^2 in double-double: every term is
+// positive, so the sum carries about 30 digits; it stops when a term no longer changes it.
+DoubleDouble bessel_i0(double x) {
+  const double xx = x * x;
+  const DoubleDouble q = {0.25 * xx, 0.25 * std::fma(x, x, -xx)};
+  DoubleDouble term = {1.0, 0.0}, sum = {1.0, 0.0};
   for (int k = 1; k < 1000; ++k) {
-    term *= q / (static_cast<double>(k) * k);
-    const double next = sum + term;
-    if (next == sum) break;
+    const double kk = static_cast<double>(k) * k;
+    term = div(mul(term, q), {kk, 0.0});
+    const DoubleDouble next = add(sum, term);
+    if (next.hi == sum.hi && next.lo == sum.lo) break;
     sum = next;
   }
   return sum;
@@ -94,10 +130,10 @@ double bessel_i0(double x) {
 std::vector<double> kaiser(int m, double beta) {
   std::vector<double> w(static_cast<std::size_t>(m));
   const double alpha = (m - 1) / 2.0;
-  const double denominator = bessel_i0(beta);
+  const DoubleDouble denominator = bessel_i0(beta);
   for (int i = 0; i < m; ++i) {
     const double r = (i - alpha) / alpha;
-    w[i] = bessel_i0(beta * std::sqrt(1.0 - r * r)) / denominator;
+    w[i] = div(bessel_i0(beta * std::sqrt(1.0 - r * r)), denominator).hi;
   }
   return w;
 }
