@@ -382,8 +382,8 @@ QVMATH_EXPORT std::vector<double> lombscargle(const std::vector<double>& t, cons
 /// The frequency (cycles per unit of t, not angular) of the strongest line of unevenly sampled data in
 /// [fmin, fmax]: the mean-removed Lomb-Scargle periodogram on a grid of 10 points per 1/(span of t), then
 /// its maximum refined by golden-section search between the grid neighbours to 1e-12 of the grid step.
-/// Returns NaN for fewer than 3 samples, sizes that differ, non-finite values, all times equal, or not
-/// 0 < fmin < fmax.
+/// Returns NaN for fewer than 3 samples, sizes that differ, non-finite values, all times equal, not
+/// 0 < fmin < fmax, or a band wider than 10^5 resolution steps 1/(span of t) (a grid of over 10^6 points).
 QVMATH_EXPORT double lombScargleFrequency(const std::vector<double>& t, const std::vector<double>& y,
                                           double fmin, double fmax);
 

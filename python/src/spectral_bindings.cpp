@@ -148,7 +148,7 @@ double lomb_scargle_frequency(py::handle t_obj, py::handle y_obj, py::handle fmi
     py::gil_scoped_release release;
     f = qvmath::lombScargleFrequency(t, y, fmin, fmax);
   }
-  if (std::isnan(f)) value_error("all times are equal");
+  if (std::isnan(f)) value_error("all times are equal, or fmax - fmin exceeds 10**5 / (span of t)");
   return f;
 }
 
@@ -214,7 +214,8 @@ non-finite values or x and y of different lengths.)doc");
 
 No scipy counterpart: the mean-removed Lomb-Scargle periodogram on a grid of 10 points per 1/(span of
 t) between fmin and fmax, its maximum then refined by golden-section search. Raises ValueError for
-fewer than 3 samples, different lengths, non-finite values, all times equal or not 0 < fmin < fmax.)doc");
+fewer than 3 samples, different lengths, non-finite values, all times equal, not 0 < fmin < fmax, or
+fmax - fmin above 10**5 / (span of t) (a grid of over 10**6 points).)doc");
 }
 
 }  // namespace qvmath_python

@@ -19,8 +19,9 @@ constexpr double kSearchTolerance = 1e-12;
 constexpr int kMaxSearchSteps = 200;
 // The golden ratio's conjugate (sqrt(5) - 1) / 2.
 constexpr double kGolden = 0.6180339887498949;
-// Largest grid searched, so that a wide band on a long span still ends.
-constexpr double kMaxGrid = 1e8;
+// Largest grid searched (10^5 resolution steps), so that every call ends in reasonable time; wider bands
+// are refused.
+constexpr double kMaxGrid = 1e6;
 
 bool all_finite(const std::vector<double>& v) {
   for (double x : v)
@@ -89,7 +90,8 @@ double lombScargleFrequency(const std::vector<double>& t, const std::vector<doub
   for (double& v : yc) v -= mean;
   // Stage 1: the grid's strongest point.
   const double step_wanted = 1.0 / (kGridPerResolution * span);
-  const double count = std::min(kMaxGrid, std::ceil((fmax - fmin) / step_wanted));
+  const double count = std::ceil((fmax - fmin) / step_wanted);
+  if (!(count <= kMaxGrid)) return nan;
   const long points = static_cast<long>(count) + 1;
   const double step = (fmax - fmin) / static_cast<double>(points - 1);
   long best = 0;
