@@ -45,6 +45,8 @@ constexpr double kBracketStep = 0.25;
 // and fs/2, where the tone and its image are one.
 constexpr double kToneFitHalfWidth = 0.5;
 constexpr int kGoldenSteps = 58;
+// Regula falsi steps on the tone fit's slope: it converges superlinearly, and stops at neighbouring doubles.
+constexpr int kRootSteps = 100;
 constexpr double kGolden = 0.6180339887498949;
 constexpr double kEdgeBins = 1.0;
 constexpr int kBracketSteps = 8;
@@ -252,6 +254,8 @@ double uphill_maximum(const std::vector<double>& z, double f0) {
 // largest at the tone's frequency.
 struct ToneFit {
   double energy = 0.0, a = 0.0, b = 0.0;
+  double slope = 0.0;  // d energy / df, f in cycles per sample
+  bool ok = false;     // false when the normal equations are singular
 };
 
 // Solves the symmetric positive definite system g x = r of order m <= 3 by Cholesky's factorisation; false
@@ -284,7 +288,9 @@ ToneFit tone_fit(const std::vector<double>& z, const std::vector<double>& w, dou
   const double c = (n - 1) / 2.0;
   const double step = -kTwoPi * f;
   const std::complex<double> turn = std::polar(1.0, step), turn2 = turn * turn;
-  std::complex<double> x = 0.0, w1 = 0.0, w2 = 0.0, phase = 1.0, phase2 = 1.0;
+  // The sums X = sum z e^{-i theta}, W1 = sum w e^{-i theta}, W2 = sum w e^{-2 i theta} and their t-weighted
+  // sums, from which their derivatives in f follow (d theta / df = 2 pi t).
+  std::complex<double> x = 0.0, w1 = 0.0, w2 = 0.0, xt = 0.0, w1t = 0.0, w2t = 0.0, phase = 1.0, phase2 = 1.0;
   double wsum = 0.0, zsum = 0.0;
   for (long i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) - c;
@@ -292,33 +298,76 @@ ToneFit tone_fit(const std::vector<double>& z, const std::vector<double>& w, dou
       phase = std::polar(1.0, step * t);
       phase2 = std::polar(1.0, 2.0 * step * t);
     }
-    x += z[i] * phase;
-    w1 += w[i] * phase;
-    w2 += w[i] * phase2;
+    const std::complex<double> zp = z[i] * phase, wp = w[i] * phase, wp2 = w[i] * phase2;
+    x += zp;
+    w1 += wp;
+    w2 += wp2;
+    xt += t * zp;
+    w1t += t * wp;
+    w2t += t * wp2;
     wsum += w[i];
     zsum += z[i];
     phase *= turn;
     phase2 *= turn2;
   }
-  // Normal equations in (a, b[, constant]): sums of w cos^2, w sin^2 and w cos sin from the window's
+  const std::complex<double> minus_i_two_pi(0.0, -kTwoPi);
+  const std::complex<double> dx = minus_i_two_pi * xt, dw1 = minus_i_two_pi * w1t,
+                             dw2 = 2.0 * minus_i_two_pi * w2t;
+  // Normal equations G (a, b[, constant]) = r: sums of w cos^2, w sin^2 and w cos sin from the window's
   // transform at twice the frequency, sums of w cos and w sin from it at the frequency.
   double g[3][3] = {{0.5 * (wsum + w2.real()), -0.5 * w2.imag(), w1.real()},
                     {-0.5 * w2.imag(), 0.5 * (wsum - w2.real()), -w1.imag()},
                     {w1.real(), -w1.imag(), wsum}};
+  const double dg[3][3] = {{0.5 * dw2.real(), -0.5 * dw2.imag(), dw1.real()},
+                           {-0.5 * dw2.imag(), -0.5 * dw2.real(), -dw1.imag()},
+                           {dw1.real(), -dw1.imag(), 0.0}};
   const double rhs[3] = {x.real(), -x.imag(), zsum};
+  const double drhs[3] = {dx.real(), -dx.imag(), 0.0};
   double coef[3] = {rhs[0], rhs[1], rhs[2]};
   ToneFit fit;
-  if (!solve_spd(g, coef, offset ? 3 : 2)) return fit;
+  const int m = offset ? 3 : 2;
+  if (!solve_spd(g, coef, m)) return fit;
   fit.a = coef[0];
   fit.b = coef[1];
-  fit.energy = coef[0] * rhs[0] + coef[1] * rhs[1] + (offset ? coef[2] * rhs[2] : 0.0);
+  // energy = r' G^-1 r; its slope 2 r_f . coef - coef' G_f coef.
+  double slope = 0.0;
+  for (int i = 0; i < m; ++i) {
+    fit.energy += coef[i] * rhs[i];
+    slope += 2.0 * drhs[i] * coef[i];
+    for (int j = 0; j < m; ++j) slope -= coef[i] * dg[i][j] * coef[j];
+  }
+  fit.slope = slope;
+  fit.ok = true;
   return fit;
 }
 
-// The maximum of the tone fit's energy within [lo, hi] by golden-section search (J. Kiefer, Proc. AMS 4,
-// 1953), to a tolerance far below any frequency error noise leaves.
+// The maximum of the tone fit's energy within [lo, hi]: the zero of its slope by the Illinois form of regula
+// falsi when the slope falls through zero between the ends, which resolves the frequency to rounding;
+// otherwise golden-section search on the energy (J. Kiefer, Proc. AMS 4, 1953).
 double tone_fit_maximum(const std::vector<double>& z, const std::vector<double>& w, bool offset, double lo,
                         double hi) {
+  const ToneFit at_lo = tone_fit(z, w, lo, offset), at_hi = tone_fit(z, w, hi, offset);
+  if (at_lo.ok && at_hi.ok && at_lo.slope > 0.0 && at_hi.slope < 0.0) {
+    double a = lo, b = hi, fa = at_lo.slope, fb = at_hi.slope, f = 0.5 * (lo + hi);
+    int replaced = 0;
+    for (int it = 0; it < kRootSteps; ++it) {
+      f = (a * fb - b * fa) / (fb - fa);
+      if (!(f > a && f < b)) f = 0.5 * (a + b);
+      if (!(f > a && f < b)) break;  // a and b are neighbouring doubles
+      const double s = tone_fit(z, w, f, offset).slope;
+      if (s == 0.0) break;
+      if (s > 0.0) {
+        a = f, fa = s;
+        if (replaced == -1) fb *= 0.5;
+        replaced = -1;
+      } else {
+        b = f, fb = s;
+        if (replaced == 1) fa *= 0.5;
+        replaced = 1;
+      }
+    }
+    return f;
+  }
   double a = lo, b = hi;
   double c = b - kGolden * (b - a), d = a + kGolden * (b - a);
   double ec = tone_fit(z, w, c, offset).energy, ed = tone_fit(z, w, d, offset).energy;

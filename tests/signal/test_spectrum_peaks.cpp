@@ -17,8 +17,8 @@ std::vector<double> tone(int n, double f, double amplitude, double phase, double
 }
 
 // A lone tone between bins is reproduced, frequency, amplitude and phase, whatever the window and the
-// padding: the tone fit is exact for noise-free data (with a constant when the mean is removed), up to the
-// flatness of its maximum, which a search on function values resolves to about sqrt(eps) (1e-7 bins).
+// padding: the tone fit is exact for noise-free data (with a constant when the mean is removed), and the zero
+// of its slope is found to rounding.
 TEST(SpectrumPeaks, ReproduceALoneToneBetweenBinsWithEveryWindow) {
   const std::vector<double> x = tone(301, 0.1234567, 2.5, -1.1, 0.75);
   for (const char* window : {"boxcar", "hann", "hamming", "blackman-harris", "flattop", "raised-cosine"}) {
@@ -31,9 +31,9 @@ TEST(SpectrumPeaks, ReproduceALoneToneBetweenBinsWithEveryWindow) {
       const qvmath::SpectrumPeaks r = qvmath::spectrumPeaks(x, o);
       ASSERT_EQ(r.status, qvmath::SpectrumPeaksStatus::Ok) << window;
       ASSERT_EQ(r.peaks.size(), 1u);
-      EXPECT_NEAR(r.dominant.frequency, 1.234567, 1e-8) << window << " x" << oversample;
-      EXPECT_NEAR(r.dominant.amplitude, 2.5, 1e-8) << window;
-      EXPECT_NEAR(r.dominant.phase, -1.1, 1e-6) << window;
+      EXPECT_NEAR(r.dominant.frequency, 1.234567, 1e-12) << window << " x" << oversample;
+      EXPECT_NEAR(r.dominant.amplitude, 2.5, 1e-12) << window;
+      EXPECT_NEAR(r.dominant.phase, -1.1, 1e-10) << window;
       EXPECT_EQ(r.peaks[0].frequency, r.dominant.frequency);
     }
   }
