@@ -393,8 +393,8 @@ def broken():
          r"--method lombscargle needs the times: --t COL"),
         ("--nperseg without welch", ["spectrum", f"{w}/two.csv", "--nperseg", "8"], 2,
          r"--nperseg applies to --method welch only"),
-        ("--overlap of a whole segment", ["spectrum", f"{w}/holes.csv", "--method", "welch", "--nperseg", "16",
-                                          "--overlap", "16", "--skip-bad"], 1, r"not evenly spaced"),
+        ("--overlap of a whole segment", ["spectrum", f"{w}/flat.csv", "--method", "welch", "--nperseg", "16",
+                                          "--overlap", "16"], 2, r"--overlap 16 must be below the segment length 16"),
         ("gap in the times", ["spectrum", f"{w}/gapped.csv", "--t", "t"], 1,
          r"not evenly spaced: the largest gap is 0\.2684 \(from t = 1990\.7474 at line 41 to 1991\.0158 at "
          r"line 42\), 13\.9792 times the median spacing 0\.0192; .* use --method lombscargle$"),
