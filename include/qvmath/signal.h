@@ -267,8 +267,8 @@ QVMATH_EXPORT std::vector<double> sawtooth(double amplitude, double phase, doubl
 /// (parameter beta, required), gaussian (parameter std in samples, required); the aliases of
 /// scipy.signal.get_window (rect, rectangular, box, ones, han, ham, hamm, black, blk, blackharr, bkh, nut,
 /// nutl, flat, flt, bart, brt, tri, triangle, tuk, ksr, gauss, gss) are accepted too. n = 1 gives {1}.
-/// Returns an empty vector for n <= 0, an unknown name, a missing or non-finite required parameter, or a
-/// non-positive gaussian std.
+/// Returns an empty vector for n <= 0, an unknown name, a missing or non-finite required parameter, a
+/// kaiser beta beyond +-700 (where I0(beta) overflows) or a non-positive gaussian std.
 QVMATH_EXPORT std::vector<double> windowCoefficients(
     const std::string& name, int n, bool periodic,
     double parameter = std::numeric_limits<double>::quiet_NaN());

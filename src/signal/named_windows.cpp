@@ -21,6 +21,8 @@ constexpr double kBlackman[] = {0.42, 0.50, 0.08};
 constexpr double kBlackmanHarris[] = {0.35875, 0.48829, 0.14128, 0.01168};
 constexpr double kNuttall[] = {0.3635819, 0.4891775, 0.1365995, 0.0106411};
 constexpr double kFlattop[] = {0.21557895, 0.41663158, 0.277263158, 0.083578947, 0.006947368};
+// Largest Kaiser beta: I0(beta) overflows a double near 713.
+constexpr double kMaxKaiserBeta = 700.0;
 // Tukey's taper fraction when none is given.
 constexpr double kTukeyDefaultAlpha = 0.5;
 
@@ -143,7 +145,8 @@ std::vector<double> gaussian(int m, double std_dev) {
   const double sig2 = 2.0 * std_dev * std_dev;
   for (int i = 0; i < m; ++i) {
     const double d = i - (m - 1.0) / 2.0;
-    w[i] = std::exp(-(d * d) / sig2);
+    // A std so small that 2 std^2 underflows leaves the centre sample alone at 1.
+    w[i] = sig2 > 0.0 ? std::exp(-(d * d) / sig2) : (d == 0.0 ? 1.0 : 0.0);
   }
   return w;
 }
@@ -174,7 +177,7 @@ std::vector<double> symmetric(const std::string& name, int m, double parameter) 
     return tukey(m, alpha);
   }
   if (is_one_of(name, {"kaiser", "ksr"})) {
-    if (!std::isfinite(parameter)) return {};
+    if (!(std::fabs(parameter) <= kMaxKaiserBeta)) return {};
     return kaiser(m, parameter);
   }
   if (is_one_of(name, {"gaussian", "gauss", "gss"})) {
