@@ -65,7 +65,10 @@ bool settle(const WelchOptions& o, std::size_t length, Plan* p) {
     sum += w;
     energy += w * w;
   }
+  // A window with no energy (a Gaussian far narrower than a sample) scales nothing.
+  if (!(energy > 0.0) || !(sum != 0.0)) return false;
   p->scale = o.scaling == SpectralScaling::Density ? 1.0 / (o.fs * energy) : 1.0 / (sum * sum);
+  if (!std::isfinite(p->scale)) return false;
   p->detrend = o.detrend;
   p->onesided = o.onesided;
   p->average = o.average;

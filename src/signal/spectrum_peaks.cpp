@@ -422,6 +422,8 @@ SpectrumPeaks spectrumPeaks(const std::vector<double>& x, const SpectrumPeaksOpt
   // of two: twice the magnitude over the window's sum, except at 0 and n/2.
   double wsum = 0.0;
   for (double v : w) wsum += v;
+  // A window that sums to nothing (a Gaussian far narrower than a sample) measures no amplitude.
+  if (!(wsum > 0.0)) return r;
   const long bins = n * o.oversample;
   std::vector<double> z(static_cast<std::size_t>(n));
   for (long i = 0; i < n; ++i) z[i] = y[i] * w[i];

@@ -139,8 +139,9 @@ def _tool_json(path, *args):
 
 @pytest.mark.skipif(not TOOL, reason="the qvmath command-line tool is not built")
 def test_spectrum_peaks_equals_the_tools_table_bit_for_bit(tmp_path, rng):
-    bundled = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "tool", "data", "tone.csv")
-    tone = np.loadtxt(bundled, delimiter=",", skiprows=1)
+    data = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "tool", "data")
+    tone = np.loadtxt(os.path.join(data, "tone.csv"), delimiter=",", skiprows=1)
+    noisy = np.loadtxt(os.path.join(data, "noisy.csv"), delimiter=",", skiprows=1)
     n = 513
     i = np.arange(n)
     generated = {
@@ -148,7 +149,7 @@ def test_spectrum_peaks_equals_the_tools_table_bit_for_bit(tmp_path, rng):
         "noise_and_trend": rng.standard_normal(n) + 0.01 * i,
         "near_nyquist": np.cos(3.1 * i),
     }
-    cases = [(tone[:, 1], 1000.0)] + [(v, 1.0) for v in generated.values()]
+    cases = [(tone[:, 1], 1000.0), (noisy[:, 1], 1000.0)] + [(v, 1.0) for v in generated.values()]
     settings = [("blackman-harris", "constant", 1, 5), ("boxcar", "linear", 1, 3), ("hann", "none", 4, 2),
                 ("flattop", "constant", 2, 1), ("raised-cosine", "constant", 1, 4)]
     for k, (x, rate) in enumerate(cases):

@@ -207,4 +207,18 @@ TEST(SpectralEstimationBadInput, NonFiniteSamplesAndParametersAreRefused) {
   for (int n : robust::bad_sizes()) EXPECT_TRUE(qvmath::windowCoefficients("hann", n, true).empty());
 }
 
+// A Gaussian far narrower than a sample has only zeros at the sample points of an even periodic window:
+// no energy to scale by (found by fuzz_signal).
+TEST(SpectralEstimationBadInput, AWindowWithoutEnergyIsRefused) {
+  const std::vector<double> x = {0.3, -1.2, 0.8};
+  qvmath::WelchOptions o;
+  o.window = "gaussian";
+  o.windowParameter = 1.9e-8;
+  EXPECT_FALSE(qvmath::welch(x, o).ok);
+  qvmath::SpectrumPeaksOptions p;
+  p.window = "gaussian";
+  p.windowParameter = 1.9e-8;
+  EXPECT_EQ(qvmath::spectrumPeaks({0.3, -1.2, 0.8, 0.1}, p).status, qvmath::SpectrumPeaksStatus::BadArgument);
+}
+
 }  // namespace
