@@ -346,9 +346,9 @@ struct CrossSpectrum {
 /// segments of nperseg samples stepping by nperseg - noverlap (a tail shorter than a segment is left out),
 /// each detrended, windowed and transformed at length nfft, |X|^2 scaled, the one-sided bins 1 .. nfft/2
 /// doubled except the one at fs/2 of an even nfft, then averaged. ok is false for a non-finite or
-/// non-positive fs, an unknown window or one whose coefficients are all 0, noverlap >= nperseg,
-/// nfft < nperseg, a windowValues size other than nperseg, or non-finite samples. An empty signal gives an
-/// ok, empty result.
+/// non-positive fs (or one so small that the density's scale overflows), an unknown window or one whose
+/// coefficients are all 0, noverlap >= nperseg, nfft < nperseg, a windowValues size other than nperseg, or
+/// non-finite samples. An empty signal gives an ok, empty result.
 QVMATH_EXPORT PowerSpectrum welch(const std::vector<double>& x, const WelchOptions& options = WelchOptions());
 
 /// Cross spectral density conj(X) Y of two real signals by Welch's method, as scipy.signal.csd (the shorter

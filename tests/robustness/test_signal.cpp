@@ -197,7 +197,8 @@ TEST(SpectralEstimationBadInput, NonFiniteSamplesAndParametersAreRefused) {
     EXPECT_EQ(qvmath::lombscargle(t, x, {0.5}).empty(), !finite) << bad;
     qvmath::WelchOptions o;
     o.fs = bad;
-    EXPECT_EQ(qvmath::welch(std::vector<double>(64, 1.0), o).ok, finite && bad > 0.0) << bad;
+    // A denormal rate overflows the density's scale: refused as well.
+    EXPECT_EQ(qvmath::welch(std::vector<double>(64, 1.0), o).ok, finite && bad > 1e-300) << bad;
     // Every window either refuses the parameter or gives finite coefficients.
     for (const char* name : {"kaiser", "gaussian", "tukey"}) {
       const std::vector<double> w = qvmath::windowCoefficients(name, 16, true, bad);
@@ -218,7 +219,7 @@ TEST(SpectralEstimationBadInput, AWindowWithoutEnergyIsRefused) {
   qvmath::SpectrumPeaksOptions p;
   p.window = "gaussian";
   p.windowParameter = 1.9e-8;
-  EXPECT_EQ(qvmath::spectrumPeaks({0.3, -1.2, 0.8, 0.1}, p).status, qvmath::SpectrumPeaksStatus::BadArgument);
+  EXPECT_EQ(qvmath::spectrumPeaks(x, p).status, qvmath::SpectrumPeaksStatus::BadArgument);
 }
 
 }  // namespace
