@@ -45,10 +45,10 @@ int run(const FitArgs& a) {
   if (a.method == "lad" && order != 1)
     throw Failure{kExitUsage, "--method lad fits a line: --order must be 1"};
   if (a.method == "lad" && !a.sigma.empty()) throw Failure{kExitUsage, "--method lad takes no --sigma"};
-  const Table table = readTable(a.file);
+  TableInput table(a.file);
   std::vector<std::string> specs = {a.x, a.y};
   if (!a.sigma.empty()) specs.push_back(a.sigma);
-  const std::vector<std::vector<double>> cols = readColumns(table, specs, a.common);
+  const std::vector<std::vector<double>> cols = table.columns(specs, a.common);
   const std::vector<double>& x = cols[0];
   const std::vector<double>& y = cols[1];
   const bool weighted = !a.sigma.empty();
@@ -56,7 +56,7 @@ int run(const FitArgs& a) {
   if (weighted) {
     for (std::size_t i = 0; i < sig.size(); ++i) {
       if (!(sig[i] > 0.0)) {
-        throw Failure{kExitUsage, table.source + ": column " + a.sigma + ": sigma " + formatNumber(sig[i]) +
+        throw Failure{kExitUsage, table.source() + ": column " + a.sigma + ": sigma " + formatNumber(sig[i]) +
                                       " is not positive"};
       }
     }
@@ -150,10 +150,8 @@ int run(const FitArgs& a) {
     }
   }
   if (!a.common.plot.empty()) {
-    std::string unused;
-    XYPlot plot("fit of " + table.source + " (order " + std::to_string(order) + ", " + a.method + ")",
-                columnLabel(table, findColumn(table, a.x, &unused)),
-                columnLabel(table, findColumn(table, a.y, &unused)));
+    XYPlot plot("fit of " + table.source() + " (order " + std::to_string(order) + ", " + a.method + ")",
+                table.label(a.x), table.label(a.y));
     plot.dots(x, y, kInk, "data");
     if (r.ok) {
       double lo = x[0], hi = x[0];
