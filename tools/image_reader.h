@@ -20,7 +20,8 @@ struct GreyImage {
 constexpr long kMaxImagePixels = 1L << 27;
 
 /// Decodes a PNG (any colour type and depth) or a binary (P5) or plain (P2) PGM with any maximum value up to
-/// 65535. False with a message ("not a PNG or PGM image", "truncated PGM data", libpng's reason for a
+/// 65535. False with a message ("not a PNG or PGM image", "truncated PGM data", "PGM sample 300 at row 1,
+/// column 4 outside 0..255", libpng's reason for a
 /// corrupt PNG, ...) on failure.
 bool readGreyImage(const std::string& bytes, GreyImage* image, std::string* error);
 

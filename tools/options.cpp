@@ -40,7 +40,13 @@ void addCommonOptions(CLI::App* sub, CommonOptions* options, bool readsTable) {
   sub->add_option("--format", options->format, "Output: text (a table, the default), json or csv")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "json", "csv"}));
-  sub->add_option("--plot", options->plot, "Draw the result into this SVG file")->type_name("FILE.svg");
+  sub->add_option("--plot", options->plot, "Draw the result into this SVG file")
+      ->type_name("FILE.svg")
+      ->check(CLI::Validator(
+          [](std::string& path) {
+            return path.empty() ? std::string("the file name is empty") : std::string();
+          },
+          "FILE.svg", "file name"));
   if (readsTable) {
     sub->add_flag("--skip-bad", options->skipBad,
                   "Skip rows with a missing, empty or non-finite field in a used column (count on stderr)");

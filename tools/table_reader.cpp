@@ -199,6 +199,7 @@ LineReader::Status LineReader::next(std::string* line, long* number) {
       first_ = false;
       if (*line == kByteOrderMark) {
         line->clear();
+        field_blank = true;
         continue;
       }
     }
