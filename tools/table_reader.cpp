@@ -22,7 +22,7 @@ constexpr char kBlankRuns = ' ';
 constexpr std::size_t kReadBuffer = 65536;
 // Numbers per block while a column grows: the blocks are joined once the column is complete, so growing
 // never needs the doubled copy of a vector that reallocates.
-constexpr std::size_t kBlockValues = 8192;
+constexpr std::size_t kBlockValues = 65536;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
