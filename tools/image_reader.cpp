@@ -189,6 +189,14 @@ bool read_pgm(const std::string& bytes, GreyImage* image, std::string* error) {
 
 }  // namespace
 
+std::string imageStartError(const std::string& head) {
+  if (head.empty()) return std::string();
+  const std::size_t n = std::min(head.size(), kPngSignatureSize);
+  if (std::memcmp(head.data(), kPngSignature, n) == 0) return std::string();
+  if (head[0] == 'P' && (head.size() == 1 || head[1] == '5' || head[1] == '2')) return std::string();
+  return "not a PNG or PGM image";
+}
+
 bool readGreyImage(const std::string& bytes, GreyImage* image, std::string* error) {
   *image = GreyImage();
   if (bytes.empty()) {

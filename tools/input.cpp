@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
-#include <iterator>
 
 #include "text.h"
 #include "tool.h"
@@ -16,25 +16,37 @@ namespace qvtool {
 
 std::string displayName(const std::string& path) { return path == "-" ? "stdin" : path; }
 
-std::string readInput(const std::string& path) {
-  std::string data;
-  if (path == "-") {
-    data.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) throw Failure{kExitUsage, "stdin: cannot read standard input"};
-    return data;
+std::string readInput(const std::string& path, std::size_t limit,
+                      const std::function<std::string(const std::string&)>& checkStart) {
+  std::FILE* f = stdin;
+  if (path != "-") {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) throw Failure{kExitUsage, path + ": " + std::strerror(errno)};
+    if (S_ISDIR(st.st_mode)) throw Failure{kExitUsage, path + ": is a directory"};
+    f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) throw Failure{kExitUsage, path + ": " + std::strerror(errno)};
   }
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) throw Failure{kExitUsage, path + ": " + std::strerror(errno)};
-  if (S_ISDIR(st.st_mode)) throw Failure{kExitUsage, path + ": is a directory"};
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) throw Failure{kExitUsage, path + ": " + std::strerror(errno)};
+  // Closes the file however the reading ends.
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(f == stdin ? nullptr : f, std::fclose);
+  std::string data;
   char buf[65536];
   std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) throw Failure{kExitUsage, path + ": " + std::strerror(err)};
+  bool checked = !checkStart;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (data.size() + n > limit) {
+      throw Failure{kExitUsage, displayName(path) + ": larger than " + std::to_string(limit) + " bytes"};
+    }
+    data.append(buf, n);
+    if (!checked) {
+      const std::string error = checkStart(data);
+      if (!error.empty()) throw Failure{kExitUsage, displayName(path) + ": " + error};
+      checked = true;
+    }
+  }
+  if (std::ferror(f) != 0) {
+    if (f == stdin) throw Failure{kExitUsage, "stdin: cannot read standard input"};
+    throw Failure{kExitUsage, path + ": " + std::strerror(errno)};
+  }
   return data;
 }
 

@@ -4,6 +4,7 @@
 #define QVMATH_TOOLS_INPUT_H
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@
 
 namespace qvtool {
 
-/// The whole content of FILE, or of standard input for "-". Throws a usage Failure naming the file and the
-/// system's reason (missing, a directory, unreadable).
-std::string readInput(const std::string& path);
+/// The whole content of FILE, or of standard input for "-", at most `limit` bytes ("FILE: larger than LIMIT
+/// bytes" beyond). `checkStart`, when given, sees the first piece read (up to 64 kB) and returns a message
+/// to refuse the input at once (an unknown format) or an empty string. Throws a usage Failure naming the file
+/// and the reason (missing, a directory, unreadable, too large, refused).
+std::string readInput(const std::string& path, std::size_t limit,
+                      const std::function<std::string(const std::string&)>& checkStart = nullptr);
 
 /// The name of FILE in messages ("stdin" for "-").
 std::string displayName(const std::string& path);

@@ -392,6 +392,7 @@ def broken():
         ("16-bit PGM sample above maximum", ["corners", f"{w}/above16.pgm"], 2, r"sample 1001 .* outside 0\.\.1000"),
         ("negative plain PGM sample", ["corners", f"{w}/negative.pgm"], 2, r"PGM sample -3 .* outside 0\.\.255"),
         ("PGM header cut short", ["corners", f"{w}/header.pgm"], 2, r"truncated or malformed PGM header"),
+        ("endless zeros as IMAGE", ["corners", "/dev/zero"], 2, r"/dev/zero: not a PNG or PGM image"),
         ("missing image", ["corners", f"{w}/none.png"], 2, r"none\.png: No such file or directory"),
         ("--plot into a missing directory", ["roots", "1", "1", "--plot", f"{w}/no/such/dir.svg"], 2,
          r"dir\.svg: cannot write"),
