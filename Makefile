@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps configure-release demo test release clang-test tsan-test bench bench-tool-memory docs fuzz fuzz-build fuzz-smoke \
+.PHONY: all deps configure-release demo test release clang-test tsan-test bench bench-tool-memory bench-python docs fuzz \
+        fuzz-build fuzz-smoke \
         clean format
 
 all: release
@@ -75,6 +76,12 @@ bench-tool-memory: deps
 	cmake --build $(BUILD)/bench -j $(JOBS) --target qvmath-tool qvmath-read-table
 	python3 bench/tool_memory.py $(BUILD)/bench/tools/qvmath --reader $(BUILD)/bench/bench/qvmath-read-table \
 	      --page docs/performance.md
+
+# The Python package against the same C++ calls and numpy, on one core; writes its table into docs/performance.md.
+bench-python: configure-release
+	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath_python
+	PYTHONPATH=$(BUILD)/release/python taskset -c 1 /usr/bin/python3 bench/python/bench_python.py \
+	      --lib $(BUILD)/release/libqvmath.so --page docs/performance.md
 
 docs: deps
 	@scripts/install-deps.sh doxygen
