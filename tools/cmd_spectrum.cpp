@@ -176,6 +176,13 @@ Peak refine(const std::vector<double>& a, long k, double binWidth, const WindowR
   return p;
 }
 
+// The names --window takes, in the order of kWindows.
+std::vector<std::string> window_names() {
+  std::vector<std::string> names;
+  for (const WindowKind& w : kWindows) names.emplace_back(w.name);
+  return names;
+}
+
 int run(const SpectrumArgs& a) {
   const double rate = a.rate;
   const long wanted = a.peaks;
@@ -338,8 +345,7 @@ Runner addSpectrum(CLI::App& app) {
   sub->add_option("--window", args->window,
                   "rect, hamming, raised-cosine, blackman, blackman-harris (default) or blackman-nuttall")
       ->type_name("NAME")
-      ->check(CLI::IsMember(
-          {"rect", "hamming", "raised-cosine", "blackman", "blackman-harris", "blackman-nuttall"}));
+      ->check(CLI::IsMember(window_names()));
   sub->add_option("--detrend", args->detrend, "none, mean (default) or linear")
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "mean", "linear"}));
