@@ -120,43 +120,28 @@ struct Samples {
   std::string gap;  // empty when evenly spaced
 };
 
-// The rows whose fields in the given columns are all finite numbers, as numericColumns keeps them.
-std::vector<std::size_t> usable_rows(const Table& table, const std::vector<long>& columns) {
-  std::vector<std::size_t> rows;
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    bool good = true;
-    double v = 0.0;
-    for (long k : columns) {
-      good = good && k >= 0 && static_cast<std::size_t>(k) < table.rows[r].size() &&
-             parseNumber(table.rows[r][k], &v);
-    }
-    if (good) rows.push_back(r);
-  }
-  return rows;
-}
-
-Samples read_samples(const SpectrumArgs& a, const Table& table) {
+Samples read_samples(const SpectrumArgs& a, TableInput& table) {
   Samples s;
-  const std::string ycol = !a.y.empty() ? a.y : (table.columns() >= 2 ? "2" : "1");
+  const std::string ycol = !a.y.empty() ? a.y : (table.columnCount() >= 2 ? "2" : "1");
   std::vector<std::string> specs = {ycol};
   if (!a.t.empty()) specs.push_back(a.t);
-  std::vector<std::vector<double>> cols = readColumns(table, specs, a.common);
+  RowTrace trace;
+  std::vector<std::vector<double>> cols = table.columns(specs, a.common, &trace);
   s.y = std::move(cols[0]);
+  const std::vector<long>& lines = trace.lines;
   if (a.t.empty()) {
     s.rate = a.rate;
     // Rows that --skip-bad dropped leave holes in an evenly sampled series.
-    std::string error;
-    std::vector<long> columns = {findColumn(table, ycol, &error)};
-    const std::vector<std::size_t> kept = usable_rows(table, columns);
-    std::size_t widest = 0, after = 0;
-    for (std::size_t i = 1; i < kept.size(); ++i) {
-      if (kept[i] - kept[i - 1] > widest) widest = kept[i] - kept[i - 1], after = i - 1;
+    std::size_t after = 0;
+    long widest = 0;
+    for (std::size_t i = 1; i < trace.droppedBefore.size(); ++i) {
+      if (trace.droppedBefore[i] > widest) widest = trace.droppedBefore[i], after = i - 1;
     }
-    if (widest > 1) {
+    if (widest > 0) {
       std::ostringstream m;
-      m << "the largest gap is " << widest - 1 << (widest == 2 ? " row" : " rows") << " dropped by --skip-bad"
-        << " between lines " << table.lines[kept[after]] << " and " << table.lines[kept[after + 1]] << " ("
-        << widest << " sample intervals)";
+      m << "the largest gap is " << widest << (widest == 1 ? " row" : " rows") << " dropped by --skip-bad"
+        << " between lines " << lines[after] << " and " << lines[after + 1] << " (" << widest + 1
+        << " sample intervals)";
       s.gap = m.str();
     }
     return s;
@@ -171,22 +156,18 @@ Samples read_samples(const SpectrumArgs& a, const Table& table) {
   const double median = sorted[sorted.size() / 2];
   const auto widest = std::max_element(d.begin(), d.end());
   const auto narrowest = std::min_element(d.begin(), d.end());
-  std::string unused;
-  const std::vector<std::size_t> kept =
-      usable_rows(table, {findColumn(table, specs[0], &unused), findColumn(table, specs[1], &unused)});
-  auto line_of = [&](std::size_t i) { return i < kept.size() ? table.lines[kept[i]] : 0L; };
   if (!(*narrowest > 0.0)) {
     const std::size_t i = static_cast<std::size_t>(narrowest - d.begin());
     std::ostringstream m;
-    m << "the times do not increase (t = " << formatNumber(s.t[i]) << " at line " << line_of(i) << ", then "
-      << formatNumber(s.t[i + 1]) << " at line " << line_of(i + 1) << ")";
+    m << "the times do not increase (t = " << formatNumber(s.t[i]) << " at line " << lines[i] << ", then "
+      << formatNumber(s.t[i + 1]) << " at line " << lines[i + 1] << ")";
     s.gap = m.str();
   } else if (*widest > (1.0 + kSpacingTolerance) * median ||
              *narrowest < (1.0 - kSpacingTolerance) * median) {
     const std::size_t i = static_cast<std::size_t>(widest - d.begin());
     std::ostringstream m;
     m << "the largest gap is " << brief(*widest) << " (from t = " << formatNumber(s.t[i]) << " at line "
-      << line_of(i) << " to " << formatNumber(s.t[i + 1]) << " at line " << line_of(i + 1) << "), "
+      << lines[i] << " to " << formatNumber(s.t[i + 1]) << " at line " << lines[i + 1] << "), "
       << brief(*widest / median) << " times the median spacing " << brief(median);
     s.gap = m.str();
   } else {
@@ -450,13 +431,14 @@ int run(const SpectrumArgs& a) {
   if (!psd) refuse("--scaling", "periodogram and welch");
   if (a.method == "lombscargle") refuse("--window", "peaks, periodogram and welch");
 
-  const Table table = readTable(a.file);
+  TableInput table(a.file);
   const Samples s = read_samples(a, table);
-  if (s.y.size() < 2) throw Failure{kExitFailed, table.source + ": a spectrum needs at least two samples"};
-  if (a.method == "lombscargle") return run_lombscargle(a, s, table.source);
+  const std::string source = table.source();
+  if (s.y.size() < 2) throw Failure{kExitFailed, source + ": a spectrum needs at least two samples"};
+  if (a.method == "lombscargle") return run_lombscargle(a, s, source);
   if (!s.gap.empty())
     throw Failure{kExitFailed,
-                  table.source + ": the samples are not evenly spaced: " + s.gap +
+                  source + ": the samples are not evenly spaced: " + s.gap +
                       "; closing the gaps would shift every frequency; use --method lombscargle" +
                       (a.t.empty() ? " with --t COL" : "")};
   WindowChoice w;
@@ -466,8 +448,8 @@ int run(const SpectrumArgs& a) {
                                                          : "boxcar")
                                 : a.window,
                &w, &error);
-  if (a.method == "peaks") return run_peaks(a, s, w, table.source);
-  return run_density(a, s, w, table.source);
+  if (a.method == "peaks") return run_peaks(a, s, w, source);
+  return run_density(a, s, w, source);
 }
 
 }  // namespace
