@@ -29,6 +29,11 @@
 // - medfilt with size 2 uses the 3x3 window as size 3 does and writes its third smallest value. medfilt
 //   returns 1, writing nothing, for null grids; width or height <= 0 is an empty grid (nothing written,
 //   result 0). smooth_data writes nothing for null grids (its result is always 0).
+// - The power spectra follow scipy.signal (1.10) in their defaults and numbers; an empty signal gives an ok,
+//   empty spectrum (as scipy), bad settings give ok = false rather than a warning and a changed setting
+//   (except a segment longer than the signal, which is cut to it as scipy cuts it).
+// - spectrumPeaks gives phases at the first sample, in (-pi, pi]; its amplitude and phase of a line within
+//   one bin 1/n of 0 or half the rate are those of |X(f)| (a tone and its mirror image are one there).
 /// @file
 /// @brief Signal windows, FFT, spectral analysis, DFT, phase helpers and grid filters.
 #ifndef QVMATH_SIGNAL_H
