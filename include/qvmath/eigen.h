@@ -26,7 +26,8 @@
 
 /// Eigenvalues (and, when wantVectors is non-zero, eigenvectors as rows of v) of the symmetric n x n
 /// matrix in a (upper triangle read). Returns 0; -1 without touching either array when n > 4; -1 with NaN
-/// on the diagonal of a (and in v) when an element read is NaN or infinite. Orders 0 and 1 return 0 after
+/// on the diagonal of a (and in v) when an element read is NaN or infinite; -1 with NaN on the diagonal
+/// when an eigenvalue of the finite matrix lies beyond the doubles. Orders 0 and 1 return 0 after
 /// the optional identity set-up of v.
 QVMATH_EXPORT int qv_calc_Eigenvals(double (*a)[4], double (*v)[4], int n, int wantVectors);
 /// The same operation and results as qv_calc_Eigenvals.
