@@ -49,7 +49,7 @@ py::tuple svd(py::handle a_obj) {
   int status = 0;
   {
     py::gil_scoped_release release;
-    status = calcSVD(m, n, work.data(), w.data(), v.data(), rv1.data());
+    status = qvmath::jacobiSVD(m, n, work.data(), w.data(), v.data(), rv1.data());
     if (status == 0) {
       // Descending singular values; stable, so equal values keep the iteration's order.
       std::vector<int> order(static_cast<std::size_t>(n));
@@ -141,9 +141,9 @@ py::tuple eigh(py::handle a_obj) {
   int status = 0;
   {
     py::gil_scoped_release release;
-    status = qv_calc_Eigenvals(m4, v4, n, 1);
+    status = qvmath::symmetricEigenRelative(m4, v4, n, 1);
   }
-  if (status != 0) linalg_error("the eigen solver failed");
+  if (status != 0) linalg_error("the eigen solver failed: an eigenvalue is beyond the doubles or did not converge");
   // The solver leaves the eigenvalues largest first with eigenvectors as rows; numpy gives them ascending
   // with eigenvectors as columns.
   std::vector<double> w(static_cast<std::size_t>(n));
@@ -165,11 +165,12 @@ void register_linalg(py::module_& m) {
 
 a is (m, n); with k = min(m, n), u is (m, k) with orthonormal columns, s the k singular values in
 descending order and vt (k, n) with orthonormal rows, as numpy.linalg.svd(a, full_matrices=False)
-gives them (the signs of a pair of singular vectors may differ). Golub-Kahan-Reinsch: Householder
-bidiagonalisation and implicit-shift QR.
+gives them (the signs of a pair of singular vectors may differ). One-sided Jacobi rotations with a
+relative convergence test (qvmath::jacobiSVD), so that every singular value of a graded matrix is
+accurate relative to itself.
 
 Raises ValueError for an empty or non-finite matrix and numpy.linalg.LinAlgError (a ValueError)
-when the iteration does not converge.)doc");
+when the iteration does not converge or a singular value is beyond the doubles.)doc");
 
   m.def("lstsq", &lstsq, py::arg("a"), py::arg("b"),
         "lstsq(a, b)\n--\n\n"
@@ -185,10 +186,13 @@ finite).)doc");
         R"doc(Eigenvalues and eigenvectors of a real symmetric matrix of order 1 to 4.
 
 Returns (w, v): w ascending, v with the unit eigenvector of w[i] in column i, as numpy.linalg.eigh
-gives them (an eigenvector's sign may differ). Cyclic Jacobi rotations; only the diagonal and the
-upper triangle of a are read (numpy.linalg.eigh reads the lower one).
+gives them (an eigenvector's sign may differ). Cyclic Jacobi rotations with a relative off-diagonal
+test (qvmath::symmetricEigenRelative), so that every eigenvalue of a graded positive definite matrix is
+accurate relative to itself; only the diagonal and the upper triangle of a are read (numpy.linalg.eigh
+reads the lower one).
 
-Raises ValueError for a matrix that is not square, larger than 4 x 4, empty or not finite.)doc");
+Raises ValueError for a matrix that is not square, larger than 4 x 4, empty or not finite, and
+numpy.linalg.LinAlgError when an eigenvalue is beyond the doubles.)doc");
 }
 
 }  // namespace qvmath_python
