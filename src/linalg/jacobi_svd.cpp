@@ -150,7 +150,17 @@ int jacobiSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
         } else {
           t = (zeta < 0.0 ? -1.0 : 1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
         }
-        if (t == 0.0) continue;  // the norms are so far apart that the rotation is the identity
+        if (t == 0.0) {
+          // The norms are more than the range of the doubles apart (the smaller column is what rounding
+          // left of a column that is zero in exact arithmetic), so no rotation can be represented: the
+          // smaller column, below DBL_MIN relative to the other, is negligible against it and set to zero.
+          const int small = ni < nj ? i : j;
+          const Column cs{a + small, n};
+          for (int k = 0; k < m; ++k) cs[k] = 0.0;
+          rv1[small] = 0.0;
+          converged = false;
+          continue;
+        }
         const double c = 1.0 / std::sqrt(1.0 + t * t);
         const double s = c * t;
         converged = false;

@@ -130,6 +130,9 @@ TEST(JacobiSVD, OrdinaryDeficientWideAndEmptyMatricesDecompose) {
       {2, 2, {0, 0, 0, 0}, {0.0, 0.0}, true},                   // zero matrix: U = I-like basis
       {1, 1, {-3}, {3.0}, true},
       {5, 3, random, {}, true},  // random: identities only
+      // Rank 2 with two equal rows: rounding leaves the third column subnormal, which must become zero and
+      // its U column be completed (a fuzzer's input).
+      {3, 3, {5, 43, 33, 33, 33, 33, 33, 33, 33}, {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.m << " x " << c.n);
