@@ -51,6 +51,15 @@ void check_svd(fuzz::Input& in) {
                         : calcSVD(m, n, u.data(), w.data(), v.data(), rv1.data());
   if (jacobi && moderate(a0)) FUZZ_CHECK(rc == 0);  // Jacobi converges on every moderate matrix
   if (rc != 0 || !moderate(a0)) return;
+  if (jacobi) {
+    // V is orthogonal for every shape (completed where the matrix is wide).
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l < n; ++l) {
+        double d = 0.0;
+        for (int i = 0; i < n; ++i) d += v[i * n + k] * v[i * n + l];
+        FUZZ_CHECK(std::fabs(d - (k == l ? 1.0 : 0.0)) <= 1e-10);
+      }
+  }
   if (jacobi && m >= n) {
     // U has orthonormal columns (those of zero singular values completed).
     for (int k = 0; k < n; ++k)

@@ -74,53 +74,43 @@ void rotate(const Column& x, const Column& y, int len, double c, double s) {
   }
 }
 
-// Replaces each exactly zero column of U (m x n, m >= n) by a unit vector orthogonal to all other columns:
-// the first unit coordinate vector that keeps enough of its length after two passes of Gram-Schmidt.
-void complete_u(double* a, int m, int n, const double* w) {
-  std::vector<double> u(static_cast<std::size_t>(m));
-  for (int j = 0; j < n; ++j) {
-    if (w[j] != 0.0) continue;
-    const Column target{a + j, n};
-    for (int e = 0; e < m; ++e) {
+// Replaces each column of the r x k matrix x (r >= k, row-major) that is exactly zero by a unit vector
+// orthogonal to all other columns: the first unit coordinate vector that keeps enough of its length after
+// two passes of Gram-Schmidt against them.
+void complete_columns(double* x, int r, int k) {
+  std::vector<double> u(static_cast<std::size_t>(r));
+  auto zero = [x, r, k](int j) {
+    for (int i = 0; i < r; ++i)
+      if (x[static_cast<std::size_t>(i) * k + j] != 0.0) return false;
+    return true;
+  };
+  for (int j = 0; j < k; ++j) {
+    if (!zero(j)) continue;
+    const Column target{x + j, k};
+    for (int e = 0; e < r; ++e) {
       std::fill(u.begin(), u.end(), 0.0);
       u[static_cast<std::size_t>(e)] = 1.0;
       for (int pass = 0; pass < 2; ++pass) {
-        for (int k = 0; k < n; ++k) {
-          if (k == j || (w[k] == 0.0 && k > j)) continue;  // zero columns after j are still empty
-          const Column other{a + k, n};
+        for (int c = 0; c < k; ++c) {
+          if (c == j) continue;  // zero columns not yet completed contribute nothing
+          const Column other{x + c, k};
           double d = 0.0;
-          for (int i = 0; i < m; ++i) d += other[i] * u[static_cast<std::size_t>(i)];
-          for (int i = 0; i < m; ++i) u[static_cast<std::size_t>(i)] -= d * other[i];
+          for (int i = 0; i < r; ++i) d += other[i] * u[static_cast<std::size_t>(i)];
+          for (int i = 0; i < r; ++i) u[static_cast<std::size_t>(i)] -= d * other[i];
         }
       }
       double len = 0.0;
-      for (double x : u) len += x * x;
+      for (double value : u) len += value * value;
       len = std::sqrt(len);
       if (len < kCompletionKeep) continue;
-      for (int i = 0; i < m; ++i) target[i] = u[static_cast<std::size_t>(i)] / len;
+      for (int i = 0; i < r; ++i) target[i] = u[static_cast<std::size_t>(i)] / len;
       break;
     }
   }
 }
 
-}  // namespace
-
-namespace qvmath {
-
-int jacobiSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
-  if (m < 0 || n < 0) return detail::linalg_result::kFailed;
-  if (m == 0 || n == 0) {
-    // As calcSVD: no rows leave zero singular values and V = I; no columns leave nothing to do.
-    for (int j = 0; j < n; ++j) {
-      w[j] = 0.0;
-      for (int k = 0; k < n; ++k) v[static_cast<std::size_t>(j) * n + k] = j == k ? 1.0 : 0.0;
-    }
-    return detail::linalg_result::kDone;
-  }
-  const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
-  for (std::size_t i = 0; i < count; ++i)
-    if (!std::isfinite(a[i])) return detail::linalg_result::kFailed;
-
+// The decomposition of a tall or square matrix (m >= n >= 1, finite elements): U in a, w, V in v.
+int decompose_tall(int m, int n, double* a, double* w, double* v, double* rv1) {
   for (int j = 0; j < n; ++j)
     for (int k = 0; k < n; ++k) v[static_cast<std::size_t>(j) * n + k] = j == k ? 1.0 : 0.0;
   // rv1 holds the current norm of each column of a.
@@ -171,12 +161,12 @@ int jacobiSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
       }
     }
   }
-  if (!converged) return detail::linalg_result::kFailed;
+  if (!converged) return qvmath::detail::linalg_result::kFailed;
 
   // The singular values are the column norms, U the normalised columns.
   for (int j = 0; j < n; ++j) {
     const double norm = rv1[j];
-    if (!std::isfinite(norm)) return detail::linalg_result::kFailed;  // beyond the doubles
+    if (!std::isfinite(norm)) return qvmath::detail::linalg_result::kFailed;  // beyond the doubles
     w[j] = norm;
     const Column c{a + j, n};
     if (norm == 0.0) {
@@ -185,7 +175,47 @@ int jacobiSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
       for (int i = 0; i < m; ++i) c[i] = c[i] / norm;
     }
   }
-  if (m >= n) complete_u(a, m, n, w);
+  complete_columns(a, m, n);
+  return qvmath::detail::linalg_result::kDone;
+}
+
+}  // namespace
+
+namespace qvmath {
+
+int jacobiSVD(int m, int n, double* a, double* w, double* v, double* rv1) {
+  if (m < 0 || n < 0) return detail::linalg_result::kFailed;
+  if (m == 0 || n == 0) {
+    // As calcSVD: no rows leave zero singular values and V = I; no columns leave nothing to do.
+    for (int j = 0; j < n; ++j) {
+      w[j] = 0.0;
+      for (int k = 0; k < n; ++k) v[static_cast<std::size_t>(j) * n + k] = j == k ? 1.0 : 0.0;
+    }
+    return detail::linalg_result::kDone;
+  }
+  const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!std::isfinite(a[i])) return detail::linalg_result::kFailed;
+
+  if (m >= n) return decompose_tall(m, n, a, w, v, rv1);
+
+  // A wide matrix is decomposed as its transpose, A^T = U' diag(s) V'^T (n x m, tall), so that at most
+  // as many columns are made orthogonal as the space has dimensions: A = V' diag(s) U'^T. U takes V' in
+  // its first m columns (the others zero), w the m values of s (the others zero), V takes U' and is
+  // completed to an orthonormal n x n matrix.
+  const std::size_t mm = static_cast<std::size_t>(m);
+  const std::size_t nn = static_cast<std::size_t>(n);
+  std::vector<double> at(nn * mm), vt(mm * mm), wt(mm);
+  for (std::size_t i = 0; i < mm; ++i)
+    for (std::size_t j = 0; j < nn; ++j) at[j * mm + i] = a[i * nn + j];
+  const int status = decompose_tall(n, m, at.data(), wt.data(), vt.data(), rv1);
+  if (status != detail::linalg_result::kDone) return status;
+  for (std::size_t i = 0; i < mm; ++i)
+    for (std::size_t k = 0; k < nn; ++k) a[i * nn + k] = k < mm ? vt[i * mm + k] : 0.0;
+  for (std::size_t k = 0; k < nn; ++k) w[k] = k < mm ? wt[k] : 0.0;
+  for (std::size_t j = 0; j < nn; ++j)
+    for (std::size_t k = 0; k < nn; ++k) v[j * nn + k] = k < mm ? at[j * mm + k] : 0.0;
+  complete_columns(v, n, n);
   return detail::linalg_result::kDone;
 }
 

@@ -133,6 +133,9 @@ TEST(JacobiSVD, OrdinaryDeficientWideAndEmptyMatricesDecompose) {
       // Rank 2 with two equal rows: rounding leaves the third column subnormal, which must become zero and
       // its U column be completed (a fuzzer's input).
       {3, 3, {5, 43, 33, 33, 33, 33, 33, 33, 33}, {}, true},
+      // Wide: decomposed as the transpose, so that no third column has to be orthogonal to two in the
+      // plane (a fuzzer's input that ran out of sweeps).
+      {2, 4, {41, 3.084e-9, -1.9159, 1.0601, -0.0001, -0.0003, -2.049e-6, 41}, {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.m << " x " << c.n);
