@@ -28,8 +28,8 @@ constexpr int kUnscaledExponent = 460;
 // Above this |zeta| (the cotangent of twice the angle) 1 + zeta^2 would overflow; the tangent of the
 // angle is then 1 / (2 zeta) to full precision.
 constexpr double kLargeCotangent = 1e150;
-// Candidate unit vectors that keep less than this fraction of their length after the projection onto the
-// columns found so far are passed over when U is completed.
+// When U or V is completed, a candidate unit vector that keeps at least this fraction of 1/sqrt(r) of its
+// length after the projection onto the other columns is taken (the best one otherwise).
 constexpr double kCompletionKeep = 0.5;
 
 // Column j of an m x n row-major matrix.
@@ -76,9 +76,11 @@ void rotate(const Column& x, const Column& y, int len, double c, double s) {
 
 // Replaces each column of the r x k matrix x (r >= k, row-major) that is exactly zero by a unit vector
 // orthogonal to all other columns: the first unit coordinate vector that keeps enough of its length after
-// two passes of Gram-Schmidt against them.
+// two passes of Gram-Schmidt against them. Some coordinate vector keeps at least 1/sqrt(r) of its length
+// (the squared components of a unit vector in the complement sum to 1).
 void complete_columns(double* x, int r, int k) {
-  std::vector<double> u(static_cast<std::size_t>(r));
+  const double keep = kCompletionKeep / std::sqrt(static_cast<double>(r));
+  std::vector<double> u(static_cast<std::size_t>(r)), best(static_cast<std::size_t>(r));
   auto zero = [x, r, k](int j) {
     for (int i = 0; i < r; ++i)
       if (x[static_cast<std::size_t>(i) * k + j] != 0.0) return false;
@@ -87,7 +89,8 @@ void complete_columns(double* x, int r, int k) {
   for (int j = 0; j < k; ++j) {
     if (!zero(j)) continue;
     const Column target{x + j, k};
-    for (int e = 0; e < r; ++e) {
+    double best_len = 0.0;
+    for (int e = 0; e < r && best_len < keep; ++e) {
       std::fill(u.begin(), u.end(), 0.0);
       u[static_cast<std::size_t>(e)] = 1.0;
       for (int pass = 0; pass < 2; ++pass) {
@@ -102,10 +105,13 @@ void complete_columns(double* x, int r, int k) {
       double len = 0.0;
       for (double value : u) len += value * value;
       len = std::sqrt(len);
-      if (len < kCompletionKeep) continue;
-      for (int i = 0; i < r; ++i) target[i] = u[static_cast<std::size_t>(i)] / len;
-      break;
+      if (len > best_len) {
+        best_len = len;
+        best = u;
+      }
     }
+    if (best_len == 0.0) continue;
+    for (int i = 0; i < r; ++i) target[i] = best[static_cast<std::size_t>(i)] / best_len;
   }
 }
 

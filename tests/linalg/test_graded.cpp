@@ -136,6 +136,13 @@ TEST(JacobiSVD, OrdinaryDeficientWideAndEmptyMatricesDecompose) {
       // Wide: decomposed as the transpose, so that no third column has to be orthogonal to two in the
       // plane (a fuzzer's input that ran out of sweeps).
       {2, 4, {41, 3.084e-9, -1.9159, 1.0601, -0.0001, -0.0003, -2.049e-6, 41}, {}, false},
+      // Wide 5 x 6 differences x_i - x_(i+1): V's last column is the null vector (1, ..., 1) / sqrt(6), none
+      // of whose components reaches 1/2 (a fuzzer's input left such a column zero).
+      {5,
+       6,
+       {1, -1, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0, 1, -1, 0, 0, 0, 0, 0, 1, -1},
+       {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.m << " x " << c.n);
