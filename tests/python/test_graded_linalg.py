@@ -32,12 +32,25 @@ def test_svd_and_eigh_of_graded_matrices_are_accurate_relative_to_each_value():
     np.testing.assert_allclose(v.T @ v, np.eye(4), atol=1e-14)
 
 
-@pytest.mark.parametrize("col0, col1", [(1e154, 1e154), (1e-155, 1e-155), (1.0, 1e200)])
+@pytest.mark.parametrize("col0, col1", [(1e154, 1e154), (1e-155, 1e-155), (1e150, 1e160)])
 def test_lstsq_solves_problems_whose_squares_leave_the_doubles(col0, col1):
     a = np.array([[1.0, 2.0], [3.0, 4.0], [5.0, 7.0]]) * [col0, col1]
     b = np.array([-1.0, -1.0, -2.0])  # a @ (1 / col0, -1 / col1)
-    x = qvmath.lstsq(a, b)
+    x, _, rank, _ = qvmath.lstsq(a, b)
+    assert rank == 2
     np.testing.assert_allclose(x * [col0, col1], [1.0, -1.0], rtol=1e-14)
+
+
+def test_lstsq_of_one_column_scaled_by_1e200_follows_numpys_rank_rule():
+    # The singular values are 8.3e200 and 0.45: below rcond (eps max(m, n)) times the largest, so numpy
+    # counts rank 1 and returns the minimum-norm solution of the truncated problem; so does lstsq.
+    a = np.array([[1.0, 2.0], [3.0, 4.0], [5.0, 7.0]]) * [1.0, 1e200]
+    b = np.array([-1.0, -1.0, -2.0])
+    x, _, rank, s = qvmath.lstsq(a, b)
+    xn, _, rank_n, s_n = np.linalg.lstsq(a, b, rcond=None)
+    assert rank == rank_n == 1
+    np.testing.assert_allclose(s, s_n, rtol=1e-14)
+    np.testing.assert_allclose(x, xn, rtol=1e-14, atol=0)
 
 
 def test_eigh_refuses_an_eigenvalue_beyond_the_doubles():

@@ -10,6 +10,9 @@
 #include <iostream>
 #include <memory>
 
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -45,11 +48,11 @@ constexpr WindowKind kWindows[] = {
 struct SpectrumArgs {
   std::string file;
   std::string y;
-  std::string rate = "1";
+  double rate = 1.0;
   std::string window = "blackman-harris";
   std::string detrend = "mean";
-  std::string peaks = "5";
-  std::string oversample = "1";
+  long peaks = 5;
+  long oversample = 1;
   CommonOptions common;
 };
 
@@ -173,22 +176,28 @@ Peak refine(const std::vector<double>& a, long k, double binWidth, const WindowR
   return p;
 }
 
+// The names --window takes, in the order of kWindows.
+std::vector<std::string> window_names() {
+  std::vector<std::string> names;
+  for (const WindowKind& w : kWindows) names.emplace_back(w.name);
+  return names;
+}
+
 int run(const SpectrumArgs& a) {
-  const double rate = numberOption("--rate", a.rate);
-  if (!(rate > 0.0)) throw Failure{kExitUsage, "--rate: " + a.rate + " is not a positive sample rate"};
-  const long wanted = wholeOption("--peaks", a.peaks, 0, kMaxPeaks);
-  const long factor = wholeOption("--oversample", a.oversample, 1, kMaxOversample);
+  const double rate = a.rate;
+  const long wanted = a.peaks;
+  const long factor = a.oversample;
   const WindowKind* window = nullptr;
   for (const WindowKind& w : kWindows) {
     if (a.window == w.name) window = &w;
   }
-  const Table table = readTable(a.file);
-  const std::string ycol = !a.y.empty() ? a.y : (table.columns() >= 2 ? "2" : "1");
-  std::vector<double> y = readColumns(table, {ycol}, a.common)[0];
+  TableInput table(a.file);
+  const std::string ycol = !a.y.empty() ? a.y : (table.columnCount() >= 2 ? "2" : "1");
+  std::vector<double> y = std::move(table.columns({ycol}, a.common)[0]);
   const long n = static_cast<long>(y.size());
-  if (n < 2) throw Failure{kExitFailed, table.source + ": a spectrum needs at least two samples"};
+  if (n < 2) throw Failure{kExitFailed, table.source() + ": a spectrum needs at least two samples"};
   if (n > kMaxBins / factor) {
-    throw Failure{kExitUsage, table.source + ": " + std::to_string(n) + " samples times --oversample " +
+    throw Failure{kExitUsage, table.source() + ": " + std::to_string(n) + " samples times --oversample " +
                                   std::to_string(factor) + " exceed " + std::to_string(kMaxBins) + " bins"};
   }
   // Trend removal, then the window.
@@ -277,7 +286,7 @@ int run(const SpectrumArgs& a) {
       rows.push_back({"peak", formatNumber(p.frequency), formatNumber(p.magnitude)});
     printCsv(rows);
   } else {
-    std::cout << table.source << ": " << n << " samples at rate " << formatNumber(rate) << ", "
+    std::cout << table.source() << ": " << n << " samples at rate " << formatNumber(rate) << ", "
               << window->name << " window, detrend " << a.detrend << ", " << bins
               << "-point transform (bin width " << formatNumber(binWidth) << ")\n";
     printTextTable({{"dominant frequency", formatNumber(dominant.frequency)}});
@@ -296,7 +305,7 @@ int run(const SpectrumArgs& a) {
       f[k] = static_cast<double>(k) * binWidth;
       db[k] = amp[k] > 0.0 ? std::max(floor_db, 20.0 * std::log10(amp[k])) : floor_db;
     }
-    XYPlot plot("spectrum of " + table.source + " (" + window->name + " window)",
+    XYPlot plot("spectrum of " + table.source() + " (" + window->name + " window)",
                 rate == 1.0 ? "frequency (cycles per sample)"
                             : "frequency (units of the rate " + formatNumber(rate) + ")",
                 "amplitude (dB)");
@@ -312,7 +321,7 @@ int run(const SpectrumArgs& a) {
     writeFile(a.common.plot, plot.svg());
   }
   if (!have_dominant)
-    throw Failure{kExitFailed, table.source + ": no spectral peak above frequency 0 (" +
+    throw Failure{kExitFailed, table.source() + ": no spectral peak above frequency 0 (" +
                                    (a.detrend == "linear" ? "a straight line" : "a constant signal") + ")"};
   return kExitOk;
 }
@@ -331,18 +340,21 @@ Runner addSpectrum(CLI::App& app) {
       ->type_name("COL");
   sub->add_option("--rate", args->rate,
                   "Sample rate; frequencies come out in its units (default 1: cycles per sample)")
-      ->type_name("HZ");
+      ->type_name("HZ")
+      ->check(positiveNumber("sample rate"));
   sub->add_option("--window", args->window,
                   "rect, hamming, raised-cosine, blackman, blackman-harris (default) or blackman-nuttall")
       ->type_name("NAME")
-      ->check(CLI::IsMember(
-          {"rect", "hamming", "raised-cosine", "blackman", "blackman-harris", "blackman-nuttall"}));
+      ->check(CLI::IsMember(window_names()));
   sub->add_option("--detrend", args->detrend, "none, mean (default) or linear")
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "mean", "linear"}));
-  sub->add_option("--peaks", args->peaks, "Number of peaks to list (default 5)")->type_name("K");
+  sub->add_option("--peaks", args->peaks, "Number of peaks to list (default 5)")
+      ->type_name("K")
+      ->check(wholeNumber(0, kMaxPeaks));
   sub->add_option("--oversample", args->oversample, "Zero-pad to F times the length (default 1: no padding)")
-      ->type_name("F");
+      ->type_name("F")
+      ->check(wholeNumber(1, kMaxOversample));
   addCommonOptions(sub, &args->common, true);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
 }
