@@ -307,10 +307,10 @@ enum class SpectralAverage : int {
 struct WelchOptions {
   double fs = 1.0;              ///< sampling rate; the frequency axis is in its units
   std::string window = "hann";  ///< a name of windowCoefficients (periodic form)
-  double windowParameter =
-      std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
-  std::vector<double>
-      windowValues;   ///< when not empty, the window itself; nperseg must then be 0 or its size
+  /// tukey alpha, kaiser beta, gaussian std (NaN: none given)
+  double windowParameter = std::numeric_limits<double>::quiet_NaN();
+  /// when not empty, the window itself; nperseg must then be 0 or its size
+  std::vector<double> windowValues;
   int nperseg = 0;    ///< segment length; 0 gives 256, at most the signal length
   int noverlap = -1;  ///< samples shared by neighbouring segments; < 0 gives nperseg / 2
   int nfft = 0;       ///< transform length (zero-padded segment), >= nperseg; 0 gives nperseg
@@ -324,9 +324,10 @@ struct WelchOptions {
 struct PeriodogramOptions {
   double fs = 1.0;                ///< sampling rate; the frequency axis is in its units
   std::string window = "boxcar";  ///< a name of windowCoefficients (periodic form)
-  double windowParameter =
-      std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
-  std::vector<double> windowValues;  ///< when not empty, the window itself (its size must be the segment's)
+  /// tukey alpha, kaiser beta, gaussian std (NaN: none given)
+  double windowParameter = std::numeric_limits<double>::quiet_NaN();
+  /// when not empty, the window itself (its size must be the segment's)
+  std::vector<double> windowValues;
   int nfft = 0;  ///< transform length; 0 gives the signal length; a shorter one uses the first nfft samples
   Detrend detrend = Detrend::Constant;  ///< removed before the window
   bool onesided = true;  ///< bins 0 .. nfft/2 with the others folded in, or all nfft bins in FFT order
@@ -399,11 +400,11 @@ struct SpectrumPeaksOptions {
   /// A name of windowCoefficients (periodic form), or one of SignalWindow's names: rect, raised-cosine,
   /// blackman-harris (the symmetric blackmanharris) and blackman-nuttall (the symmetric nuttall).
   std::string window = "blackman-harris";
-  double windowParameter =
-      std::numeric_limits<double>::quiet_NaN();  ///< tukey alpha, kaiser beta, gaussian std
-  Detrend detrend = Detrend::Constant;           ///< removed before the window
-  int oversample = 1;  ///< zero-pad the transform to this many times the length (1 .. 64)
-  int peaks = 5;       ///< the number of peaks listed (0 .. 1000)
+  /// tukey alpha, kaiser beta, gaussian std (NaN: none given)
+  double windowParameter = std::numeric_limits<double>::quiet_NaN();
+  Detrend detrend = Detrend::Constant;  ///< removed before the window
+  int oversample = 1;                   ///< zero-pad the transform to this many times the length (1 .. 64)
+  int peaks = 5;                        ///< the number of peaks listed (0 .. 1000)
 };
 
 /// One spectral line of spectrumPeaks.
