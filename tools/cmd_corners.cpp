@@ -104,17 +104,13 @@ int run_board(const CornersArgs& a, const GreyImage& image, int cols, int rows) 
 }
 
 int run(const CornersArgs& a) {
-<<<<<<< HEAD
   int board_cols = 0;
   int board_rows = 0;
   if (!a.board.empty() && !parse_board(a.board, &board_cols, &board_rows)) {
     throw Failure{kExitUsage,
                   "--board: '" + a.board + "' is not COLSxROWS (inner corners, each 3 .. 1000) or auto"};
   }
-  const std::string bytes = readInput(a.file);
-=======
   const std::string bytes = readInput(a.file, kMaxImageFileBytes, imageStartError);
->>>>>>> main
   GreyImage image;
   std::string error;
   if (!readGreyImage(bytes, &image, &error)) throw Failure{kExitUsage, displayName(a.file) + ": " + error};

@@ -398,18 +398,15 @@ def broken():
     write("maxval.pgm", b"P5\n4 4\n0\n" + bytes(16), "wb")
     write("giant.pgm", b"P5\n100000 100000\n255\n" + bytes(16), "wb")
     write("header.pgm", b"P5\n12\n", "wb")
-<<<<<<< HEAD
-    jpeg = (DATA / "board.jpg").read_bytes()
-    write("truncated.jpg", jpeg[: len(jpeg) // 3], "wb")
-    write("header.jpg", jpeg[:200], "wb")
-    write("marker.jpg", b"\xff\xd8\xff", "wb")
-=======
     write("above.pgm", pgm(2, 2, [0, 9, 201, 3], maxval=200), "wb")
     write("above16.pgm", b"P5\n2 1\n1000\n\x00\x01\x03\xe9", "wb")
     write("negative.pgm", b"P2\n2 2\n255\n0 1\n-3 4\n", "wb")
     write("long_line.csv", "x,y\n1,2\n" + "3" * (1 << 20) + ",4\n")
     write("quotes.csv", "x,y\n" + "".join(f'"{i}","{i}\n' for i in range(100)))
->>>>>>> main
+    jpeg = (DATA / "board.jpg").read_bytes()
+    write("truncated.jpg", jpeg[: len(jpeg) // 3], "wb")
+    write("header.jpg", jpeg[:200], "wb")
+    write("marker.jpg", b"\xff\xd8\xff", "wb")
     w = str(WORK)
     cases = [
         # (description, arguments, exit status, message pattern)
