@@ -247,6 +247,17 @@ TEST(BoardDetection, OuterSquaresCutByTheEdgeStillGiveTheAskedBoard) {
   EXPECT_FALSE(detect(tight, img, 0, 0).found);
   const std::vector<unsigned char> inside = s.render();
   expect_grid(s, detect(s, inside, 0, 0), 9, 6, "outer squares inside");
+  // Squares of a third of the image: a 3 x 3 board whose outer squares run off every side.
+  Scene third;
+  third.W = 360;
+  third.H = 360;
+  third.cols = 3;
+  third.rows = 3;
+  third.sigma = 1.0;
+  third.margin = 0.05;
+  third.place(120.0, 180.3, 179.8, 12.0 * kDeg);
+  const std::vector<unsigned char> big = third.render();
+  expect_grid(third, detect(third, big, 3, 3), 3, 3, "squares of a third of the image");
 }
 
 TEST(BoardDetection, RefusesBadArguments) {
