@@ -485,7 +485,8 @@ class QVMATH_EXPORT Spline {
   std::vector<double> operator()(const std::vector<double>& xs, int nu = 0) const;
   /// The nu-th derivative as a piecewise polynomial of degree max(degree - nu, 0); nu <= 0 gives a copy.
   Spline derivative(int nu = 1) const;
-  /// The nu-th antiderivative, continuous, each integration vanishing at x_0; degree + nu.
+  /// The nu-th antiderivative, continuous, each integration vanishing at x_0; degree + nu. A Periodic
+  /// extrapolation becomes NaN (the antiderivative does not repeat).
   Spline antiderivative(int nu = 1) const;
   /// Integral from a to b (negative for b < a) under the extrapolation mode: beyond the ends it is the end
   /// pieces' (Polynomial), NaN (NaN mode, when a or b lies outside), or whole periods plus the remainder

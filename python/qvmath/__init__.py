@@ -9,5 +9,6 @@ The GIL is released while the library computes, so threads run in parallel.
 from ._qvmath import *  # noqa: F401,F403
 from ._qvmath import __version__  # noqa: F401
 from . import _qvmath as _ext
+from .curve_fit import curve_fit  # noqa: F401
 
-__all__ = [name for name in dir(_ext) if not name.startswith("_")]
+__all__ = [name for name in dir(_ext) if not name.startswith("_")] + ["curve_fit"]

@@ -316,6 +316,9 @@ Spline Spline::derivative(int nu) const {
 Spline Spline::antiderivative(int nu) const {
   if (nu <= 0 || degree_ < 0) return *this;
   Spline out = *this;
+  // An antiderivative of a periodic function grows by the period's integral from period to period: it is
+  // not repeated.
+  if (out.extrapolation_ == SplineExtrapolation::Periodic) out.extrapolation_ = SplineExtrapolation::NaN;
   const std::size_t pieces = x_.size() - 1;
   for (int step = 0; step < nu; ++step) {
     const std::size_t d = static_cast<std::size_t>(out.degree_);

@@ -80,12 +80,12 @@ report("roots", "numpy.roots", e, "4 fixed, random degrees 5, 10, 20")
 # CubicSpline
 xs = np.cumsum(rng.uniform(0.1, 1.0, 25))
 ys = np.sin(xs) + rng.uniform(-0.1, 0.1, xs.size)
-s = qvmath.CubicSpline(xs, ys)
+s = qvmath.CubicSpline(xs, ys, bc_type="natural")
 ref = scipy.interpolate.CubicSpline(xs, ys, bc_type="natural")
 q = np.linspace(xs[0], xs[-1], 1001)
 inner = q[(q > xs[0] + 1e-5) & (q < xs[-1] - 1e-5)]
 report("CubicSpline value", "scipy CubicSpline(bc_type='natural')", rel(s(q), ref(q)), "25 knots, 1001 points")
-report("CubicSpline derivative", "scipy CubicSpline(...)(x, 1)", rel(s.derivative(inner), ref(inner, 1)), "step 1e-6")
+report("CubicSpline derivative", "scipy CubicSpline(...)(x, 1)", rel(s(inner, 1), ref(inner, 1)), "exact derivative")
 
 # FFT family
 ef = ei = er = eir = 0.0
