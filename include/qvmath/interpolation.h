@@ -408,7 +408,11 @@ QVMATH_EXPORT void PTI_test();
 /// prescribed first or second derivative (order 1 or 2, value in units of y per x or x^2).
 struct QVMATH_EXPORT SplineBoundary {
   /// Which condition.
-  enum class Kind { NotAKnot, Periodic, Derivative };
+  enum class Kind {
+    NotAKnot,   ///< third derivative continuous at the point next to the end
+    Periodic,   ///< first and second derivatives equal at both ends
+    Derivative  ///< the derivative of order `order` equal to `value`
+  };
   Kind kind = Kind::NotAKnot;  ///< the condition
   int order = 0;               ///< 1 or 2 for Kind::Derivative
   double value = 0.0;          ///< the derivative's value for Kind::Derivative
