@@ -1,8 +1,12 @@
 """Nonlinear least-squares fit of a model function with parameter covariance, as scipy.optimize.curve_fit."""
 
+from __future__ import annotations
+
 import inspect
+from typing import Any, Callable, Optional, Tuple
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _qvmath
 
@@ -12,8 +16,13 @@ __all__ = ["curve_fit"]
 _LM_TOL = 1.49012e-08
 
 
-def curve_fit(f, xdata, ydata, p0=None, sigma=None, absolute_sigma=False, jac=None, ftol=_LM_TOL,
-              xtol=_LM_TOL, gtol=0.0, maxfev=None):
+_Real = npt.NDArray[np.float64]
+
+
+def curve_fit(f: Callable[..., Any], xdata: npt.ArrayLike, ydata: npt.ArrayLike,
+              p0: Optional[npt.ArrayLike] = None, sigma: Optional[npt.ArrayLike] = None,
+              absolute_sigma: bool = False, jac: Optional[Callable[..., Any]] = None, ftol: float = _LM_TOL,
+              xtol: float = _LM_TOL, gtol: float = 0.0, maxfev: Optional[int] = None) -> Tuple[_Real, _Real]:
     """Fit ydata ~ f(xdata, *p) by Levenberg-Marquardt (MINPACK), as scipy.optimize.curve_fit(method='lm').
 
     Minimises sum(((f(xdata, *p) - ydata) / sigma)**2) from p0 (None: ones, one per parameter of f after
@@ -32,8 +41,8 @@ def curve_fit(f, xdata, ydata, p0=None, sigma=None, absolute_sigma=False, jac=No
         raise TypeError("jac must be callable or None")
     if np.iscomplexobj(xdata) or np.iscomplexobj(ydata):
         raise TypeError("xdata and ydata must be real numbers")
-    x = np.asarray(xdata, dtype=float)
-    y = np.asarray(ydata, dtype=float).ravel()
+    x: _Real = np.asarray(xdata, dtype=float)
+    y: _Real = np.asarray(ydata, dtype=float).ravel()
     if not (np.all(np.isfinite(x)) and np.all(np.isfinite(y))):
         raise ValueError("xdata and ydata must be finite")
     if p0 is None:
@@ -42,9 +51,9 @@ def curve_fit(f, xdata, ydata, p0=None, sigma=None, absolute_sigma=False, jac=No
         if len(params) < 2:
             raise ValueError("p0 is None and f takes no parameters after xdata")
         p0 = np.ones(len(params) - 1)
-    p0 = np.atleast_1d(np.asarray(p0, dtype=float))
+    start: _Real = np.atleast_1d(np.asarray(p0, dtype=float))
     if sigma is None:
-        inv = np.ones_like(y)
+        inv: _Real = np.ones_like(y)
     else:
         s = np.asarray(sigma, dtype=float)
         if s.shape != y.shape:
@@ -53,24 +62,29 @@ def curve_fit(f, xdata, ydata, p0=None, sigma=None, absolute_sigma=False, jac=No
             raise ValueError("sigma must be positive everywhere")
         inv = 1.0 / s
 
-    def residuals(p):
-        r = np.asarray(f(x, *p), dtype=float).ravel()
+    def residuals(p: _Real) -> _Real:
+        r: _Real = np.asarray(f(x, *p), dtype=float).ravel()
         if r.shape != y.shape:
             raise ValueError("f(xdata, *p) must have the shape of ydata")
         return (r - y) * inv
 
-    jac_fun = None
+    jac_fun: Optional[Callable[[_Real], npt.ArrayLike]] = None
     if jac is not None:
-        def jac_fun(p):
-            return np.asarray(jac(x, *p), dtype=float) * inv[:, None]
+        model_jac = jac
 
-    res = _qvmath.least_squares(residuals, p0, jac=jac_fun, ftol=ftol, xtol=xtol, gtol=gtol,
+        def scaled_jac(p: _Real) -> _Real:
+            j: _Real = np.asarray(model_jac(x, *p), dtype=float) * inv[:, None]
+            return j
+
+        jac_fun = scaled_jac
+
+    res = _qvmath.least_squares(residuals, start, jac=jac_fun, ftol=ftol, xtol=xtol, gtol=gtol,
                                 max_nfev=maxfev)
     if not res.ok:
         raise ValueError("the search did not converge (MINPACK info %d)" % res.info)
-    popt = np.asarray(res.x)
-    m, n = y.size, p0.size
-    pcov = np.array(res.cov, dtype=float)
+    popt: _Real = np.asarray(res.x, dtype=float)
+    m, n = y.size, start.size
+    pcov: _Real = np.array(res.cov, dtype=float)
     if not absolute_sigma:
         pcov = pcov * (2.0 * res.cost / (m - n)) if m > n else np.full((n, n), np.inf)
     return popt, pcov
