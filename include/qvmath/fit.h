@@ -1,6 +1,8 @@
-// Curve fitting: weighted polynomial least squares through the normal equations (PolyFit) or through a
-// singular value decomposition (SVDPolyFit), and straight lines by least absolute deviation
-// (RobustLinearFit). Every fit hands its result out as a Polynomial (coefficient j multiplies x^j).
+// Curve fitting: weighted polynomial least squares in a variable scaled to [-1, 1] (PolynomialFit, the
+// accurate one), through the normal equations (PolyFit) or through a singular value decomposition
+// (SVDPolyFit), and straight lines by least absolute deviation, exactly (leastAbsoluteDeviationLine) or by
+// the historical bisection (RobustLinearFit). Every fit hands its result out as a Polynomial (coefficient j
+// multiplies x^j).
 //
 // Numbers are IEEE double throughout; the `long double` values of the interface carry double values.
 //
@@ -44,7 +46,7 @@
 // - RobustLinearFit brackets the slope with steps that double after the first 64, so that any data end in a
 //   bounded number of evaluations.
 /// @file
-/// @brief Curve fitting: PolyFit, SVDPolyFit and RobustLinearFit, each giving a Polynomial.
+/// @brief Curve fitting: PolynomialFit, PolyFit, SVDPolyFit, leastAbsoluteDeviationLine and RobustLinearFit.
 #ifndef QVMATH_FIT_H
 #define QVMATH_FIT_H
 
@@ -383,7 +385,7 @@ struct LeastAbsoluteDeviationLine {
   double slope;
   /// The minimised sum of |y_i - a - b x_i| (not divided by n).
   double sumAbsDev;
-  /// Descent steps taken (one weighted median each).
+  /// Weighted medians taken (improving steps and rotations about further points on the line).
   int iterations;
   /// False for refused input (no points, sizes that differ, NaN or infinite data): then all values are 0.
   bool ok;
@@ -394,10 +396,13 @@ struct LeastAbsoluteDeviationLine {
 /// for the least absolute value regression problem", Comm. Statist. B 10 (1981) 479-491) moves from one
 /// such line to a better one: through the current pivot point, the best slope is the weighted median of the
 /// slopes to the other points (weights |x_i - x_k|), and the point attaining it becomes the next pivot, until
-/// the sum no longer decreases. Finite: each step strictly lowers the sum over finitely many lines.
+/// the sum no longer decreases; when more than two data points lie on the line, each of them is tried as a
+/// pivot before the line is accepted as optimal. Finite: each step strictly lowers the sum over finitely
+/// many lines.
 /// Every a and b come from two data points, so data on an exact line give it to rounding.
 /// One point, or all x equal: the horizontal line through the median of y (slope 0; the lower median for
-/// an even count, any value between the middle two being optimal).
+/// an even count, any value between the middle two being optimal). Lines whose slope overflows (two
+/// abscissae closer than about |y| / 1e308) are left out: the result is then the best of the others.
 QVMATH_EXPORT LeastAbsoluteDeviationLine leastAbsoluteDeviationLine(const std::vector<double>& x,
                                                                     const std::vector<double>& y);
 

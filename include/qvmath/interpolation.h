@@ -1,5 +1,8 @@
 // Interpolation of 1D series and 3D tracks (x, y, z over a track parameter t).
 //
+// Spline (at the end of this header) is the piecewise polynomial with exact derivatives: the cubic spline
+// with not-a-knot, natural, clamped, derivative or periodic ends, pchip and Hermite interpolants,
+// extrapolation by the end pieces, NaN or periods. The classes below keep their historical behaviour:
 // Three methods, each as a 1D class (interpolate/at/derivative) and an XYZ track class (setup,
 // interpolate/at returning x, y, z, t and interpolate2/at2 adding dx/dt, dy/dt, dz/dt):
 // - CubicSpline / XYZCubicSpline: natural cubic spline (second derivative 0 at both ends);

@@ -79,6 +79,18 @@ TEST(LeastAbsoluteDeviationLine, ObjectiveEqualsTheLinearProgramOptimum) {
   }
 }
 
+TEST(LeastAbsoluteDeviationLine, ALineThroughManyPointsIsLeftWhenRotatingAboutAnyOfThemHelps) {
+  // Five of eight points on y = 49: rotating about the two that define the line finds nothing better,
+  // rotating about a third does (a fuzzed input once stopped at the horizontal line, sum 2000.8). Optimum
+  // from scipy.optimize.linprog (method 'highs', scipy 1.10.1) on the program of the test above.
+  const std::vector<double> x = {-122.0,    -117.0, -0.257, -1.157e-08, -2.2397158827259923e-17,
+                                 1.357e-07, 9.0,    14.0};
+  const std::vector<double> y = {791.5, 49.0, 1259.3, 49.0, 49.0, 49.0, 49.0, 1.0};
+  const auto line = leastAbsoluteDeviationLine(x, y);
+  ASSERT_TRUE(line.ok);
+  EXPECT_NEAR(line.sumAbsDev, 1965.6331430213177, 1e-12 * 1965.6);
+}
+
 TEST(LeastAbsoluteDeviationLine, DegenerateAndRefusedInput) {
   auto one = leastAbsoluteDeviationLine({2.0}, {5.0});
   EXPECT_TRUE(one.ok);
@@ -90,6 +102,16 @@ TEST(LeastAbsoluteDeviationLine, DegenerateAndRefusedInput) {
   EXPECT_EQ(vertical.intercept, 3.0);
   EXPECT_EQ(vertical.slope, 0.0);
   EXPECT_EQ(vertical.sumAbsDev, 1.0 + 4.0 + 0.0 + 7.0);
+  // All x equal to 0.1, whose mean rounds to another number: the centred sums are not zero, yet no two
+  // points have a slope (a fuzzed input once read past the empty list of slopes here).
+  auto rounded = leastAbsoluteDeviationLine({0.1, 0.1, 0.1}, {2.0, -1.0, 5.0});
+  EXPECT_TRUE(rounded.ok);
+  EXPECT_EQ(rounded.slope, 0.0);
+  EXPECT_EQ(rounded.intercept, 2.0);
+  // Abscissae so far apart that their differences overflow: no usable slope, the median line.
+  auto huge = leastAbsoluteDeviationLine({-1.7e308, 1.7e308}, {1.0, 3.0});
+  EXPECT_TRUE(huge.ok);
+  EXPECT_TRUE(std::isfinite(huge.sumAbsDev));
   // Two points: the line through them.
   auto two = leastAbsoluteDeviationLine({0.0, 2.0}, {1.0, 5.0});
   EXPECT_EQ(two.intercept, 1.0);
