@@ -5,7 +5,7 @@
 //   qvmath spectrum FILE [--y COL] [--rate HZ] [--window NAME] [--detrend none|mean|linear] [--peaks K]
 //                        [--oversample F]
 //   qvmath roots C0 C1 ... CN
-//   qvmath corners IMAGE
+//   qvmath corners IMAGE [--board COLSxROWS|auto]
 //
 // Exit status: 0 success, 1 a computation that failed, 2 bad usage or unreadable or malformed input.
 #include <qvmath/version.h>

@@ -71,6 +71,7 @@ void register_signal(py::module_& m);
 void register_spectral(py::module_& m);
 void register_optim(py::module_& m);
 void register_image(py::module_& m);
+void register_board(py::module_& m);
 void register_geometry(py::module_& m);
 void register_fft(py::module_& m);
 void register_interp(py::module_& m);

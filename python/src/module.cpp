@@ -22,5 +22,6 @@ PYBIND11_MODULE(_qvmath, m) {
   qvmath_python::register_fft(m);
   qvmath_python::register_optim(m);
   qvmath_python::register_image(m);
+  qvmath_python::register_board(m);
   qvmath_python::register_geometry(m);
 }

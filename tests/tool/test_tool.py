@@ -103,6 +103,18 @@ def png_file(w, h, depth, colour_type, rows):
             chunk(b"IDAT", zlib.compress(b"".join(b"\0" + r for r in rows))) + chunk(b"IEND", b""))
 
 
+def board_order(truth, cols, rows):
+    """The corners of the bundled board (its CSV lists them row by row, 8 per row) in the detector's order:
+    the grid corner with the smallest x + y first, rows along the side with `cols` corners."""
+    grid = [truth[r * 8:(r + 1) * 8] for r in range(6)]
+    corners = {(0, 0): grid[0][0], (0, 7): grid[0][7], (5, 0): grid[5][0], (5, 7): grid[5][7]}
+    (r0, c0) = min(corners, key=lambda k: corners[k][0] + corners[k][1])
+    dr, dc = (1 if r0 == 0 else -1), (1 if c0 == 0 else -1)
+    if cols == 8:
+        return [grid[r0 + dr * r][c0 + dc * c] for r in range(rows) for c in range(cols)]
+    return [grid[r0 + dr * c][c0 + dc * r] for r in range(rows) for c in range(cols)]
+
+
 def board_encodings():
     """The bundled board's pixels in other encodings the corners command reads: name -> file bytes."""
     w, h, rows = png_rows((DATA / "board.png").read_bytes())
@@ -285,6 +297,40 @@ def bundled():
     check("corners of the board from standard input", got == r)
     code, out, err = run(["corners", DATA / "board.png", "--plot", WORK / "board.svg"])
     check("corners --plot", code == 0 and (WORK / "board.svg").exists(), err)
+    # The board's ordered grid: 8 x 6 inner corners, corner 0 the grid corner with the smallest x + y, rows
+    # along the side with 8 corners, consecutive entries neighbours; the same from the JPEG copy (quality 95).
+    expected = board_order(truth, 8, 6)
+    for name, args in (("8x6", ["--board", "8x6"]), ("auto", ["--board", "auto"]), ("8X6 from JPEG", ["--board", "8X6"])):
+        image = DATA / ("board.jpg" if "JPEG" in name else "board.png")
+        r = tool_json(["corners", image] + args)
+        ok = r["found"] and r["cols"] == 8 and r["rows"] == 6 and len(r["corners"]) == 48
+        order_ok = ok and [(c["row"], c["col"]) for c in r["corners"]] == [(i // 8, i % 8) for i in range(48)]
+        worst = max(math.hypot(c["x"] - t[0], c["y"] - t[1]) for c, t in zip(r["corners"], expected)) if ok else 1e9
+        check(f"corners --board {name}: 8 x 6 in order, each within 0.15 px", ok and order_ok and worst < 0.15,
+              f"worst {worst:.3f} px")
+    r = tool_json(["corners", DATA / "board.png", "--board", "6x8"])
+    expected = board_order(truth, 6, 8)
+    worst = max(math.hypot(c["x"] - t[0], c["y"] - t[1]) for c, t in zip(r["corners"], expected))
+    check("corners --board 6x8: rows of 6 along the other side", r["cols"] == 6 and worst < 0.15, f"{worst:.3f}")
+    code, out, err = run(["corners", DATA / "board.png", "--board", "8x6"])
+    lines = out.strip().splitlines()
+    check("corners --board text: heading, then row, col, x, y", code == 0 and lines[1].split() == ["row", "col", "x", "y"]
+          and len(lines) == 50 and lines[2].split()[:2] == ["0", "0"], lines[0] if lines else err)
+    code, out, err = run(["corners", DATA / "board.png", "--board", "7x6", "--format", "json"])
+    check("corners --board 7x6: not found, exit 1, JSON found false",
+          code == 1 and json.loads(out)["found"] is False and "board not found" in err, err.strip())
+    code, out, err = run(["corners", DATA / "board.png", "--board", "8x6", "--plot", WORK / "grid.svg"])
+    try:
+        root = ET.parse(WORK / "grid.svg").getroot()
+        marks = sum(1 for e in root.iter() if e.tag.endswith("circle"))
+        check("corners --board --plot: well-formed SVG with 48 marks", code == 0 and marks == 48, f"{marks}")
+    except (ET.ParseError, FileNotFoundError) as e:
+        check("corners --board --plot: well-formed SVG", False, str(e))
+    r = tool_json(["corners", DATA / "board.jpg"])
+    found = [(c["x"], c["y"]) for c in r["corners"]]
+    worst = max(min(math.hypot(fx - tx, fy - ty) for fx, fy in found) for tx, ty in truth) if found else 1e9
+    check("corners of the JPEG copy: all 48 corners within 0.25 px", len(found) == 48 and worst < 0.25,
+          f"{len(found)} found, worst {worst:.3f} px")
     # Text and CSV output, and the pictures: well-formed SVG.
     for args in (["fit", DATA / "nist_pontius.csv", "--order", "2"], ["interp", path, "--grid", "9"],
                  ["spectrum", DATA / "tone.csv", "--rate", "1000"], ["roots", "2", "-3", "1"]):
@@ -381,6 +427,10 @@ def broken():
     write("negative.pgm", b"P2\n2 2\n255\n0 1\n-3 4\n", "wb")
     write("long_line.csv", "x,y\n1,2\n" + "3" * (1 << 20) + ",4\n")
     write("quotes.csv", "x,y\n" + "".join(f'"{i}","{i}\n' for i in range(100)))
+    jpeg = (DATA / "board.jpg").read_bytes()
+    write("truncated.jpg", jpeg[: len(jpeg) // 3], "wb")
+    write("header.jpg", jpeg[:200], "wb")
+    write("marker.jpg", b"\xff\xd8\xff", "wb")
     w = str(WORK)
     cases = [
         # (description, arguments, exit status, message pattern)
@@ -456,7 +506,15 @@ def broken():
          r"no spectral peak above frequency 0 \(a straight line\)"),
         ("bad coefficient", ["roots", "1", "abc"], 2, r"coefficient C1: 'abc' is not a finite number"),
         ("zero polynomial", ["roots", "0", "0"], 1, r"the zero polynomial has no roots"),
-        ("not an image", ["corners", f"{w}/text.png"], 2, r"text\.png: not a PNG or PGM image"),
+        ("not an image", ["corners", f"{w}/text.png"], 2, r"text\.png: not a PNG, JPEG or PGM image"),
+        ("truncated JPEG", ["corners", f"{w}/truncated.jpg"], 2, r"truncated\.jpg: corrupt or truncated JPEG \(Premature end"),
+        ("JPEG header only", ["corners", f"{w}/header.jpg"], 2, r"header\.jpg: corrupt or truncated JPEG"),
+        ("JPEG start marker only", ["corners", f"{w}/marker.jpg"], 2, r"marker\.jpg: corrupt or truncated JPEG"),
+        ("board not found", ["corners", str(DATA / "board.png"), "--board", "9x6"], 1, r"board\.png: board not found \(9 x 6\)"),
+        ("--board 2x6", ["corners", str(DATA / "board.png"), "--board", "2x6"], 2, r"--board: '2x6' is not COLSxROWS"),
+        ("--board 1001x6", ["corners", str(DATA / "board.png"), "--board", "1001x6"], 2, r"--board: '1001x6' is not"),
+        ("--board 9", ["corners", str(DATA / "board.png"), "--board", "9"], 2, r"--board: '9' is not COLSxROWS"),
+        ("--board -9x6", ["corners", str(DATA / "board.png"), "--board=-9x6"], 2, r"--board: '-9x6' is not"),
         ("empty image file", ["corners", f"{w}/empty.png"], 2, r"empty\.png: empty file"),
         ("truncated PNG", ["corners", f"{w}/truncated.png"], 2, r"truncated\.png: corrupt or truncated PNG"),
         ("PNG with a damaged chunk type", ["corners", f"{w}/badtype.png"], 2,
@@ -470,7 +528,7 @@ def broken():
         ("16-bit PGM sample above maximum", ["corners", f"{w}/above16.pgm"], 2, r"sample 1001 .* outside 0\.\.1000"),
         ("negative plain PGM sample", ["corners", f"{w}/negative.pgm"], 2, r"PGM sample -3 .* outside 0\.\.255"),
         ("PGM header cut short", ["corners", f"{w}/header.pgm"], 2, r"truncated or malformed PGM header"),
-        ("endless zeros as IMAGE", ["corners", "/dev/zero"], 2, r"/dev/zero: not a PNG or PGM image"),
+        ("endless zeros as IMAGE", ["corners", "/dev/zero"], 2, r"/dev/zero: not a PNG, JPEG or PGM image"),
         ("missing image", ["corners", f"{w}/none.png"], 2, r"none\.png: No such file or directory"),
         ("--plot into a missing directory", ["roots", "1", "1", "--plot", f"{w}/no/such/dir.svg"], 2,
          r"dir\.svg: cannot write"),
