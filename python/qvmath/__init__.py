@@ -11,3 +11,7 @@ from ._qvmath import __version__  # noqa: F401
 from . import _qvmath as _ext
 
 __all__ = [name for name in dir(_ext) if not name.startswith("_")]
+
+from .calibration import CameraCalibration, calibrate_camera, project_points, undistort_points  # noqa: E402
+
+__all__ += ["CameraCalibration", "calibrate_camera", "project_points", "undistort_points"]

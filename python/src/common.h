@@ -64,6 +64,7 @@ void register_optim(py::module_& m);
 void register_image(py::module_& m);
 void register_geometry(py::module_& m);
 void register_fft(py::module_& m);
+void register_calib(py::module_& m);
 
 }  // namespace qvmath_python
 

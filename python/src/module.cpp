@@ -20,4 +20,5 @@ PYBIND11_MODULE(_qvmath, m) {
   qvmath_python::register_optim(m);
   qvmath_python::register_image(m);
   qvmath_python::register_geometry(m);
+  qvmath_python::register_calib(m);
 }
