@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "image_reader.h"
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -28,9 +31,16 @@ struct CalibrateArgs {
 // "9x6": inner corners per row and number of rows, each 3..1000.
 void parseBoard(const std::string& text, int& cols, int& rows) {
   const std::size_t x = text.find_first_of("xX");
+  auto whole = [&](const std::string& part) {
+    if (part.empty() || part.size() > 4 || part.find_first_not_of("0123456789") != std::string::npos)
+      throw Failure{kExitUsage, "--board: expected COLSxROWS such as 9x6, got '" + text + "'"};
+    const int v = std::stoi(part);
+    if (v < 3 || v > 1000) throw Failure{kExitUsage, "--board: " + part + " is outside 3 .. 1000"};
+    return v;
+  };
   if (x == std::string::npos) throw Failure{kExitUsage, "--board: expected COLSxROWS such as 9x6, got '" + text + "'"};
-  cols = static_cast<int>(wholeOption("--board", text.substr(0, x), 3, 1000));
-  rows = static_cast<int>(wholeOption("--board", text.substr(x + 1), 3, 1000));
+  cols = whole(text.substr(0, x));
+  rows = whole(text.substr(x + 1));
 }
 
 struct Found {
@@ -185,7 +195,7 @@ Runner addCalibrate(CLI::App& app) {
       ->required();
   sub->add_option("--square", args->square, "side of a square (translations come out in its unit)")
       ->type_name("SIZE")
-      ->check(CLI::PositiveNumber);
+      ->check(positiveNumber("square size"));
   addCommonOptions(sub, &args->common, false);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
 }
