@@ -51,7 +51,7 @@ def _camera_vector(camera_matrix: Any, dist: Any) -> npt.NDArray[np.float64]:
 
 
 def calibrate_camera(
-    image_points: Sequence[Any] | npt.ArrayLike,
+    image_points: Sequence[npt.ArrayLike],
     board: Tuple[int, int] = (9, 6),
     square: float = 1.0,
     image_size: Tuple[int, int] | None = None,
