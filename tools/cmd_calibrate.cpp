@@ -38,7 +38,8 @@ void parseBoard(const std::string& text, int& cols, int& rows) {
     if (v < 3 || v > 1000) throw Failure{kExitUsage, "--board: " + part + " is outside 3 .. 1000"};
     return v;
   };
-  if (x == std::string::npos) throw Failure{kExitUsage, "--board: expected COLSxROWS such as 9x6, got '" + text + "'"};
+  if (x == std::string::npos)
+    throw Failure{kExitUsage, "--board: expected COLSxROWS such as 9x6, got '" + text + "'"};
   cols = whole(text.substr(0, x));
   rows = whole(text.substr(x + 1));
 }
@@ -68,17 +69,19 @@ std::string errorPicture(const std::vector<Found>& views, const qvmath::CameraCa
   const double w = static_cast<double>(width) * s, h = static_cast<double>(height) * s;
   std::ostringstream out;
   out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << w + 20 << "\" height=\"" << h + 60
-      << "\" font-family=\"sans-serif\" font-size=\"13\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-      << "<rect x=\"10\" y=\"10\" width=\"" << w << "\" height=\"" << h << "\" fill=\"#f4f4f4\" stroke=\"" << kInk
-      << "\"/>\n";
+      << "\" font-family=\"sans-serif\" font-size=\"13\">\n<rect width=\"100%\" height=\"100%\" "
+         "fill=\"white\"/>\n"
+      << "<rect x=\"10\" y=\"10\" width=\"" << w << "\" height=\"" << h << "\" fill=\"#f4f4f4\" stroke=\""
+      << kInk << "\"/>\n";
   for (std::size_t v = 0; v < views.size(); ++v)
     for (std::size_t k = 0; k < board.size(); ++k) {
-      const double x = 10 + (views[v].corners[k].first + 0.5) * s, y = 10 + (views[v].corners[k].second + 0.5) * s;
+      const double x = 10 + (views[v].corners[k].first + 0.5) * s,
+                   y = 10 + (views[v].corners[k].second + 0.5) * s;
       const double dx = (model[v][k].first - views[v].corners[k].first) * scale;
       const double dy = (model[v][k].second - views[v].corners[k].second) * scale;
       out << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"1.5\" fill=\"" << kBlue << "\"/>"
-          << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << x + dx << "\" y2=\"" << y + dy << "\" stroke=\""
-          << kRed << "\" stroke-width=\"1\"/>\n";
+          << "<line x1=\"" << x << "\" y1=\"" << y << "\" x2=\"" << x + dx << "\" y2=\"" << y + dy
+          << "\" stroke=\"" << kRed << "\" stroke-width=\"1\"/>\n";
     }
   out << "<text x=\"10\" y=\"" << h + 32 << "\">reprojection errors of " << views.size() << " views (arrows "
       << scale << " times enlarged), rms " << formatNumber(std::round(cal.rms * 1e4) / 1e4) << " px</text>\n"
@@ -95,7 +98,8 @@ int run(const CalibrateArgs& a) {
   for (const std::string& file : a.files) {
     GreyImage image;
     std::string error;
-    if (!readGreyImage(readInput(file), &image, &error)) throw Failure{kExitUsage, displayName(file) + ": " + error};
+    if (!readGreyImage(readInput(file), &image, &error))
+      throw Failure{kExitUsage, displayName(file) + ": " + error};
     if (width == 0) {
       width = image.width;
       height = image.height;
@@ -126,9 +130,15 @@ int run(const CalibrateArgs& a) {
   const Format format = a.common.parsed();
   if (format == Format::Json) {
     nlohmann::ordered_json j;
-    j["camera"] = {{"fx", jsonNumber(c.fx)}, {"fy", jsonNumber(c.fy)}, {"cx", jsonNumber(c.cx)}, {"cy", jsonNumber(c.cy)}};
-    j["distortion"] = {{"k1", jsonNumber(c.k1)}, {"k2", jsonNumber(c.k2)}, {"p1", jsonNumber(c.p1)},
-                       {"p2", jsonNumber(c.p2)}, {"k3", jsonNumber(c.k3)}};
+    j["camera"] = {{"fx", jsonNumber(c.fx)},
+                   {"fy", jsonNumber(c.fy)},
+                   {"cx", jsonNumber(c.cx)},
+                   {"cy", jsonNumber(c.cy)}};
+    j["distortion"] = {{"k1", jsonNumber(c.k1)},
+                       {"k2", jsonNumber(c.k2)},
+                       {"p1", jsonNumber(c.p1)},
+                       {"p2", jsonNumber(c.p2)},
+                       {"k3", jsonNumber(c.k3)}};
     const qvmath::CameraModel& e = cal.stdErrors;
     j["standard_errors"] = {{"fx", jsonNumber(e.fx)}, {"fy", jsonNumber(e.fy)}, {"cx", jsonNumber(e.cx)},
                             {"cy", jsonNumber(e.cy)}, {"k1", jsonNumber(e.k1)}, {"k2", jsonNumber(e.k2)},
@@ -169,7 +179,8 @@ int run(const CalibrateArgs& a) {
                     {"0", formatNumber(c.fy), formatNumber(c.cy)},
                     {"0", "0", "1"}});
     std::cout << "\ndistortion (k1 k2 p1 p2 k3):\n";
-    printTextTable({{formatNumber(c.k1), formatNumber(c.k2), formatNumber(c.p1), formatNumber(c.p2), formatNumber(c.k3)}});
+    printTextTable({{formatNumber(c.k1), formatNumber(c.k2), formatNumber(c.p1), formatNumber(c.p2),
+                     formatNumber(c.k3)}});
     std::cout << "\nrms reprojection error: " << formatNumber(cal.rms) << " px\n\n";
     std::vector<std::vector<std::string>> table = {{"image", "rms_px"}};
     for (std::size_t v = 0; v < found.size(); ++v)

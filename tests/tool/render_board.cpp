@@ -12,7 +12,9 @@
 
 int main(int argc, char** argv) {
   if (argc != 22) {
-    std::fprintf(stderr, "usage: render_board OUT.pgm W H fx fy cx cy k1 k2 p1 p2 k3 rx ry rz tx ty tz COLS ROWS SQUARE\n");
+    std::fprintf(
+        stderr,
+        "usage: render_board OUT.pgm W H fx fy cx cy k1 k2 p1 p2 k3 rx ry rz tx ty tz COLS ROWS SQUARE\n");
     return 2;
   }
   double a[21];
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     const double k[3] = {r[0] / th, r[1] / th, r[2] / th}, c = std::cos(th), s = std::sin(th);
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) R[3 * i + j] = (i == j ? c : 0) + (1 - c) * k[i] * k[j];
-    R[1] -= s * k[2], R[2] += s * k[1], R[3] += s * k[2], R[5] -= s * k[0], R[6] -= s * k[1], R[7] += s * k[0];
+    R[1] -= s * k[2], R[2] += s * k[1], R[3] += s * k[2], R[5] -= s * k[0], R[6] -= s * k[1],
+        R[7] += s * k[0];
   }
   constexpr int kSub = 4;
   std::vector<qvmath::Tuple2<double>> samples;
@@ -52,7 +55,8 @@ int main(int argc, char** argv) {
         // Ray d = (x, y, 1) meets the board plane n . (P - t) = 0 with n = R e3; board point = R^T (P - t).
         const double d[3] = {q.first, q.second, 1};
         const double n[3] = {R[2], R[5], R[8]};
-        const double lam = (n[0] * t[0] + n[1] * t[1] + n[2] * t[2]) / (n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
+        const double lam =
+            (n[0] * t[0] + n[1] * t[1] + n[2] * t[2]) / (n[0] * d[0] + n[1] * d[1] + n[2] * d[2]);
         if (lam > 0) {
           const double P[3] = {lam * d[0] - t[0], lam * d[1] - t[1], lam * d[2] - t[2]};
           const double X = R[0] * P[0] + R[3] * P[1] + R[6] * P[2];

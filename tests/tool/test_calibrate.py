@@ -34,8 +34,8 @@ images = []
 for i, pose in enumerate(POSES):
     path = WORK / f"view{i}.pgm"
     c = CAMERA
-    subprocess.run([RENDER, path, 320, 240, c["fx"], c["fy"], c["cx"], c["cy"], c["k1"], c["k2"], c["p1"], c["p2"],
-                    c["k3"], *pose, 9, 6, 25], check=True)
+    subprocess.run([str(a) for a in [RENDER, path, 320, 240, c["fx"], c["fy"], c["cx"], c["cy"], c["k1"], c["k2"], c["p1"], c["p2"],
+                    c["k3"], *pose, 9, 6, 25]], check=True)
     images.append(path)
 blank = WORK / "blank.pgm"
 blank.write_bytes(b"P5\n320 240\n255\n" + bytes([128]) * (320 * 240))
