@@ -176,6 +176,13 @@ Peak refine(const std::vector<double>& a, long k, double binWidth, const WindowR
   return p;
 }
 
+// The names --window takes, in the order of kWindows.
+std::vector<std::string> window_names() {
+  std::vector<std::string> names;
+  for (const WindowKind& w : kWindows) names.emplace_back(w.name);
+  return names;
+}
+
 int run(const SpectrumArgs& a) {
   const double rate = a.rate;
   const long wanted = a.peaks;
@@ -184,13 +191,13 @@ int run(const SpectrumArgs& a) {
   for (const WindowKind& w : kWindows) {
     if (a.window == w.name) window = &w;
   }
-  const Table table = readTable(a.file);
-  const std::string ycol = !a.y.empty() ? a.y : (table.columns() >= 2 ? "2" : "1");
-  std::vector<double> y = readColumns(table, {ycol}, a.common)[0];
+  TableInput table(a.file);
+  const std::string ycol = !a.y.empty() ? a.y : (table.columnCount() >= 2 ? "2" : "1");
+  std::vector<double> y = std::move(table.columns({ycol}, a.common)[0]);
   const long n = static_cast<long>(y.size());
-  if (n < 2) throw Failure{kExitFailed, table.source + ": a spectrum needs at least two samples"};
+  if (n < 2) throw Failure{kExitFailed, table.source() + ": a spectrum needs at least two samples"};
   if (n > kMaxBins / factor) {
-    throw Failure{kExitUsage, table.source + ": " + std::to_string(n) + " samples times --oversample " +
+    throw Failure{kExitUsage, table.source() + ": " + std::to_string(n) + " samples times --oversample " +
                                   std::to_string(factor) + " exceed " + std::to_string(kMaxBins) + " bins"};
   }
   // Trend removal, then the window.
@@ -279,7 +286,7 @@ int run(const SpectrumArgs& a) {
       rows.push_back({"peak", formatNumber(p.frequency), formatNumber(p.magnitude)});
     printCsv(rows);
   } else {
-    std::cout << table.source << ": " << n << " samples at rate " << formatNumber(rate) << ", "
+    std::cout << table.source() << ": " << n << " samples at rate " << formatNumber(rate) << ", "
               << window->name << " window, detrend " << a.detrend << ", " << bins
               << "-point transform (bin width " << formatNumber(binWidth) << ")\n";
     printTextTable({{"dominant frequency", formatNumber(dominant.frequency)}});
@@ -298,7 +305,7 @@ int run(const SpectrumArgs& a) {
       f[k] = static_cast<double>(k) * binWidth;
       db[k] = amp[k] > 0.0 ? std::max(floor_db, 20.0 * std::log10(amp[k])) : floor_db;
     }
-    XYPlot plot("spectrum of " + table.source + " (" + window->name + " window)",
+    XYPlot plot("spectrum of " + table.source() + " (" + window->name + " window)",
                 rate == 1.0 ? "frequency (cycles per sample)"
                             : "frequency (units of the rate " + formatNumber(rate) + ")",
                 "amplitude (dB)");
@@ -314,7 +321,7 @@ int run(const SpectrumArgs& a) {
     writeFile(a.common.plot, plot.svg());
   }
   if (!have_dominant)
-    throw Failure{kExitFailed, table.source + ": no spectral peak above frequency 0 (" +
+    throw Failure{kExitFailed, table.source() + ": no spectral peak above frequency 0 (" +
                                    (a.detrend == "linear" ? "a straight line" : "a constant signal") + ")"};
   return kExitOk;
 }
@@ -338,8 +345,7 @@ Runner addSpectrum(CLI::App& app) {
   sub->add_option("--window", args->window,
                   "rect, hamming, raised-cosine, blackman, blackman-harris (default) or blackman-nuttall")
       ->type_name("NAME")
-      ->check(CLI::IsMember(
-          {"rect", "hamming", "raised-cosine", "blackman", "blackman-harris", "blackman-nuttall"}));
+      ->check(CLI::IsMember(window_names()));
   sub->add_option("--detrend", args->detrend, "none, mean (default) or linear")
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "mean", "linear"}));

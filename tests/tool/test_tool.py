@@ -142,6 +142,7 @@ def bundled():
         "blanks": "# comment\n\n" + "".join(f"  {x}    {y}\n" for x, y in rows),
         "quoted, CRLF, BOM": "\ufeff\"x\",\"y\"\r\n" + "".join(f"\"{x}\",\"{y}\"\r\n" for x, y in rows),
         "comments and blank lines": "x,y\n# note\n\n" + "".join(f"{x},{y}\n\n" for x, y in rows),
+        "CR line ends": "x,y\r# note\r" + "".join(f"{x},{y}\r" for x, y in rows),
     }
     for name, text in dialects.items():
         got = tool_json(["fit", write(f"dialect_{len(name)}.csv", text), "--order", "2"])
@@ -156,6 +157,16 @@ def bundled():
         check(f"header name with blanks as '{spec}'", got["coefficients"] == want["coefficients"])
     got = tool_json(["fit", "-", "--order", "2"], stdin="".join(f"{x} {y}\n" for x, y in rows).encode())
     check("standard input", got["coefficients"] == want["coefficients"])
+    # As many points as coefficients: the fit is exact, but with no degree of freedom left the residual
+    # variance, and so the standard errors, are not available (null, and a note), while ok stays true.
+    path = write("exact.csv", "x,y\n1,2\n3,7\n")
+    code, out, err = run(["fit", path, "--format", "json"])
+    r = json.loads(out) if code == 0 else {}
+    check("fit with no degree of freedom: line through both points, errors null with a note",
+          code == 0 and r["ok"] is True and r["errors"] is None and "no degree of freedom" in err and
+          close(r["coefficients"][0], -0.5, 1e-14) and close(r["coefficients"][1], 2.5, 1e-14), err.strip())
+    code, out, err = run(["fit", path])
+    check("fit with no degree of freedom: text shows n/a", code == 0 and out.count("n/a") == 2)
     # Interpolation: a natural spline reproduces a straight line; both methods return the data at its
     # abscissae; --grid spans the data.
     path = write("line.csv", "x,y\n0,1\n1,3\n2.5,6\n4,9\n")
@@ -308,6 +319,11 @@ def broken():
     write("maxval.pgm", b"P5\n4 4\n0\n" + bytes(16), "wb")
     write("giant.pgm", b"P5\n100000 100000\n255\n" + bytes(16), "wb")
     write("header.pgm", b"P5\n12\n", "wb")
+    write("above.pgm", pgm(2, 2, [0, 9, 201, 3], maxval=200), "wb")
+    write("above16.pgm", b"P5\n2 1\n1000\n\x00\x01\x03\xe9", "wb")
+    write("negative.pgm", b"P2\n2 2\n255\n0 1\n-3 4\n", "wb")
+    write("long_line.csv", "x,y\n1,2\n" + "3" * (1 << 20) + ",4\n")
+    write("quotes.csv", "x,y\n" + "".join(f'"{i}","{i}\n' for i in range(100)))
     w = str(WORK)
     cases = [
         # (description, arguments, exit status, message pattern)
@@ -327,6 +343,10 @@ def broken():
         # the file, the line and the reason.
         ("binary data as a table", ["fit", f"{w}/binary.csv"], 2, r"^qvmath: \S*binary\.csv[^\x00-\x1f\x7f]{1,400}\n$"),
         ("unterminated quote", ["fit", f"{w}/quote.csv"], 2, r"quote\.csv: line 2: unterminated quote"),
+        ("unterminated quote on every line", ["fit", f"{w}/quotes.csv"], 2, r"quotes\.csv: line 2: unterminated quote"),
+        ("a line beyond the limit", ["fit", f"{w}/long_line.csv"], 2, r"long_line\.csv: line 3 is longer than 1048576 bytes"),
+        ("no line end at all", ["fit", "/dev/zero"], 2, r"/dev/zero: line 1 is longer than 1048576 bytes"),
+        ("--plot with no name", ["roots", "1", "1", "--plot", ""], 2, r"--plot: the file name is empty"),
         ("number beyond double", ["fit", f"{w}/huge.csv"], 2, r"'1e999' is not a finite number"),
         ("hexadecimal number", ["fit", f"{w}/hex.csv"], 2, r"'0x10' is not a finite number"),
         ("--skip-bad skips and counts", ["fit", f"{w}/nan.csv", "--skip-bad"], 0, r"nan\.csv: skipped 1 row"),
@@ -367,7 +387,12 @@ def broken():
         ("truncated PGM", ["corners", f"{w}/truncated.pgm"], 2, r"truncated PGM data \(50 of 100 pixels\)"),
         ("PGM maximum 0", ["corners", f"{w}/maxval.pgm"], 2, r"PGM maximum value 0 outside 1\.\.65535"),
         ("PGM of 10^10 pixels", ["corners", f"{w}/giant.pgm"], 2, r"image too large"),
+        ("PGM sample above its maximum", ["corners", f"{w}/above.pgm"], 2,
+         r"PGM sample 201 at row 2, column 1 outside 0\.\.200"),
+        ("16-bit PGM sample above maximum", ["corners", f"{w}/above16.pgm"], 2, r"sample 1001 .* outside 0\.\.1000"),
+        ("negative plain PGM sample", ["corners", f"{w}/negative.pgm"], 2, r"PGM sample -3 .* outside 0\.\.255"),
         ("PGM header cut short", ["corners", f"{w}/header.pgm"], 2, r"truncated or malformed PGM header"),
+        ("endless zeros as IMAGE", ["corners", "/dev/zero"], 2, r"/dev/zero: not a PNG or PGM image"),
         ("missing image", ["corners", f"{w}/none.png"], 2, r"none\.png: No such file or directory"),
         ("--plot into a missing directory", ["roots", "1", "1", "--plot", f"{w}/no/such/dir.svg"], 2,
          r"dir\.svg: cannot write"),
