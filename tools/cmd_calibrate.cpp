@@ -98,7 +98,7 @@ int run(const CalibrateArgs& a) {
   for (const std::string& file : a.files) {
     GreyImage image;
     std::string error;
-    if (!readGreyImage(readInput(file), &image, &error))
+    if (!readGreyImage(readInput(file, kMaxImageFileBytes, imageStartError), &image, &error))
       throw Failure{kExitUsage, displayName(file) + ": " + error};
     if (width == 0) {
       width = image.width;
