@@ -88,7 +88,7 @@ std::string TableInput::label(const std::string& spec) const {
 }
 
 std::vector<std::vector<double>> TableInput::columns(const std::vector<std::string>& specs,
-                                                     const CommonOptions& options) {
+                                                     const CommonOptions& options, RowTrace* trace) {
   std::vector<long> columns;
   std::string error;
   for (const std::string& spec : specs) {
@@ -98,7 +98,7 @@ std::vector<std::vector<double>> TableInput::columns(const std::vector<std::stri
   }
   std::vector<std::vector<double>> out;
   long skipped = 0;
-  if (!scanNumericColumns(scanner_.get(), columns, options.skipBad, &out, &skipped, &error)) {
+  if (!scanNumericColumns(scanner_.get(), columns, options.skipBad, &out, &skipped, &error, trace)) {
     // A bad field's message names the file and line; a malformed line's names the line only.
     if (error.compare(0, source().size() + 1, source() + ":") == 0) {
       throw Failure{kExitUsage, error + " (--skip-bad drops such rows)"};

@@ -43,9 +43,10 @@ class TableInput {
   std::string label(const std::string& spec) const;
   /// One vector of numbers per column spec (a 1-based number or a header name), in order; callable once.
   /// A bad field is a usage Failure unless options.skipBad, which drops its row (the count goes to standard
-  /// error); no rows left is a usage Failure.
+  /// error); no rows left is a usage Failure. `trace`, when given, receives the line of each kept row and the
+  /// count of rows dropped before it.
   std::vector<std::vector<double>> columns(const std::vector<std::string>& specs,
-                                           const CommonOptions& options);
+                                           const CommonOptions& options, RowTrace* trace = nullptr);
 
  private:
   [[noreturn]] void fail(const std::string& error) const;

@@ -444,21 +444,29 @@ bool numericColumns(const Table& table, const std::vector<long>& columns, bool s
 }
 
 bool scanNumericColumns(TableScanner* scanner, const std::vector<long>& columns, bool skipBad,
-                        std::vector<std::vector<double>>* out, long* skipped, std::string* error) {
+                        std::vector<std::vector<double>>* out, long* skipped, std::string* error,
+                        RowTrace* trace) {
   out->clear();
   *skipped = 0;
   std::vector<BlockColumn> blocks(columns.size());
   std::vector<double> row(columns.size());
   std::vector<std::string> fields;
   long line = 0;
+  long dropped = 0;
   while (scanner->nextRow(&fields, &line, error)) {
     if (!numeric_row(fields, columns, scanner->header(), scanner->source(), line, row.data(),
                      skipBad ? nullptr : error)) {
       if (!skipBad) return false;
       ++*skipped;
+      ++dropped;
       continue;
     }
     for (std::size_t c = 0; c < columns.size(); ++c) blocks[c].push(row[c]);
+    if (trace != nullptr) {
+      trace->lines.push_back(line);
+      trace->droppedBefore.push_back(dropped);
+    }
+    dropped = 0;
   }
   if (!error->empty()) return false;
   for (BlockColumn& b : blocks) out->push_back(b.take());

@@ -120,11 +120,20 @@ bool parseNumber(const std::string& text, double* value);
 bool numericColumns(const Table& table, const std::vector<long>& columns, bool skipBad,
                     std::vector<std::vector<double>>* out, long* skipped, std::string* error);
 
+/// Where the rows kept by scanNumericColumns came from: the line of each, and how many rows skipBad dropped
+/// just before it (for a series sampled row by row, the holes the dropped rows leave).
+struct RowTrace {
+  std::vector<long> lines;
+  std::vector<long> droppedBefore;
+};
+
 /// numericColumns on the rows a started scanner has still to give, read in one pass: the numbers are
 /// gathered in blocks and each column is made contiguous at the end, so the peak is about one and a half
-/// times the columns' doubles, never a copy of the text.
+/// times the columns' doubles, never a copy of the text. `trace`, when given, receives where each kept row
+/// came from.
 bool scanNumericColumns(TableScanner* scanner, const std::vector<long>& columns, bool skipBad,
-                        std::vector<std::vector<double>>* out, long* skipped, std::string* error);
+                        std::vector<std::vector<double>>* out, long* skipped, std::string* error,
+                        RowTrace* trace = nullptr);
 
 }  // namespace qvtool
 

@@ -179,3 +179,24 @@ TEST(TableReader, OnePassColumnsAgreeWithTheParsedTable) {
     }
   }
 }
+
+TEST(TableReader, TraceGivesTheLineOfEachKeptRowAndTheRowsDroppedBeforeIt) {
+  const std::string text = "t,y\n0,1\n1,x\n# note\n2,\n3,4\n\n4,5\n";
+  std::size_t offset = 0;
+  qvtool::LineReader lines([&](char* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, text.size() - offset);
+    std::copy(text.data() + offset, text.data() + offset + n, buffer);
+    offset += n;
+    return static_cast<long>(n);
+  });
+  qvtool::TableScanner scanner(&lines, "t.csv");
+  std::string error;
+  std::vector<std::vector<double>> got;
+  long skipped = 0;
+  qvtool::RowTrace trace;
+  ASSERT_TRUE(scanner.start(&error));
+  ASSERT_TRUE(qvtool::scanNumericColumns(&scanner, {0, 1}, true, &got, &skipped, &error, &trace));
+  EXPECT_EQ(skipped, 2);
+  EXPECT_EQ(trace.lines, (std::vector<long>{2, 6, 8}));
+  EXPECT_EQ(trace.droppedBefore, (std::vector<long>{0, 2, 0}));
+}

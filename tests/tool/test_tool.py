@@ -53,6 +53,18 @@ def certified(name):
     return values, errors
 
 
+def white_noise(n, sigma, seed=12345):
+    """n normal samples of standard deviation sigma from a fixed linear congruential generator (Box-Muller)."""
+    state, out = seed, []
+    while len(out) < n:
+        state = (6364136223846793005 * state + 1442695040888963407) % 2**64
+        u1 = ((state >> 11) + 1) / 2**53
+        state = (6364136223846793005 * state + 1442695040888963407) % 2**64
+        u2 = (state >> 11) / 2**53
+        out.append(sigma * math.sqrt(-2 * math.log(u1)) * math.cos(2 * math.pi * u2))
+    return out
+
+
 def close(a, b, rel, absolute=0.0):
     return a is not None and abs(a - b) <= rel * abs(b) + absolute
 
@@ -210,6 +222,20 @@ def bundled():
                   close(p["magnitude"], 0.7, 1e-3), f"{(r['frequency'] - 0.1234567) * 1000:.2e} bins, {p}")
     r = tool_json(["spectrum", DATA / "tone.csv", "--rate", "1000", "--oversample", "4", "--window", "hamming"])
     check("spectrum --oversample 4 --window hamming", close(r["frequency"], 123.4, 0, 0.01), str(r["frequency"]))
+    # Welch's density of white noise (variance 0.25, rate 100: level 0.25 / 50 one-sided) and the gapped
+    # weekly series: Lomb-Scargle finds its annual line at the times as given.
+    noise = write("noise.csv", "y\n" + "".join(f"{v!r}\n" for v in white_noise(20000, 0.5)))
+    r = tool_json(["spectrum", noise, "--rate", "100", "--method", "welch", "--nperseg", "500"])
+    level = sum(r["values"][1:-1]) / (len(r["values"]) - 2)
+    check("spectrum --method welch: keys", list(r)[:4] == ["method", "quantity", "frequencies", "values"], str(list(r)))
+    check("spectrum --method welch: white noise density within 3 %", close(level, 0.25 / 50, 0.03), str(level))
+    check("spectrum --method welch: 251 bins to 50 Hz", len(r["frequencies"]) == 251 and r["frequencies"][-1] == 50)
+    weeks = [1990 + i / 52.1775 for i in range(400) if not 100 <= i < 130]
+    series = write("weekly.csv", "t,y\n" + "".join(f"{t:.4f},{2 + 0.1 * (t - 1990) + math.sin(2 * math.pi * t):.6f}\n"
+                                                   for t in weeks))
+    r = tool_json(["spectrum", series, "--t", "t", "--method", "lombscargle", "--detrend", "linear"])
+    check("spectrum --method lombscargle: annual line of a gapped weekly series", close(r["frequency"], 1.0, 0, 2e-4),
+          str(r["frequency"]))
     # Roots against exact values.
     r = tool_json(["roots", "-6", "11", "-6", "1"])
     check("roots: keys", list(r) == ["roots", "ok"])
@@ -307,6 +333,13 @@ def broken():
         # A straight line whose linear trend leaves only rounding behind (0.1 is not exact in binary).
         "line.csv": "y\n" + "".join(f"{0.1 * i + 3.7!r}\n" for i in range(100)),
         "text.png": "this is not an image\n",
+        # A weekly series (times in decimal years) with 13 weeks missing after line 41, and the same series
+        # without times whose missing weeks are bad fields that --skip-bad drops.
+        "gapped.csv": "t,y\n" + "".join(f"{1990 + i / 52.1775:.4f},{math.sin(2 * math.pi * i / 52.1775):.6f}\n"
+                                         for i in range(200) if not 40 <= i < 53),
+        "holes.csv": "y\n" + "".join(("nan" if 40 <= i < 53 else f"{math.sin(0.3 * i):.6f}") + "\n"
+                                      for i in range(200)),
+        "shuffled.csv": "t,y\n0,1\n1,2\n3,0\n2,1\n4,3\n",
     }
     for name, text in files.items():
         write(name, text)
@@ -370,7 +403,28 @@ def broken():
         ("repeated abscissa", ["interp", f"{w}/dup.csv", "--at", "1.5"], 1, r"abscissa 2 appears twice"),
         ("--rate 0", ["spectrum", f"{w}/two.csv", "--rate", "0"], 2, r"--rate: 0 is not a positive sample rate"),
         ("--rate nan", ["spectrum", f"{w}/two.csv", "--rate", "nan"], 2, r"--rate: 'nan' is not a finite number"),
-        ("bad --window", ["spectrum", f"{w}/two.csv", "--window", "kaiser"], 2, r"--window: kaiser not in"),
+        ("bad --window", ["spectrum", f"{w}/two.csv", "--window", "hanning"], 2, r"--window: unknown window 'hanning'"),
+        ("kaiser without beta", ["spectrum", f"{w}/two.csv", "--window", "kaiser"], 2,
+         r"--window: kaiser needs a parameter \(kaiser:BETA\)"),
+        ("bad --method", ["spectrum", f"{w}/two.csv", "--method", "fft"], 2, r"--method: fft not in"),
+        ("--rate with --t", ["spectrum", f"{w}/gapped.csv", "--t", "t", "--rate", "52"], 2,
+         r"--rate and --t exclude each other"),
+        ("lombscargle without --t", ["spectrum", f"{w}/two.csv", "--method", "lombscargle"], 2,
+         r"--method lombscargle needs the times: --t COL"),
+        ("--nperseg without welch", ["spectrum", f"{w}/two.csv", "--nperseg", "8"], 2,
+         r"--nperseg applies to --method welch only"),
+        ("--overlap of a whole segment", ["spectrum", f"{w}/flat.csv", "--method", "welch", "--nperseg", "16",
+                                          "--overlap", "16"], 2, r"--overlap 16 must be below the segment length 16"),
+        ("gap in the times", ["spectrum", f"{w}/gapped.csv", "--t", "t"], 1,
+         r"not evenly spaced: the largest gap is 0\.2684 \(from t = 1990\.7474 at line 41 to 1991\.0158 at "
+         r"line 42\), 13\.9792 times the median spacing 0\.0192; .* use --method lombscargle$"),
+        ("gap in the times, welch", ["spectrum", f"{w}/gapped.csv", "--t", "t", "--method", "welch"], 1,
+         r"largest gap is 0\.2684"),
+        ("rows dropped by --skip-bad", ["spectrum", f"{w}/holes.csv", "--skip-bad", "--method", "periodogram"], 1,
+         r"largest gap is 13 rows dropped by --skip-bad between lines 41 and 55 \(14 sample intervals\); .*"
+         r"use --method lombscargle with --t COL"),
+        ("times that do not increase", ["spectrum", f"{w}/shuffled.csv", "--t", "t"], 1,
+         r"the times do not increase \(t = 3 at line 4, then 2 at line 5\)"),
         ("--peaks -3", ["spectrum", f"{w}/two.csv", "--peaks", "-3"], 2, r"--peaks: -3 is outside"),
         ("--oversample 1.5", ["spectrum", f"{w}/two.csv", "--oversample", "1.5"], 2, r"not a whole number"),
         ("constant signal", ["spectrum", f"{w}/flat.csv"], 1, r"no spectral peak above frequency 0"),
