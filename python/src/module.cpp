@@ -14,6 +14,8 @@ PYBIND11_MODULE(_qvmath, m) {
   pybind11::options options;
   options.disable_function_signatures();
   qvmath_python::register_fit(m);
+  qvmath_python::register_polynomial(m);
+  qvmath_python::register_interp(m);
   qvmath_python::register_linalg(m);
   qvmath_python::register_signal(m);
   qvmath_python::register_spectral(m);

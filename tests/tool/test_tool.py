@@ -127,8 +127,21 @@ def bundled():
     check("fit Pontius: certified standard errors",
           all(close(a, b, 1e-9) for a, b in zip(r["errors"], errors)), str(r["errors"]))
     check("fit Pontius: n and ok", r["n"] == 40 and r["ok"] is True)
-    # Wampler1: y = 1 + x + ... + x^5 exactly; both least-squares methods reproduce it.
-    for method, tol in (("normal", 1e-6), ("svd", 1e-6)):
+    # Every least-squares method gives the certified standard errors (the default, scaled, to 1e-12).
+    for method, tol in (("scaled", 1e-12), ("normal", 1e-9), ("svd", 1e-9)):
+        r = tool_json(["fit", DATA / "nist_pontius.csv", "--order", "2", "--method", method])
+        check(f"fit Pontius ({method}): certified coefficients and standard errors",
+              all(close(a, b, tol) for a, b in zip(r["coefficients"] + r["errors"], values + errors)),
+              f"{r['coefficients']} {r['errors']}")
+    # Filip (degree 10, the hardest set): the default fit keeps 12 digits of the coefficients and errors.
+    values, errors = certified("Filip")
+    r = tool_json(["fit", DATA / "nist_filip.csv", "--order", "10"])
+    check("fit Filip (scaled): certified coefficients to 1e-12",
+          all(close(a, b, 1e-12) for a, b in zip(r["coefficients"], values)), str(r["coefficients"]))
+    check("fit Filip (scaled): certified standard errors to 1e-6",
+          all(close(a, b, 1e-6) for a, b in zip(r["errors"], errors)), str(r["errors"]))
+    # Wampler1: y = 1 + x + ... + x^5 exactly; every least-squares method reproduces it.
+    for method, tol in (("scaled", 1e-13), ("normal", 1e-6), ("svd", 1e-6)):
         r = tool_json(["fit", DATA / "nist_wampler1.csv", "--order", "5", "--method", method])
         check(f"fit Wampler1 ({method}): all coefficients 1",
               all(close(c, 1.0, tol) for c in r["coefficients"]), str(r["coefficients"]))
@@ -140,6 +153,8 @@ def bundled():
     check("fit lad: near the line through 9 of 10 points, least squares far from it",
           abs(r["coefficients"][0] + 2) < 0.05 and abs(r["coefficients"][1] - 3) < 0.01 and r["errors"] is None and
           abs(ls["coefficients"][0] + 2) > 5, f"lad {r['coefficients']}, least squares {ls['coefficients']}")
+    check("fit lad: the exact line through the 9 points",
+          close(r["coefficients"][0], -2, 1e-12) and close(r["coefficients"][1], 3, 1e-12), str(r["coefficients"]))
     # Weighted fit: a sigma column scales chi-square by 1/sigma^2.
     path = write("sig.csv", "x,y,s\n0,1,0.5\n1,3.2,0.5\n2,4.9,0.5\n3,7.1,0.5\n")
     plain = tool_json(["fit", path])
@@ -189,6 +204,15 @@ def bundled():
     for method in ("linear", "spline"):
         r = tool_json(["interp", DATA / "nist_wampler1.csv", "--at", "0,7,20", "--method", method])
         check(f"interp {method}: data values at data abscissae", r["y"] == [1, 19608, 3368421], str(r["y"]))
+    # End conditions (scipy.interpolate.CubicSpline(x, y, bc_type=...)(1.7) and PchipInterpolator, scipy 1.10.1,
+    # on the points of curve.csv).
+    path = write("curve.csv", "x,y\n0,0.3\n0.7,1.1\n1.5,0.4\n2.1,-0.6\n3.3,0.2\n4,1.7\n5.2,0.3\n")
+    for bc, want in (("not-a-knot", 0.03986653924046044), ("natural", 0.037522766733858424),
+                     ("clamped", 0.02856539650181686), ("periodic", 0.029406441224050506)):
+        r = tool_json(["interp", path, "--at", "1.7", "--bc", bc])
+        check(f"interp --bc {bc}: scipy's value", close(r["y"][0], want, 1e-13), str(r["y"]))
+    r = tool_json(["interp", path, "--at", "1.7", "--method", "pchip"])
+    check("interp --method pchip: scipy's value", close(r["y"][0], 0.037201385220402804, 1e-13), str(r["y"]))
     r = tool_json(["interp", DATA / "nist_wampler1.csv", "--grid", "5"])
     check("interp --grid: 5 points from first to last abscissa", r["x"] == [0, 5, 10, 15, 20], str(r["x"]))
     code, out, err = run(["interp", DATA / "nist_pontius.csv", "--at", "1e6"])
