@@ -19,7 +19,9 @@ from .spectral import *  # noqa: F401,F403
 from . import spectral as _spectral
 from .nonlinear_fit import *  # noqa: F401,F403
 from . import nonlinear_fit as _nonlinear_fit
+from .calibration import *  # noqa: F401,F403
+from . import calibration as _calibration
 
-_modules = [_fft_nd, _spectral, _nonlinear_fit]
+_modules = [_fft_nd, _spectral, _nonlinear_fit, _calibration]
 __all__ = sorted({name for name in dir(_ext) if not name.startswith("_")}
                  | {name for module in _modules for name in module.__all__})

@@ -74,6 +74,7 @@ void register_image(py::module_& m);
 void register_board(py::module_& m);
 void register_geometry(py::module_& m);
 void register_fft(py::module_& m);
+void register_calib(py::module_& m);
 void register_interp(py::module_& m);
 void register_polynomial(py::module_& m);
 

@@ -24,4 +24,5 @@ PYBIND11_MODULE(_qvmath, m) {
   qvmath_python::register_image(m);
   qvmath_python::register_board(m);
   qvmath_python::register_geometry(m);
+  qvmath_python::register_calib(m);
 }
