@@ -23,8 +23,14 @@ demo: configure-release
 	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath-tool
 	python3 examples/tool/demo.py $(BUILD)/release/tools/qvmath
 
+# The C++ tests (label cpp) run again in the Release build with the vector kernels of every family forced
+# onto the generic path and, where the processor has AVX-512, onto the AVX2 path, so that each path runs
+# end to end on the machine (about 10 s of test time each).
 test: release
 	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/release && QVMATH_SIMD=generic ctest -L cpp --output-on-failure -j $(JOBS)
+	if grep -qw avx512f /proc/cpuinfo 2>/dev/null; then \
+	  cd $(BUILD)/release && QVMATH_SIMD=avx2 ctest -L cpp --output-on-failure -j $(JOBS); fi
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMATH_SANITIZE=ON \
 	      -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)

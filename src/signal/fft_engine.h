@@ -14,7 +14,8 @@ namespace qvmath::detail {
 /// Whether this build and this processor can run kernel k (scalar always can).
 bool fft_kernel_available(FftKernel k);
 
-/// The kernel the plans use: the widest available one, chosen once.
+/// The kernel the plans use: that of the library's instruction-set choice (simd_path(), which QVMATH_SIMD
+/// forces), asked on every call.
 FftKernel fft_kernel_best();
 
 /// cos(2 pi k/n) and sin(2 pi k/n) correctly rounded to double: evaluated on an argument reduced to at most

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "signal/fft_butterflies.h"
 #include "signal/fft_engine.h"
 
@@ -47,29 +47,30 @@ bool fft_kernel_available(FftKernel k) {
   switch (k) {
     case FftKernel::scalar:
       return true;
-    case FftKernel::avx2: {
-      // Where the kernel is compiled, the processor's answer (which includes the system saving the wide
-      // registers) from the probe that chooses the linear algebra's kernels, asked once: every pass asks.
-      static const bool avx2 =
-          QVMATH_FFT_AVX2 && qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
-      return avx2;
-    }
-    case FftKernel::avx512: {
-      // The AVX-512 passes fall back to the AVX2 ones for some passes, so both must be there.
-      static const bool avx512 = QVMATH_FFT_AVX512 &&
-                                 qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx512) &&
-                                 fft_kernel_available(FftKernel::avx2);
-      return avx512;
-    }
+    case FftKernel::avx2:
+      return QVMATH_FFT_AVX2 && simd_path_supported(SimdPath::kAvx2);
+    case FftKernel::avx512:
+      // The AVX-512 passes hand some passes to the AVX2 ones; the probe's AVX-512 answer includes AVX2.
+      return QVMATH_FFT_AVX512 && simd_path_supported(SimdPath::kAvx512);
   }
   return false;
 }
 
 FftKernel fft_kernel_best() {
-  static const FftKernel best = fft_kernel_available(FftKernel::avx512) ? FftKernel::avx512
-                                : fft_kernel_available(FftKernel::avx2) ? FftKernel::avx2
-                                                                        : FftKernel::scalar;
-  return best;
+  // The library's one choice of instruction set (QVMATH_SIMD forces it), asked on every transform so
+  // that a test or benchmark selecting a path moves the transforms with the other families.
+  FftKernel k = FftKernel::scalar;
+  switch (simd_path()) {
+    case SimdPath::kAvx512:
+      k = FftKernel::avx512;
+      break;
+    case SimdPath::kAvx2:
+      k = FftKernel::avx2;
+      break;
+    case SimdPath::kGeneric:
+      break;
+  }
+  return fft_kernel_available(k) ? k : FftKernel::scalar;
 }
 
 void run_stage(FftKernel kernel, const FftStage& st, const double* tw, const double* roots, const double* src,

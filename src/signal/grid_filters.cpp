@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "signal/grid_filters_detail.h"
 
 #ifdef __SSE2__
@@ -337,18 +337,17 @@ bool grid_kernel_available(GridKernel k) {
       return false;
 #endif
     case GridKernel::avx2:
-      // Where the kernel is compiled, the processor's answer (which includes the system saving the wide
-      // registers) from the probe that chooses the linear algebra's kernels.
-      return QVMATH_GRID_AVX2 && qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
+      // Where the kernel is compiled, the answer of the library's one probe.
+      return QVMATH_GRID_AVX2 && simd_path_supported(SimdPath::kAvx2);
   }
   return false;
 }
 
 GridKernel grid_kernel_best() {
-  static const GridKernel best = grid_kernel_available(GridKernel::avx2)   ? GridKernel::avx2
-                                 : grid_kernel_available(GridKernel::sse2) ? GridKernel::sse2
-                                                                           : GridKernel::scalar;
-  return best;
+  // The library's one choice of instruction set (QVMATH_SIMD forces it): the generic path is the
+  // baseline instruction set, which on x86-64 includes SSE2.
+  if (simd_path() != SimdPath::kGeneric && grid_kernel_available(GridKernel::avx2)) return GridKernel::avx2;
+  return grid_kernel_available(GridKernel::sse2) ? GridKernel::sse2 : GridKernel::scalar;
 }
 
 int smooth_data_with(GridKernel k, const double* in, int width, int height, double* out) {

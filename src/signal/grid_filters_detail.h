@@ -18,7 +18,8 @@ enum class GridKernel { scalar, sse2, avx2 };
 /// Whether this build and this processor can run kernel k (scalar always can).
 bool grid_kernel_available(GridKernel k);
 
-/// The kernel medfilt and smooth_data use: the widest available one, chosen once.
+/// The kernel medfilt and smooth_data use: AVX2 unless the library's instruction-set choice (simd_path(),
+/// which QVMATH_SIMD forces) is the generic path, which runs the baseline SSE2 kernel on x86-64.
 GridKernel grid_kernel_best();
 
 /// medfilt and smooth_data computed with kernel k; an unavailable kernel falls back to scalar.

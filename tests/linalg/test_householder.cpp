@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "lsq_reference.h"
 #include "peer_sample.h"
 
@@ -365,6 +365,6 @@ TEST(HouseholderLeastSquares, EveryInstructionSetGivesTheSameBits) {
     }
     ++paths;
   }
-  qvmath::detail::select_widest_simd_path();
+  qvmath::detail::select_default_simd_path();
   EXPECT_GE(paths, 1);
 }

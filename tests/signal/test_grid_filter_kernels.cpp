@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "core/simd_path.h"
 #include "signal/grid_filters_detail.h"
 
 namespace {
@@ -128,7 +129,9 @@ TEST(GridFilterKernels, TheWidestAvailableKernelIsChosen) {
   const GridKernel best = qvmath::detail::grid_kernel_best();
   EXPECT_TRUE(qvmath::detail::grid_kernel_available(best));
   EXPECT_TRUE(qvmath::detail::grid_kernel_available(GridKernel::scalar));
-  if (qvmath::detail::grid_kernel_available(GridKernel::avx2)) {
+  // The generic instruction-set path (QVMATH_SIMD=generic) holds the filters to the baseline kernel.
+  const bool generic = qvmath::detail::simd_path() == qvmath::detail::SimdPath::kGeneric;
+  if (!generic && qvmath::detail::grid_kernel_available(GridKernel::avx2)) {
     EXPECT_EQ(best, GridKernel::avx2);
   } else if (qvmath::detail::grid_kernel_available(GridKernel::sse2)) {
     EXPECT_EQ(best, GridKernel::sse2);
