@@ -1,8 +1,8 @@
 // Mixed-radix self-sorting FFT passes and the chirp-z path for lengths with large prime factors.
 //
 // Algorithms: Stockham's autosort form of the Cooley-Tukey decimation in frequency (Cooley & Tukey 1965,
-// Stockham 1966), radix 4, 2, 3, 5 and a general odd-prime butterfly; Bluestein's chirp-z transform
-// (Bluestein 1970) for the rest.
+// Stockham 1966), radix 8, 4, 2, 3, 5, 7, 11, 13 and a general odd-prime butterfly up to 127; Bluestein's
+// chirp-z transform (Bluestein 1970) where the planner (fft_planner.cpp) finds it cheaper or needed.
 #include "signal/fft_engine.h"
 
 #include <cmath>
@@ -11,13 +11,10 @@
 #include <utility>
 
 #include "signal/fft_kernels.h"
+#include "signal/fft_planner.h"
 
 namespace qvmath::detail {
 namespace {
-
-// Prime factors up to this one are done by a butterfly pass (the general odd one costs about p/2 complex
-// products per value); a larger prime factor sends the whole length through the chirp-z convolution.
-constexpr std::size_t kLargestDirectPrime = 31;
 
 // pi/2 to the 64 bits of the extended type, and the rest of it (pi/2 = kHalfPi + kHalfPiRest to about 128
 // bits).
@@ -161,43 +158,6 @@ void quadrant_root(std::uint64_t r, std::uint64_t n, double& c, double& s) {
   if (!sure_s) s = round_wide(wide_mul(x, alternating_series(x2, 1)));
 }
 
-// The radices of a length: eights, then fours (two of them in place of an eight and a two), at most one
-// two, then threes, fives and the other primes up to the largest direct one. Returns false when a larger
-// prime remains.
-bool factorize(std::size_t n, std::vector<int>& radices) {
-  int twos = 0;
-  while (n % 2 == 0) {
-    ++twos;
-    n /= 2;
-  }
-  int eights = twos / 3;
-  int rest = twos % 3;  // 0, 1 (a two) or 2 (a four)
-  if (rest == 1 && eights > 0) {
-    --eights;  // 2^4 as 4 x 4 rather than 8 x 2
-    rest = 4;
-  }
-  for (int i = 0; i < eights; ++i) radices.push_back(8);
-  if (rest == 1) radices.push_back(2);
-  if (rest == 2) radices.push_back(4);
-  if (rest == 4) {
-    radices.push_back(4);
-    radices.push_back(4);
-  }
-  for (std::size_t p = 3; p <= kLargestDirectPrime; p += 2) {
-    while (n % p == 0) {
-      radices.push_back(static_cast<int>(p));
-      n /= p;
-    }
-  }
-  return n == 1;
-}
-
-std::size_t next_power_of_two(std::size_t n) {
-  std::size_t m = 1;
-  while (m < n) m *= 2;
-  return m;
-}
-
 }  // namespace
 
 void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s) {
@@ -231,11 +191,13 @@ void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s) {
   }
 }
 
-std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) { return make_fft_engine(n, plan_fft(n)); }
+
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanChoice& choice) {
   auto e = std::make_shared<FftEngine>();
   e->n = n;
-  std::vector<int> radices;
-  if (factorize(n, radices)) {
+  if (choice.chirp_length == 0) {
+    const std::vector<int>& radices = choice.radices;
     std::size_t stride = 1;
     std::size_t length = n;
     for (int p : radices) {
@@ -270,8 +232,8 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
     return e;
   }
   // Chirp-z: jk = (j^2 + k^2 - (k-j)^2)/2 turns the transform into a convolution with exp(+pi i j^2/n),
-  // done cyclically at a power-of-two length m >= 2n - 1.
-  const std::size_t m = next_power_of_two(2 * n - 1);
+  // done cyclically at the planner's 2^a 3^b 5^c length m >= 2n - 1.
+  const std::size_t m = choice.chirp_length;
   e->m = m;
   e->inner = make_fft_engine(m);
   e->chirp.resize(2 * n);
@@ -281,10 +243,9 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
     unit_root(sq, 2 * static_cast<std::uint64_t>(n), e->chirp[2 * j], e->chirp[2 * j + 1]);
   }
   std::vector<double> v(2 * m, 0.0);
-  const double inv_m = 1.0 / static_cast<double>(m);  // a power of two: the scaling is exact
   for (std::size_t j = 0; j < n; ++j) {
-    v[2 * j] = e->chirp[2 * j] * inv_m;
-    v[2 * j + 1] = e->chirp[2 * j + 1] * inv_m;
+    v[2 * j] = e->chirp[2 * j];
+    v[2 * j + 1] = e->chirp[2 * j + 1];
     if (j > 0) {
       v[2 * (m - j)] = v[2 * j];
       v[2 * (m - j) + 1] = v[2 * j + 1];
@@ -293,6 +254,10 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
   e->kernel.resize(2 * m);
   std::vector<double> w(e->inner->work);
   fft_run(FftKernel::scalar, *e->inner, v.data(), e->kernel.data(), w.data(), false);
+  // The kernel carries the inverse transform's 1/m: each value divided once, correctly rounded (exact for
+  // a power of two, as scaling the chirp first would be).
+  const double dm = static_cast<double>(m);
+  for (double& g : e->kernel) g /= dm;
   e->work = 2 * m + e->inner->work;
   return e;
 }

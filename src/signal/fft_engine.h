@@ -23,8 +23,8 @@ FftKernel fft_kernel_best();
 /// values whose extended result lies too near a midpoint of two doubles to round.
 void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s);
 
-/// A complex transform of n values: either mixed-radix passes, or (when n has a prime factor above the
-/// largest direct radix) Bluestein's chirp-z convolution through an inner power-of-two transform.
+/// A complex transform of n values: either mixed-radix passes, or Bluestein's chirp-z convolution through
+/// an inner transform of a 2^a 3^b 5^c length, as the planner chooses.
 struct FftEngine {
   std::size_t n = 0;
   std::vector<FftStage> stages;
@@ -38,8 +38,15 @@ struct FftEngine {
   std::size_t work = 0;  // doubles of scratch that fft_run needs
 };
 
-/// The tables of a transform of n >= 1 values.
+struct FftPlanChoice;
+
+/// The tables of a transform of n >= 1 values, as the planner chooses (plan_fft).
 std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n);
+
+/// The tables of a transform of n >= 1 values done as `choice` says (its radices must multiply to n, or
+/// its chirp length be a 2^a 3^b 5^c length >= 2n - 1): for tests and benchmarks that hold the planner's
+/// alternatives against each other.
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanChoice& choice);
 
 /// Transform of the n complex values in (interleaved re, im) into out with kernel k; in == out is allowed.
 /// work holds e.work doubles. backward selects exp(+2 pi i jk/n).

@@ -17,28 +17,23 @@ void pass_scalar(const FftStage& st, const double* tw, const double* roots, cons
     pass_columns_scalar<R, Back>(p, st.m, st.stride, j, 0, tw, roots, x, y);
 }
 
+// One pass with the radix's own butterfly (see dispatch_radix).
+template <bool Back>
+struct ScalarPass {
+  const FftStage& st;
+  const double* tw;
+  const double* roots;
+  const double* x;
+  double* y;
+  template <int R>
+  void run() const {
+    pass_scalar<R, Back>(st, tw, roots, x, y);
+  }
+};
+
 template <bool Back>
 void run_stage_scalar(const FftStage& st, const double* tw, const double* roots, const double* x, double* y) {
-  switch (st.radix) {
-    case 2:
-      pass_scalar<2, Back>(st, tw, roots, x, y);
-      break;
-    case 3:
-      pass_scalar<3, Back>(st, tw, roots, x, y);
-      break;
-    case 4:
-      pass_scalar<4, Back>(st, tw, roots, x, y);
-      break;
-    case 5:
-      pass_scalar<5, Back>(st, tw, roots, x, y);
-      break;
-    case 8:
-      pass_scalar<8, Back>(st, tw, roots, x, y);
-      break;
-    default:
-      pass_scalar<0, Back>(st, tw, roots, x, y);
-      break;
-  }
+  dispatch_radix(st.radix, ScalarPass<Back>{st, tw, roots, x, y});
 }
 
 }  // namespace

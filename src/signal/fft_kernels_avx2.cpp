@@ -146,28 +146,22 @@ void pass_avx2(const FftStage& st, const double* tw, const double* roots, const 
 }
 
 template <bool Back>
+struct Avx2Pass {
+  const FftStage& st;
+  const double* tw;
+  const double* roots;
+  const double* x;
+  double* y;
+  template <int R>
+  void run() const {
+    pass_avx2<R, Back>(st, tw, roots, x, y);
+  }
+};
+
+template <bool Back>
 void run_stage_avx2_dir(const FftStage& st, const double* tw, const double* roots, const double* x,
                         double* y) {
-  switch (st.radix) {
-    case 2:
-      pass_avx2<2, Back>(st, tw, roots, x, y);
-      break;
-    case 3:
-      pass_avx2<3, Back>(st, tw, roots, x, y);
-      break;
-    case 4:
-      pass_avx2<4, Back>(st, tw, roots, x, y);
-      break;
-    case 5:
-      pass_avx2<5, Back>(st, tw, roots, x, y);
-      break;
-    case 8:
-      pass_avx2<8, Back>(st, tw, roots, x, y);
-      break;
-    default:
-      pass_avx2<0, Back>(st, tw, roots, x, y);
-      break;
-  }
+  dispatch_radix(st.radix, Avx2Pass<Back>{st, tw, roots, x, y});
 }
 
 }  // namespace

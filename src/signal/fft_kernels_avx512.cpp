@@ -159,22 +159,22 @@ bool pass_avx512(const FftStage& st, const double* tw, const double* roots, cons
 }
 
 template <bool Back>
+struct Avx512Pass {
+  const FftStage& st;
+  const double* tw;
+  const double* roots;
+  const double* x;
+  double* y;
+  template <int R>
+  bool run() const {
+    return pass_avx512<R, Back>(st, tw, roots, x, y);
+  }
+};
+
+template <bool Back>
 bool run_stage_avx512_dir(const FftStage& st, const double* tw, const double* roots, const double* x,
                           double* y) {
-  switch (st.radix) {
-    case 2:
-      return pass_avx512<2, Back>(st, tw, roots, x, y);
-    case 3:
-      return pass_avx512<3, Back>(st, tw, roots, x, y);
-    case 4:
-      return pass_avx512<4, Back>(st, tw, roots, x, y);
-    case 5:
-      return pass_avx512<5, Back>(st, tw, roots, x, y);
-    case 8:
-      return pass_avx512<8, Back>(st, tw, roots, x, y);
-    default:
-      return pass_avx512<0, Back>(st, tw, roots, x, y);
-  }
+  return dispatch_radix(st.radix, Avx512Pass<Back>{st, tw, roots, x, y});
 }
 
 }  // namespace
