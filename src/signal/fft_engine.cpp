@@ -342,10 +342,26 @@ void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out
   }
 }
 
-double* fft_scratch(std::size_t n) {
+namespace {
+
+std::vector<double>& kept_scratch() {
   thread_local std::vector<double> buffer;
-  if (buffer.size() < n) buffer.resize(n);
-  return buffer.data();
+  return buffer;
 }
+
+}  // namespace
+
+FftScratch::FftScratch(std::size_t n) : data_(nullptr) {
+  if (n > kKeptScratchDoubles) {
+    owned_.reset(new double[n]);
+    data_ = owned_.get();
+    return;
+  }
+  std::vector<double>& buffer = kept_scratch();
+  if (buffer.size() < n) buffer.resize(n);
+  data_ = buffer.data();
+}
+
+std::size_t fft_kept_scratch() { return kept_scratch().size(); }
 
 }  // namespace qvmath::detail

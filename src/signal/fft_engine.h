@@ -52,8 +52,24 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanCho
 /// work holds e.work doubles. backward selects exp(+2 pi i jk/n).
 void fft_run(FftKernel k, const FftEngine& e, const double* in, double* out, double* work, bool backward);
 
-/// A scratch buffer of at least n doubles belonging to the calling thread (kept for later calls).
-double* fft_scratch(std::size_t n);
+/// Scratch that a thread keeps between transforms, at most (4 MiB): larger transforms allocate theirs for
+/// the call and free it after, so no thread holds the scratch of the longest transform it ever ran.
+constexpr std::size_t kKeptScratchDoubles = (std::size_t{4} << 20) / sizeof(double);
+
+/// Scratch of at least n doubles for one transform (uninitialised): the calling thread's kept buffer when n
+/// is at most kKeptScratchDoubles, otherwise an array of its own, freed with this object.
+class FftScratch {
+ public:
+  explicit FftScratch(std::size_t n);
+  double* data() { return data_; }
+
+ private:
+  std::unique_ptr<double[]> owned_;
+  double* data_;
+};
+
+/// The doubles the calling thread keeps as scratch (for tests of the bound).
+std::size_t fft_kept_scratch();
 
 }  // namespace qvmath::detail
 

@@ -2,12 +2,14 @@
 // every radix up to the largest direct prime, the chirp-z path at smooth and power-of-two lengths) accurate
 // and giving the scalar kernel's bits on every vector kernel.
 #include <gtest/gtest.h>
+#include <qvmath/fft_plan.h>
 
 #include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "signal/fft_engine.h"
@@ -166,6 +168,27 @@ TEST(FFTPlanner, EveryAlternativeIsAccurateAndKeepsTheScalarBits) {
       }
     }
   }
+}
+
+TEST(FFTScratch, AThreadKeepsAtMostTheBoundAfterLongTransforms) {
+  // A fresh thread: short transforms leave their scratch for the next call, long ones (complex 2^19, real
+  // 2^20: 8 and 16 MiB of scratch) take theirs for the call only.
+  std::size_t after_short = 0, after_long = 0;
+  std::thread([&] {
+    const qvmath::FFTPlan short_plan(4096);
+    const std::vector<cd> x(4096, cd(1.0, 0.0));
+    EXPECT_EQ(short_plan.forward(x)[0], cd(4096.0, 0.0));
+    after_short = qvmath::detail::fft_kept_scratch();
+    const qvmath::FFTPlan long_plan(1 << 19);
+    const std::vector<cd> y(1 << 19, cd(0.0, 1.0));
+    EXPECT_EQ(long_plan.forward(y)[0], cd(0.0, 1 << 19));
+    const qvmath::RealFFTPlan real_plan(1 << 20);
+    EXPECT_EQ(real_plan.forward(std::vector<double>(1 << 20, 0.5))[0], cd(1 << 19, 0.0));
+    after_long = qvmath::detail::fft_kept_scratch();
+  }).join();
+  EXPECT_GE(after_short, 2u * 4096u);
+  EXPECT_EQ(after_long, after_short);
+  EXPECT_LE(after_long, qvmath::detail::kKeptScratchDoubles);
 }
 
 }  // namespace
