@@ -54,7 +54,8 @@ tsan-test: deps
 	      -R '^(threads\.|image\.Harris\.Threads)'
 
 # Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json;
-# FFTW's measured plans in a second process, run_fftw_measure.*), prints the table of time ratios qvmath / peer
+# FFTW's measured plans in a second process, run_fftw_measure.*; the transform plans again with every kernel
+# forced onto AVX2 in a third, run_avx2.*), prints the table of time ratios qvmath / peer
 # and writes it into docs/performance.md. Each benchmark runs BENCH_REPETITIONS times in random
 # order and the fastest repetition counts, so that load from elsewhere on the machine distorts neither side.
 BENCH_MIN_TIME ?= 0.05
@@ -71,7 +72,12 @@ bench: deps
 	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
 	      --benchmark_out=$(BUILD)/bench/run_fftw_measure.json --benchmark_out_format=json \
 	      > $(BUILD)/bench/run_fftw_measure.log
-	python3 bench/report --page docs/performance.md $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json
+	QVMATH_SIMD=avx2 $(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
+	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
+	      --benchmark_filter='^fft_plan[a-z_]*_avx2/' \
+	      --benchmark_out=$(BUILD)/bench/run_avx2.json --benchmark_out_format=json > $(BUILD)/bench/run_avx2.log
+	python3 bench/report --page docs/performance.md $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json \
+	      $(BUILD)/bench/run_avx2.json
 
 docs: deps
 	@scripts/install-deps.sh doxygen
