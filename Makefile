@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps configure-release demo test release clang-test tsan-test bench docs fuzz fuzz-build fuzz-smoke \
+.PHONY: all deps configure-release demo test release clang-test tsan-test bench bench-python docs fuzz fuzz-build fuzz-smoke \
         clean format
 
 all: release
@@ -78,6 +78,12 @@ bench: deps
 	      --benchmark_out=$(BUILD)/bench/run_avx2.json --benchmark_out_format=json > $(BUILD)/bench/run_avx2.log
 	python3 bench/report --page docs/performance.md $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json \
 	      $(BUILD)/bench/run_avx2.json
+
+# The Python package against the same C++ calls and numpy, on one core; writes its table into docs/performance.md.
+bench-python: configure-release
+	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath_python
+	PYTHONPATH=$(BUILD)/release/python taskset -c 1 /usr/bin/python3 bench/python/bench_python.py \
+	      --lib $(BUILD)/release/libqvmath.so --page docs/performance.md
 
 docs: deps
 	@scripts/install-deps.sh doxygen

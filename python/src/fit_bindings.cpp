@@ -28,11 +28,17 @@ std::vector<double> coefficients_of(qvmath::Polynomial p) {
   return out;
 }
 
-PolyFitResult polyfit(py::handle x_obj, py::handle y_obj, py::handle order_obj, py::handle sigma_obj,
-                      py::handle method_obj) {
+PolyFitResult polyfit(py::handle x_obj, py::handle y_obj, py::handle deg_obj, py::handle w_obj,
+                      py::handle sigma_obj, py::handle method_obj, py::handle order_obj) {
+  // order= is the name of earlier releases, kept working; numpy's deg is the one to use.
+  if (!order_obj.is_none() && !deg_obj.is_none()) type_error("give the degree once: deg or order, not both");
+  if (order_obj.is_none() && deg_obj.is_none()) type_error("polyfit() missing the degree argument 'deg'");
+  const bool by_order = !order_obj.is_none();
+  if (!w_obj.is_none() && !sigma_obj.is_none())
+    value_error("give the weights once: w (numpy's 1/sigma) or sigma, not both");
   const std::vector<double> x = to_vector(real_array(x_obj, "x", 1, true));
   const std::vector<double> y = to_vector(real_array(y_obj, "y", 1, true));
-  const long long order = int_argument(order_obj, "order");
+  const long long order = int_argument(by_order ? order_obj : deg_obj, by_order ? "order" : "deg");
   if (!py::isinstance<py::str>(method_obj)) type_error("method must be a str: 'normal' or 'svd'");
   const std::string method = method_obj.cast<std::string>();
   if (method != "normal" && method != "svd")
@@ -41,10 +47,11 @@ PolyFitResult polyfit(py::handle x_obj, py::handle y_obj, py::handle order_obj, 
   if (y.size() != x.size())
     value_error("x and y must have the same length, got " + std::to_string(x.size()) + " and " +
                 std::to_string(y.size()));
-  if (order < 0) value_error("order must be >= 0, got " + std::to_string(order));
-  if (order > 1000) value_error("order must be at most 1000, got " + std::to_string(order));
+  const std::string deg_name = by_order ? "order" : "deg";
+  if (order < 0) value_error(deg_name + " must be >= 0, got " + std::to_string(order));
+  if (order > 1000) value_error(deg_name + " must be at most 1000, got " + std::to_string(order));
   if (method == "normal" && static_cast<std::size_t>(order) + 1 > x.size())
-    value_error("the normal equations need at least order + 1 = " + std::to_string(order + 1) +
+    value_error("the normal equations need at least " + deg_name + " + 1 = " + std::to_string(order + 1) +
                 " points, got " + std::to_string(x.size()) + " (method='svd' gives the minimum-norm fit)");
   std::vector<double> sig;
   if (!sigma_obj.is_none()) {
@@ -54,6 +61,17 @@ PolyFitResult polyfit(py::handle x_obj, py::handle y_obj, py::handle order_obj, 
                   std::to_string(sig.size()));
     for (double s : sig)
       if (!(s > 0.0)) value_error("sigma must be positive everywhere");
+  } else if (!w_obj.is_none()) {
+    // numpy's weights multiply the residuals: w = 1 / sigma.
+    const std::vector<double> w = to_vector(real_array(w_obj, "w", 1, true));
+    if (w.size() != x.size())
+      value_error("w must have the length of x (" + std::to_string(x.size()) + "), got " +
+                  std::to_string(w.size()));
+    sig.reserve(w.size());
+    for (double v : w) {
+      if (!(v > 0.0)) value_error("w must be positive everywhere (a weight of 0 drops a point: remove it)");
+      sig.push_back(1.0 / v);
+    }
   }
 
   std::vector<double> coef;
@@ -182,23 +200,27 @@ void register_fit(py::module_& m) {
                ", ok=" + (r.ok ? "True" : "False") + ")";
       });
 
-  m.def("polyfit", &polyfit, py::arg("x"), py::arg("y"), py::arg("order"), py::arg("sigma") = py::none(),
-        py::arg("method") = "normal",
-        "polyfit(x, y, order, sigma=None, method='normal')\n--\n\n"
-        R"doc(Weighted least-squares polynomial fit of the given order to the points (x, y).
+  m.def(
+      "polyfit", &polyfit, py::arg("x"), py::arg("y"), py::arg("deg") = py::none(), py::arg("w") = py::none(),
+      py::arg("sigma") = py::none(), py::arg("method") = "normal", py::kw_only(),
+      py::arg("order") = py::none(),
+      "polyfit(x, y, deg, w=None, sigma=None, method='normal', *, order=None)\n--\n\n"
+      R"doc(Weighted least-squares polynomial fit; unlike numpy.polyfit it returns a PolyFitResult, constant first.
 
-Minimises sum(((y - p(x)) / sigma)**2) (sigma = 1 when None). method='normal' solves the normal
-equations (Gauss-Jordan with full pivoting) and gives the covariance; method='svd' goes through a
-singular value decomposition of the weighted design matrix, keeps working with repeated abscissae and
-with fewer points than coefficients (minimum-norm fit), and gives no covariance.
+Minimises sum((w * (y - p(x)))**2): w are numpy's weights (1/sigma), or give sigma, the standard
+deviations of y (w = sigma = None: all 1; both: ValueError). deg is the degree (order= still
+accepted). method='normal' solves the normal equations (Gauss-Jordan with full pivoting) and gives the
+covariance; method='svd' goes through a singular value decomposition of the weighted design matrix,
+keeps working with repeated abscissae and with fewer points than coefficients (minimum-norm fit), and
+gives no covariance.
 
 Returns a PolyFitResult with .coef (constant first, as numpy.polynomial.polynomial.polyfit gives
 them; numpy.polyfit gives the reverse order), .cov, .chi2 and .ok. A singular system is reported with
 ok False (chi2 NaN), not raised.
 
-Raises TypeError for non-numeric data, ValueError for lengths that differ, no points, NaN or infinite
-data, an order below 0 or above 1000, sigma not positive, fewer points than coefficients with method 'normal', or an
-unknown method.)doc");
+Raises TypeError for non-numeric data or a missing deg, ValueError for lengths that differ, no points,
+NaN or infinite data, a deg below 0 or above 1000, w or sigma not positive, both w and sigma, fewer
+points than coefficients with method 'normal', or an unknown method.)doc");
 
   m.def("lad_line", &lad_line, py::arg("x"), py::arg("y"),
         "lad_line(x, y)\n--\n\n"

@@ -24,7 +24,7 @@ constexpr double kUnitsPerPixel = 5.0;
 
 py::array_t<double> distance_map(py::handle mask_obj) {
   if (mask_obj.is_none()) type_error("mask must be a 2-D boolean array, not None");
-  py::array arr = py::module_::import("numpy").attr("asarray")(mask_obj);
+  py::array arr = asarray(mask_obj);
   const char kind = arr.dtype().kind();
   if (kind != 'b' && kind != 'i' && kind != 'u')
     type_error("mask must be a boolean (or integer) array, got dtype " +
@@ -66,7 +66,7 @@ constexpr py::ssize_t kMaxPixels = py::ssize_t(1) << 28;
 
 py::array_t<double> saddle_points(py::handle image_obj) {
   if (image_obj.is_none()) type_error("image must be a 2-D uint8 or float array, not None");
-  py::array arr = py::module_::import("numpy").attr("asarray")(image_obj);
+  py::array arr = asarray(image_obj);
   const char kind = arr.dtype().kind();
   if (arr.ndim() != 2)
     value_error("image must be 2-dimensional, got " + std::to_string(arr.ndim()) + " dimension(s)");

@@ -2,6 +2,7 @@
 // in fft_bindings.cpp.
 #include <qvmath/signal.h>
 
+#include <cstring>
 #include <string>
 
 #include "common.h"
@@ -58,38 +59,42 @@ double peak_frequency(py::handle signal_obj, py::handle window_obj, py::handle o
   return f / d;
 }
 
-struct Grid {
-  std::vector<double> values;
-  int width;
-  int height;
-};
-
-Grid grid_argument(py::handle obj) {
+// A 2-D grid of real numbers, used where it lies when it is C-contiguous float64.
+RealArray grid_argument(py::handle obj) {
   RealArray g = real_array(obj, "grid", 2, false);
   if (g.shape(0) < 1 || g.shape(1) < 1) value_error("grid must have at least one row and one column");
-  if (g.size() > kMaxSamples) value_error("grid is too large");
-  return Grid{to_vector(g), static_cast<int>(g.shape(1)), static_cast<int>(g.shape(0))};
+  if (g.size() > kMaxSamples) value_error("grid has more than 2**30 samples");
+  return g;
 }
 
 py::array_t<double> medfilt3(py::handle grid_obj) {
-  Grid g = grid_argument(grid_obj);
-  std::vector<double> out(g.values.size());
+  RealArray g = grid_argument(grid_obj);
+  const int height = static_cast<int>(g.shape(0));
+  const int width = static_cast<int>(g.shape(1));
+  py::array_t<double> out({g.shape(0), g.shape(1)});
+  double* o = out.mutable_data();
   {
     py::gil_scoped_release release;
-    medfilt(g.values.data(), g.width, g.height, 3, out.data());
+    // The filter only reads its input (its C signature predates const).
+    medfilt(const_cast<double*>(g.data()), width, height, 3, o);
   }
-  return to_array(out, {g.height, g.width});
+  return out;
 }
 
 py::array_t<double> smooth3(py::handle grid_obj) {
-  Grid g = grid_argument(grid_obj);
-  // The filter leaves the last row alone: it keeps the input's values.
-  std::vector<double> out(g.values);
+  RealArray g = grid_argument(grid_obj);
+  const int height = static_cast<int>(g.shape(0));
+  const int width = static_cast<int>(g.shape(1));
+  py::array_t<double> out({g.shape(0), g.shape(1)});
+  double* o = out.mutable_data();
   {
     py::gil_scoped_release release;
-    smooth_data(g.values.data(), g.width, g.height, out.data());
+    // The filter leaves the last row alone: it keeps the input's values.
+    const std::size_t last = static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width);
+    std::memcpy(o + last, g.data() + last, static_cast<std::size_t>(width) * sizeof(double));
+    smooth_data(const_cast<double*>(g.data()), width, height, o);
   }
-  return to_array(out, {g.height, g.width});
+  return out;
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ report("fftfreq / rfftfreq", "numpy.fft.fftfreq", worst, f"bit-equal for {same:.
 e_s = e_u = e_rec = 0.0
 for shape in ((1, 1), (5, 3), (3, 5), (8, 8), (40, 6), (100, 100)):
     a = rng.standard_normal(shape)
-    u, sv, vt = qvmath.svd(a)
+    u, sv, vt = qvmath.svd(a, full_matrices=False)
     nu, ns, nvt = np.linalg.svd(a, full_matrices=False)
     signs = np.sign(np.sum(u * nu, axis=0))
     e_s = max(e_s, rel(sv, ns))
@@ -124,7 +124,7 @@ e = 0.0
 for shape, k in (((30, 4), None), ((30, 4), 3), ((200, 10), None)):
     a = rng.standard_normal(shape)
     bb = rng.standard_normal(shape[0] if k is None else (shape[0], k))
-    e = max(e, rel(qvmath.lstsq(a, bb), np.linalg.lstsq(a, bb, rcond=None)[0]))
+    e = max(e, rel(qvmath.lstsq(a, bb)[0], np.linalg.lstsq(a, bb, rcond=None)[0]))
 report("lstsq", "numpy.linalg.lstsq", e, "30x4, 30x4 with 3 rhs, 200x10")
 e_w = e_v = e_res = e_res_np = 0.0
 for n in (1, 2, 3, 4):

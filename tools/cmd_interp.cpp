@@ -8,6 +8,9 @@
 #include <memory>
 #include <numeric>
 
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -21,8 +24,8 @@ constexpr int kCurvePoints = 600;
 
 struct InterpArgs {
   std::string file;
-  std::string at;
-  std::string grid;
+  std::vector<double> at;
+  long grid = 0;
   std::string method = "spline";
   std::string x = "1";
   std::string y = "2";
@@ -30,15 +33,10 @@ struct InterpArgs {
 };
 
 int run(const InterpArgs& a) {
-  if (a.at.empty() == a.grid.empty())
+  if (a.at.empty() == (a.grid == 0))
     throw Failure{kExitUsage, "give exactly one of --at X[,X...] and --grid N"};
-  std::vector<double> at;
-  long grid = 0;
-  if (!a.at.empty()) {
-    at = numberListOption("--at", a.at);
-  } else {
-    grid = wholeOption("--grid", a.grid, 1, kMaxGrid);
-  }
+  std::vector<double> at = a.at;
+  const long grid = a.grid;
   const Table table = readTable(a.file);
   const std::vector<std::vector<double>> cols = readColumns(table, {a.x, a.y}, a.common);
   // The interpolants want strictly increasing abscissae: sort the points, and refuse a repeated abscissa.
@@ -127,10 +125,14 @@ Runner addInterp(CLI::App& app) {
   sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")
       ->type_name("FILE")
       ->required();
-  sub->add_option("--at", args->at, "Abscissae to interpolate at, separated by commas")
-      ->type_name("X[,X...]");
+  sub->add_option_function<std::string>(
+         "--at", [args](const std::string& text) { args->at = numberList(text); },
+         "Abscissae to interpolate at, separated by commas")
+      ->type_name("X[,X...]")
+      ->check(finiteNumberList());
   sub->add_option("--grid", args->grid, "N equally spaced abscissae from the first to the last data abscissa")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(wholeNumber(1, kMaxGrid));
   sub->add_option("--method", args->method,
                   "spline: natural cubic spline (default); linear: piecewise linear")
       ->type_name("METHOD")

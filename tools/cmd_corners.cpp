@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "image_reader.h"
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 

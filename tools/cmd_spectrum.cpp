@@ -10,6 +10,9 @@
 #include <iostream>
 #include <memory>
 
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -45,11 +48,11 @@ constexpr WindowKind kWindows[] = {
 struct SpectrumArgs {
   std::string file;
   std::string y;
-  std::string rate = "1";
+  double rate = 1.0;
   std::string window = "blackman-harris";
   std::string detrend = "mean";
-  std::string peaks = "5";
-  std::string oversample = "1";
+  long peaks = 5;
+  long oversample = 1;
   CommonOptions common;
 };
 
@@ -174,10 +177,9 @@ Peak refine(const std::vector<double>& a, long k, double binWidth, const WindowR
 }
 
 int run(const SpectrumArgs& a) {
-  const double rate = numberOption("--rate", a.rate);
-  if (!(rate > 0.0)) throw Failure{kExitUsage, "--rate: " + a.rate + " is not a positive sample rate"};
-  const long wanted = wholeOption("--peaks", a.peaks, 0, kMaxPeaks);
-  const long factor = wholeOption("--oversample", a.oversample, 1, kMaxOversample);
+  const double rate = a.rate;
+  const long wanted = a.peaks;
+  const long factor = a.oversample;
   const WindowKind* window = nullptr;
   for (const WindowKind& w : kWindows) {
     if (a.window == w.name) window = &w;
@@ -331,7 +333,8 @@ Runner addSpectrum(CLI::App& app) {
       ->type_name("COL");
   sub->add_option("--rate", args->rate,
                   "Sample rate; frequencies come out in its units (default 1: cycles per sample)")
-      ->type_name("HZ");
+      ->type_name("HZ")
+      ->check(positiveNumber("sample rate"));
   sub->add_option("--window", args->window,
                   "rect, hamming, raised-cosine, blackman, blackman-harris (default) or blackman-nuttall")
       ->type_name("NAME")
@@ -340,9 +343,12 @@ Runner addSpectrum(CLI::App& app) {
   sub->add_option("--detrend", args->detrend, "none, mean (default) or linear")
       ->type_name("MODE")
       ->check(CLI::IsMember({"none", "mean", "linear"}));
-  sub->add_option("--peaks", args->peaks, "Number of peaks to list (default 5)")->type_name("K");
+  sub->add_option("--peaks", args->peaks, "Number of peaks to list (default 5)")
+      ->type_name("K")
+      ->check(wholeNumber(0, kMaxPeaks));
   sub->add_option("--oversample", args->oversample, "Zero-pad to F times the length (default 1: no padding)")
-      ->type_name("F");
+      ->type_name("F")
+      ->check(wholeNumber(1, kMaxOversample));
   addCommonOptions(sub, &args->common, true);
   return [sub, args]() { return sub->parsed() ? run(*args) : -1; };
 }

@@ -7,6 +7,9 @@
 #include <iostream>
 #include <memory>
 
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -20,7 +23,7 @@ constexpr int kCurvePoints = 400;
 
 struct FitArgs {
   std::string file;
-  std::string order = "1";
+  long order = 1;
   std::string method = "normal";
   std::string x = "1";
   std::string y = "2";
@@ -38,7 +41,7 @@ struct FitResult {
 };
 
 int run(const FitArgs& a) {
-  const long order = wholeOption("--order", a.order, 0, kMaxOrder);
+  const long order = a.order;
   if (a.method == "lad" && order != 1)
     throw Failure{kExitUsage, "--method lad fits a line: --order must be 1"};
   if (a.method == "lad" && !a.sigma.empty()) throw Failure{kExitUsage, "--method lad takes no --sigma"};
@@ -182,7 +185,9 @@ Runner addFit(CLI::App& app) {
   sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")
       ->type_name("FILE")
       ->required();
-  sub->add_option("--order", args->order, "Polynomial order (default 1)")->type_name("N");
+  sub->add_option("--order", args->order, "Polynomial order (default 1)")
+      ->type_name("N")
+      ->check(wholeNumber(0, kMaxOrder));
   sub->add_option("--method", args->method,
                   "normal: least squares by the normal equations (default); svd: least squares by a singular "
                   "value decomposition; lad: least-absolute-deviation line")
