@@ -15,16 +15,18 @@
 
 namespace {
 
-// Matrices whose largest element lies outside [2^-500, 2^500] are scaled by a power of two (exactly), so
-// that the squares and the cubes of the characteristic polynomial neither overflow nor underflow.
+// Matrices whose largest element lies outside [2^-500, 2^500] (0x1p-500 .. 0x1p500 below) are scaled by a
+// power of two (exactly), so that the squares and the cubes of the characteristic polynomial neither
+// overflow nor underflow.
 constexpr int kUnscaledExponent = 500;
 
-// 2 pi / 3, the angle between the three roots of the cubic.
-constexpr double kTwoThirdsPi = 2.0 * qvmath::detail::kPi / 3.0;
+// sqrt(3), correctly rounded by the compiler from these decimals.
+constexpr double kSqrt3 = 1.7320508075688772935274463415058723;
 
-// A rotation is skipped when its off-diagonal element is below the unit roundoff times the difference of
-// its diagonal elements: the angle would be below 2^-53, and the eigenvalues would move by less than
-// 2^-106 of that difference.
+// A rotation is skipped when its off-diagonal element is at most the unit roundoff times the largest
+// diagonal magnitude (the matrix norm to rounding): the element is then below the rounding the product
+// q^T A q already carries, so rotating it away would not make the residuals smaller; the eigenvalues would
+// move by at most its square over the gap.
 constexpr double kSkipRotation = 0x1p-53;
 
 // The rotations stop once a sweep has skipped all three, or after this many sweeps (two in practice: the
@@ -107,11 +109,11 @@ void congruence(const double* s, const double* q, double* d) {
 }
 
 // One Jacobi rotation in the plane (p, k) of the symmetric d that zeroes d(p, k), applied to the columns
-// of q; false when skipped (see kSkipRotation).
-bool rotate(double* d, double* q, int p, int k) {
+// of q; false when skipped (see kSkipRotation; norm is the largest diagonal magnitude).
+bool rotate(double* d, double* q, int p, int k, double norm) {
   const double dpk = at(d, p, k);
   const double diff = at(d, k, k) - at(d, p, p);
-  if (std::fabs(dpk) <= kSkipRotation * std::fabs(diff)) {
+  if (std::fabs(dpk) <= kSkipRotation * norm) {
     at(d, p, k) = at(d, k, p) = 0.0;
     return false;
   }
@@ -149,7 +151,7 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
   bool finite = true;
   for (double x : s) {
     finite = finite && std::isfinite(x);
-    largest = std::fmax(largest, std::fabs(x));
+    largest = std::fabs(x) > largest ? std::fabs(x) : largest;
   }
   if (!finite) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -158,7 +160,9 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
       for (int i = 0; i < 9; ++i) v[i] = nan;
     return -1;
   }
-  const int e = detail::range_scaling_exponent(largest, kUnscaledExponent);
+  // The range check first in constants: the helper's powers of two cost more than the rest of a call.
+  const bool in_range = largest >= 0x1p-500 && largest <= 0x1p500;
+  const int e = in_range ? 0 : detail::range_scaling_exponent(largest, kUnscaledExponent);
   if (e != 0)
     for (double& x : s) x = std::ldexp(x, -e);
 
@@ -179,10 +183,14 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
     const double c01 = s[1] * ip, c02 = s[2] * ip, c12 = s[5] * ip;
     const double det =
         c00 * (c11 * c22 - c12 * c12) - c01 * (c01 * c22 - c12 * c02) + c02 * (c01 * c12 - c11 * c02);
-    const double half = std::fmin(1.0, std::fmax(-1.0, 0.5 * det));
+    const double half_det = 0.5 * det;
+    const double half = half_det > 1.0 ? 1.0 : half_det < -1.0 ? -1.0 : half_det;
+    // cos(phi + 2 pi/3) = -(cos phi + sqrt(3) sin phi) / 2: one cosine and one sine.
     const double phi = std::acos(half) / 3.0;
-    const double top = m + 2.0 * p * std::cos(phi);
-    const double bottom = m + 2.0 * p * std::cos(phi + kTwoThirdsPi);
+    const double c = std::cos(phi);
+    const double sn = std::sin(phi);
+    const double top = m + 2.0 * p * c;
+    const double bottom = m - p * (c + kSqrt3 * sn);
     const double middle = 3.0 * m - top - bottom;
     // Stage 2, the best separated eigenvalue's vector, and a basis around it.
     const double lambda = top - middle >= middle - bottom ? top : bottom;
@@ -194,10 +202,12 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
     // Stage 3, Jacobi rotations of q^T A q (the identity basis if no vector came out of stage 2).
     congruence(s, q, d);
     for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+      double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
+      norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
       bool rotated = false;
-      rotated = rotate(d, q, 1, 2) || rotated;
-      rotated = rotate(d, q, 0, 1) || rotated;
-      rotated = rotate(d, q, 0, 2) || rotated;
+      rotated = rotate(d, q, 1, 2, norm) || rotated;
+      rotated = rotate(d, q, 0, 1, norm) || rotated;
+      rotated = rotate(d, q, 0, 2, norm) || rotated;
       if (!rotated) break;
     }
   }

@@ -351,7 +351,8 @@ std::vector<double>& kept_scratch() {
 
 }  // namespace
 
-FftScratch::FftScratch(std::size_t n) : data_(nullptr) {
+FftScratch::FftScratch(std::size_t n) : data_(local_) {
+  if (n <= kStackScratchDoubles) return;
   if (n > kKeptScratchDoubles) {
     owned_.reset(new double[n]);
     data_ = owned_.get();

@@ -56,14 +56,21 @@ void fft_run(FftKernel k, const FftEngine& e, const double* in, double* out, dou
 /// the call and free it after, so no thread holds the scratch of the longest transform it ever ran.
 constexpr std::size_t kKeptScratchDoubles = (std::size_t{4} << 20) / sizeof(double);
 
-/// Scratch of at least n doubles for one transform (uninitialised): the calling thread's kept buffer when n
-/// is at most kKeptScratchDoubles, otherwise an array of its own, freed with this object.
+/// Scratch that short transforms take from the stack (8 KiB): no thread-local lookup for them.
+constexpr std::size_t kStackScratchDoubles = 1024;
+
+/// Scratch of at least n doubles for one transform (uninitialised): inside this object up to
+/// kStackScratchDoubles, the calling thread's kept buffer up to kKeptScratchDoubles, otherwise an array of
+/// its own, freed with this object.
 class FftScratch {
  public:
   explicit FftScratch(std::size_t n);
+  FftScratch(const FftScratch&) = delete;
+  FftScratch& operator=(const FftScratch&) = delete;
   double* data() { return data_; }
 
  private:
+  double local_[kStackScratchDoubles];
   std::unique_ptr<double[]> owned_;
   double* data_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -108,6 +109,63 @@ TEST(SymmetricEigen3, ErrorsNoLargerThanTheJacobiSolvers) {
     std::printf("%-17s closed form %.2g %.2g %.2g   Jacobi %.2g %.2g %.2g\n", c.name, ours.value,
                 ours.residual, ours.orthogonality, theirs.value, theirs.residual, theirs.orthogonality);
   }
+}
+
+TEST(SymmetricEigen3, RandomMatricesMeetTheirReferences) {
+  // Uniform entries, whose eigenvalues are held to the Jacobi solver's, and matrices with a pair of
+  // eigenvalues 1e-6 .. 1e-15 apart (Q diag Q^T in double), held to the diagonal they were made from (the
+  // Jacobi solver's threshold leaves up to 3e-14 on such pairs): all within a few units of the norm, with
+  // residuals and orthogonality at rounding level.
+  constexpr double kEps = std::numeric_limits<double>::epsilon();
+  std::mt19937_64 gen(99);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  double worst_value = 0, worst_residual = 0, worst_orthogonality = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    double a[9];
+    double made[3] = {0, 0, 0};
+    if (trial % 2 == 0) {
+      for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) a[3 * i + j] = a[3 * j + i] = u(gen);
+    } else {
+      // A random rotation from a random unit quaternion, and eigenvalues 1, 1 + gap, -2.
+      double qv[4], n2 = 0;
+      for (double& x : qv) {
+        x = u(gen);
+        n2 += x * x;
+      }
+      for (double& x : qv) x /= std::sqrt(n2);
+      const double w = qv[0], x = qv[1], y = qv[2], z = qv[3];
+      const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y - z * w),     2 * (x * z + y * w),
+                           2 * (x * y + z * w),     1 - 2 * (x * x + z * z), 2 * (y * z - x * w),
+                           2 * (x * z - y * w),     2 * (y * z + x * w),     1 - 2 * (x * x + y * y)};
+      const double d[3] = {1.0, 1.0 + std::pow(10.0, -6 - trial % 10), -2.0};
+      made[0] = d[2];
+      made[1] = d[0];
+      made[2] = d[1];
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          double sum = 0;
+          for (int k = 0; k < 3; ++k) sum += r[3 * i + k] * d[k] * r[3 * j + k];
+          a[3 * i + j] = sum;
+        }
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < i; ++j) a[3 * i + j] = a[3 * j + i];
+    }
+    double w[3], v[9], wj[3], vj[9];
+    ASSERT_EQ(qvmath::symmetricEigen3(a, w, v), 0);
+    jacobi(a, wj, vj);
+    const Errors e = errors_of(a, trial % 2 == 0 ? wj : made, w, v);
+    worst_value = std::max(worst_value, e.value);
+    worst_residual = std::max(worst_residual, e.residual);
+    worst_orthogonality = std::max(worst_orthogonality, e.orthogonality);
+  }
+  EXPECT_LE(worst_value, 16 * kEps);  // the rounding of Q diag Q^T itself moves the eigenvalues a few units
+  EXPECT_LE(worst_residual, 8 * kEps);
+  EXPECT_LE(worst_orthogonality, 8 * kEps);
+  std::printf(
+      "2000 random matrices: eigenvalues within %.2g of the reference, residual %.2g, "
+      "orthogonality %.2g\n",
+      worst_value, worst_residual, worst_orthogonality);
 }
 
 TEST(SymmetricEigen3, ConventionsScalingAndBadInput) {

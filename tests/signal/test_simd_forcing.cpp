@@ -64,7 +64,7 @@ TEST(SimdForcing, SignalKernelsFollowThePathAndKeepTheGenericBits) {
       {SimdPath::kGeneric, FftKernel::scalar,
        qvmath::detail::grid_kernel_available(GridKernel::sse2) ? GridKernel::sse2 : GridKernel::scalar},
       {SimdPath::kAvx2, FftKernel::avx2, GridKernel::avx2},
-      {SimdPath::kAvx512, FftKernel::avx512, GridKernel::avx2},
+      {SimdPath::kAvx512, FftKernel::avx512, GridKernel::avx512},
   };
   std::vector<double> generic;
   for (const Case& c : cases) {
