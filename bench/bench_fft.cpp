@@ -350,6 +350,7 @@ void memory_complex_fftw(benchmark::State& state) {
   fftw_complex* in = fftw_alloc_complex(n);
   fftw_complex* out = fftw_alloc_complex(n);
   const auto data = bench::uniform_complex(state.range(0));
+  std::memcpy(in, data.data(), sizeof(fftw_complex) * n);  // both arrays resident before, as for qvmath
   std::memcpy(out, data.data(), sizeof(fftw_complex) * n);
   memory_row(state, sizeof(fftw_complex) * n, [&] {
     fftw_plan p = fftw_plan_dft_1d(n, in, out, FFTW_FORWARD, Mode);
@@ -368,6 +369,7 @@ void memory_real_fftw(benchmark::State& state) {
   double* in = fftw_alloc_real(n);
   fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
   const auto data = bench::uniform(state.range(0));
+  std::memcpy(in, data.data(), sizeof(double) * n);  // both arrays resident before, as for qvmath
   std::memset(out, 0, sizeof(fftw_complex) * (n / 2 + 1));
   memory_row(state, sizeof(fftw_complex) * (n / 2 + 1), [&] {
     fftw_plan p = fftw_plan_dft_r2c_1d(n, in, out, Mode);

@@ -206,11 +206,13 @@ inline auto dispatch_radix(int radix, F&& f) {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// The butterflies of columns q = q0 .. s-1 of group j of a pass, one value at a time. Group 0 has no
-// twiddle factors (all are 1) and skips the products.
+// The butterflies of columns q = q0 .. s-1 of group j of the pass st (radix p), one value at a time. The
+// pass's group 0 has no twiddle factors (all are 1) and skips the products.
 template <int R, bool Back>
-inline void pass_columns_scalar(int p, std::size_t m, std::size_t s, std::size_t j, std::size_t q0,
-                                const double* tw, const double* roots, const double* x, double* y) {
+inline void pass_columns_scalar(const FftStage& st, int p, std::size_t j, std::size_t q0, const double* tw,
+                                const double* roots, const double* x, double* y) {
+  const std::size_t m = st.m;
+  const std::size_t s = st.stride;
   // Left unset: the butterfly reads only the p values the loop below has written (clearing all kMaxRadix
   // of them for every group would cost the short passes more than their butterflies).
   Cx a[R == 0 ? kMaxRadix : R];
@@ -220,11 +222,11 @@ inline void pass_columns_scalar(int p, std::size_t m, std::size_t s, std::size_t
     bfly<Cx, R, Back>(p, roots, a, b);
     double* o = y + 2 * (q + s * static_cast<std::size_t>(p) * j);
     store(o, b[0]);
-    if (j == 0) {
+    if (j == 0 && st.unit0) {
       for (int k = 1; k < p; ++k) store(o + 2 * s * static_cast<std::size_t>(k), b[k]);
     } else {
       for (int k = 1; k < p; ++k) {
-        const Cx w = load(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j));
+        const Cx w = load(tw + 2 * (static_cast<std::size_t>(k - 1) * st.tw_row + j));
         store(o + 2 * s * static_cast<std::size_t>(k), twiddle<Back>(b[k], w));
       }
     }

@@ -191,6 +191,76 @@ void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s) {
   }
 }
 
+namespace {
+
+// Groups per block of a blocked first pass; the last block takes the rest when fewer than
+// kTwiddleBlock + kMinLastBlock remain, so that every block has enough groups for the vector passes.
+constexpr std::size_t kTwiddleBlock = 256;
+constexpr std::size_t kMinLastBlock = 8;
+
+// The largest radix of a blocked first pass.
+constexpr int kMaxBlockedRadix = 8;
+
+// coarse[h] = w^(h 2^b) and fine[l] = w^l (w = exp(-2 pi i/n), l < 2^b, b about half the bits of n),
+// correctly rounded.
+void make_block_tables(FftEngine& e) {
+  const std::uint64_t n = e.n;
+  unsigned bits = 0;
+  while ((std::uint64_t{1} << bits) < n) ++bits;
+  e.fine_bits = (bits + 1) / 2;
+  const std::uint64_t fine = std::uint64_t{1} << e.fine_bits;
+  const std::uint64_t coarse = (n + fine - 1) / fine;
+  e.fine.resize(2 * fine);
+  e.coarse.resize(2 * coarse);
+  for (std::uint64_t l = 0; l < fine; ++l) {
+    double c, s;
+    unit_root(l, n, c, s);
+    e.fine[2 * l] = c;
+    e.fine[2 * l + 1] = 0.0 - s;
+  }
+  for (std::uint64_t h = 0; h < coarse; ++h) {
+    double c, s;
+    unit_root(h * fine, n, c, s);
+    e.coarse[2 * h] = c;
+    e.coarse[2 * h + 1] = 0.0 - s;
+  }
+}
+
+// The twiddle rows of groups j0 .. j0+g-1 of the blocked first pass of radix p, rows g apart: row k-1,
+// column j holds w^((j0 + j) k), the product of a coarse and a fine root (the same on every kernel).
+void fill_block_twiddles(const FftEngine& e, int p, std::size_t j0, std::size_t g, double* t) {
+  const std::uint64_t mask = (std::uint64_t{1} << e.fine_bits) - 1;
+  for (int k = 1; k < p; ++k) {
+    double* row = t + 2 * static_cast<std::size_t>(k - 1) * g;
+    for (std::size_t j = 0; j < g; ++j) {
+      const std::uint64_t idx = static_cast<std::uint64_t>(j0 + j) * static_cast<std::uint64_t>(k);
+      const double* a = e.coarse.data() + 2 * (idx >> e.fine_bits);
+      const double* b = e.fine.data() + 2 * (idx & mask);
+      row[2 * j] = a[0] * b[0] - a[1] * b[1];
+      row[2 * j + 1] = a[0] * b[1] + a[1] * b[0];
+    }
+  }
+}
+
+// The blocked first pass from src to dst.
+void run_blocked_first(FftKernel kernel, const FftEngine& e, const double* src, double* dst, bool backward) {
+  const FftStage& st = e.stages[0];
+  const std::size_t p = static_cast<std::size_t>(st.radix);
+  double t[2 * (kMaxBlockedRadix - 1) * (kTwiddleBlock + kMinLastBlock)];
+  for (std::size_t j0 = 0; j0 < st.m;) {
+    const std::size_t g = st.m - j0 < kTwiddleBlock + kMinLastBlock ? st.m - j0 : kTwiddleBlock;
+    fill_block_twiddles(e, st.radix, j0, g, t);
+    FftStage block = st;
+    block.groups = g;
+    block.tw_row = g;
+    block.unit0 = j0 == 0;
+    run_stage(kernel, block, t, e.roots.data(), src + 2 * j0, dst + 2 * p * j0, backward);
+    j0 += g;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) { return make_fft_engine(n, plan_fft(n)); }
 
 std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanChoice& choice) {
@@ -198,16 +268,33 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanCho
   e->n = n;
   if (choice.chirp_length == 0) {
     const std::vector<int>& radices = choice.radices;
-    std::size_t stride = 1;
+    const bool blocked =
+        choice.blocked_first && !radices.empty() && (radices[0] == 2 || radices[0] == 4 || radices[0] == 8);
+    // The tables' sizes first, so the twiddles are allocated once (no copy doubling the peak memory).
+    std::size_t table = 0;
     std::size_t length = n;
+    for (std::size_t i = 0; i < radices.size(); ++i) {
+      const std::size_t p = static_cast<std::size_t>(radices[i]);
+      const std::size_t m = length / p;
+      if (i > 0 || !blocked) table += 2 * (p - 1) * m;
+      length = m;
+    }
+    e->twiddles.reserve(table);
+    std::size_t stride = 1;
+    length = n;
     for (int p : radices) {
       FftStage st{};
       st.radix = p;
       st.m = length / static_cast<std::size_t>(p);
       st.stride = stride;
       st.twiddle = e->twiddles.size();
+      st.groups = st.m;
+      st.tw_row = st.m;
+      st.unit0 = true;
+      st.blocked = stride == 1 && blocked;
+      if (st.blocked) make_block_tables(*e);
       // Row k-1, column j: exp(-2 pi i jk/L) = exp(-2 pi i jk stride/n); jk stride < n.
-      for (std::size_t k = 1; k < static_cast<std::size_t>(p); ++k) {
+      for (std::size_t k = 1; k < static_cast<std::size_t>(p) && !st.blocked; ++k) {
         for (std::size_t j = 0; j < st.m; ++j) {
           double c, s;
           unit_root(j * k * stride, n, c, s);
@@ -327,14 +414,23 @@ void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out
     std::memcpy(work, in, 2 * n * sizeof(double));
     src = work;
   }
+  std::size_t first = 0;
+  if (e.stages[0].blocked) {
+    double* dst = (count - 1) % 2 == 0 ? out : work;
+    run_blocked_first(kernel, e, src, dst, backward);
+    src = dst;
+    first = 1;
+    if (count == 1) return;
+  }
 #if QVMATH_FFT_AVX2
   // The AVX2 kernel runs all its passes in one call, without asking for the kernel again on every pass.
   if (kernel == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
-    run_passes_avx2(e.stages.data(), count, e.twiddles.data(), e.roots.data(), src, out, work, backward);
+    run_passes_avx2(e.stages.data() + first, count - first, e.twiddles.data(), e.roots.data(), src, out, work,
+                    backward);
     return;
   }
 #endif
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = first; i < count; ++i) {
     double* dst = (count - 1 - i) % 2 == 0 ? out : work;
     const FftStage& st = e.stages[i];
     run_stage(kernel, st, e.twiddles.data() + st.twiddle, e.roots.data() + st.roots, src, dst, backward);

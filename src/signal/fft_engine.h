@@ -30,6 +30,11 @@ struct FftEngine {
   std::vector<FftStage> stages;
   std::vector<double> twiddles;  // forward roots exp(-2 pi i t/n), interleaved re, im
   std::vector<double> roots;
+  // A blocked first pass (stages[0].blocked): its twiddle factors w^t = coarse[t >> fine_bits] *
+  // fine[t & (2^fine_bits - 1)], made for each block of groups from the two correctly rounded tables.
+  std::vector<double> coarse;
+  std::vector<double> fine;
+  unsigned fine_bits = 0;
   // Chirp-z path (m > 0): chirp[j] = exp(+pi i j^2/n), kernel = transform of the m-periodic chirp / m.
   std::size_t m = 0;
   std::vector<double> chirp;

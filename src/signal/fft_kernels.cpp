@@ -13,8 +13,7 @@ namespace {
 template <int R, bool Back>
 void pass_scalar(const FftStage& st, const double* tw, const double* roots, const double* x, double* y) {
   const int p = R == 0 ? st.radix : R;
-  for (std::size_t j = 0; j < st.m; ++j)
-    pass_columns_scalar<R, Back>(p, st.m, st.stride, j, 0, tw, roots, x, y);
+  for (std::size_t j = 0; j < st.groups; ++j) pass_columns_scalar<R, Back>(st, p, j, 0, tw, roots, x, y);
 }
 
 // One pass with the radix's own butterfly (see dispatch_radix).

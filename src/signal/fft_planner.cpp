@@ -124,7 +124,20 @@ std::size_t cheapest_chirp_length(std::size_t n) {
   return best;
 }
 
+bool blocked_first_pass(int p, std::size_t m) {
+  return (p == 2 || p == 4 || p == 8) && 2 * static_cast<std::size_t>(p - 1) * m > kBlockedTableDoubles;
+}
+
 FftPlanChoice plan_fft(std::size_t n) {
+  FftPlanChoice choice = plan_passes(n);
+  if (!choice.radices.empty()) {
+    const int p = choice.radices[0];
+    choice.blocked_first = blocked_first_pass(p, n / static_cast<std::size_t>(p));
+  }
+  return choice;
+}
+
+FftPlanChoice plan_passes(std::size_t n) {
   FftPlanChoice choice;
   const bool direct = direct_radices(n, choice.radices);
   // Lengths whose passes are all specialised butterflies are never dearer than the chirp-z path.

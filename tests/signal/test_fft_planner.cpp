@@ -170,6 +170,54 @@ TEST(FFTPlanner, EveryAlternativeIsAccurateAndKeepsTheScalarBits) {
   }
 }
 
+TEST(FFTPlanner, LongFirstPassesRunByBlocksAccurateWithTheScalarBits) {
+  // The planner blocks the first pass once its table would pass 16 MiB: from 2^21 values on (radix 8
+  // first), not at 2^20.
+  EXPECT_FALSE(qvmath::detail::plan_fft(1 << 20).blocked_first);
+  EXPECT_TRUE(qvmath::detail::plan_fft(1 << 21).blocked_first);
+  EXPECT_TRUE(qvmath::detail::plan_fft(3 << 20).blocked_first);
+  // Forced at shorter lengths, first radix 8 (2^18), 2 (2 x 3^11) and 4 (4 x 5^7): every kernel
+  // gives the scalar bits, the result stays within the accuracy bound of the tabled pass's, and the engine
+  // keeps no table for the first pass, only its two tables of about sqrt(n) roots.
+  const std::vector<FftKernel> kernels = available_kernels();
+  for (std::size_t n : {std::size_t{1} << 18, std::size_t{354294}, std::size_t{312500}}) {
+    FftPlanChoice choice = qvmath::detail::plan_fft(n);
+    ASSERT_EQ(choice.chirp_length, 0u) << n;
+    ASSERT_FALSE(choice.blocked_first) << n;
+    const auto tabled = qvmath::detail::make_fft_engine(n, choice);
+    choice.blocked_first = true;
+    const auto blocked = qvmath::detail::make_fft_engine(n, choice);
+    ASSERT_TRUE(blocked->stages[0].blocked) << n;
+    const std::size_t p = static_cast<std::size_t>(choice.radices[0]);
+    EXPECT_EQ(blocked->twiddles.size(), tabled->twiddles.size() - 2 * (p - 1) * (n / p)) << n;
+    EXPECT_LE(blocked->coarse.size() + blocked->fine.size(), 6 * static_cast<std::size_t>(std::sqrt(n)) + 4)
+        << n;
+    std::mt19937_64 gen(n);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    std::vector<cd> x(n);
+    for (cd& v : x) v = {u(gen), u(gen)};
+    std::vector<double> work(blocked->work);
+    for (int back = 0; back < 2; ++back) {
+      std::vector<cd> ref(n), scalar(n), got(n);
+      qvmath::detail::fft_run(FftKernel::scalar, *tabled, reinterpret_cast<const double*>(x.data()),
+                              reinterpret_cast<double*>(ref.data()), work.data(), back == 1);
+      for (FftKernel k : kernels) {
+        qvmath::detail::fft_run(k, *blocked, reinterpret_cast<const double*>(x.data()),
+                                reinterpret_cast<double*>(got.data()), work.data(), back == 1);
+        if (k == FftKernel::scalar) {
+          scalar = got;
+          std::vector<cld> wide(n);
+          for (std::size_t i = 0; i < n; ++i) wide[i] = cld(ref[i].real(), ref[i].imag());
+          EXPECT_LE(relative_l2(got, wide), 1e-15) << n << " backward " << back;
+        } else {
+          EXPECT_EQ(std::memcmp(scalar.data(), got.data(), n * sizeof(cd)), 0)
+              << n << " backward " << back << " kernel " << static_cast<int>(k);
+        }
+      }
+    }
+  }
+}
+
 TEST(FFTScratch, AThreadKeepsAtMostTheBoundAfterLongTransforms) {
   // A fresh thread: short transforms leave their scratch for the next call, long ones (complex 2^19, real
   // 2^20: 8 and 16 MiB of scratch) take theirs for the call only.
