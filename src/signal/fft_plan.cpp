@@ -57,7 +57,7 @@ int RealFFTPlan::size() const { return n_; }
 
 bool RealFFTPlan::forward(const double* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
-  detail::FftScratch scratch(tables_->work);
+  detail::FftScratch scratch(tables_->work_forward);
   detail::real_fft_forward(detail::fft_kernel_best(), *tables_, in, reinterpret_cast<double*>(out),
                            scratch.data());
   return true;
