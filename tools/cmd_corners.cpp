@@ -20,7 +20,7 @@ struct CornersArgs {
 };
 
 int run(const CornersArgs& a) {
-  const std::string bytes = readInput(a.file);
+  const std::string bytes = readInput(a.file, kMaxImageFileBytes, imageStartError);
   GreyImage image;
   std::string error;
   if (!readGreyImage(bytes, &image, &error)) throw Failure{kExitUsage, displayName(a.file) + ": " + error};

@@ -34,6 +34,7 @@ struct FitArgs {
 struct FitResult {
   std::vector<double> coefficients;
   std::vector<double> errors;  // empty when the method gives none
+  bool noFreedom = false;      // as many points as coefficients and no sigma column: errors not available
   double chi2 = NAN;
   double rms = NAN;
   long n = 0;
@@ -45,10 +46,10 @@ int run(const FitArgs& a) {
   if (a.method == "lad" && order != 1)
     throw Failure{kExitUsage, "--method lad fits a line: --order must be 1"};
   if (a.method == "lad" && !a.sigma.empty()) throw Failure{kExitUsage, "--method lad takes no --sigma"};
-  const Table table = readTable(a.file);
+  TableInput table(a.file);
   std::vector<std::string> specs = {a.x, a.y};
   if (!a.sigma.empty()) specs.push_back(a.sigma);
-  const std::vector<std::vector<double>> cols = readColumns(table, specs, a.common);
+  const std::vector<std::vector<double>> cols = table.columns(specs, a.common);
   const std::vector<double>& x = cols[0];
   const std::vector<double>& y = cols[1];
   const bool weighted = !a.sigma.empty();
@@ -56,7 +57,7 @@ int run(const FitArgs& a) {
   if (weighted) {
     for (std::size_t i = 0; i < sig.size(); ++i) {
       if (!(sig[i] > 0.0)) {
-        throw Failure{kExitUsage, table.source + ": column " + a.sigma + ": sigma " + formatNumber(sig[i]) +
+        throw Failure{kExitUsage, table.source() + ": column " + a.sigma + ": sigma " + formatNumber(sig[i]) +
                                       " is not positive"};
       }
     }
@@ -74,8 +75,10 @@ int run(const FitArgs& a) {
     // when no sigma column gives the absolute uncertainties (as certified values are quoted).
     const std::vector<long double> covar = fit.get_covar();
     const long m = order + 1;
-    const double scale = weighted ? 1.0 : (r.n > m ? r.chi2 / static_cast<double>(r.n - m) : NAN);
-    if (r.ok && covar.size() == static_cast<std::size_t>(m * m)) {
+    // With no degree of freedom left the residual variance is 0 / 0: the errors are not available.
+    r.noFreedom = !weighted && r.n == m;
+    const double scale = weighted ? 1.0 : r.chi2 / static_cast<double>(r.n - m);
+    if (r.ok && !r.noFreedom && covar.size() == static_cast<std::size_t>(m * m)) {
       for (long j = 0; j < m; ++j)
         r.errors.push_back(std::sqrt(static_cast<double>(covar[j * m + j]) * scale));
     }
@@ -112,6 +115,10 @@ int run(const FitArgs& a) {
     for (double& c : r.coefficients) c = NAN;
   }
 
+  if (r.ok && r.noFreedom) {
+    std::cerr << "qvmath: note: " << r.n << " points for " << r.n
+              << " coefficients leave no degree of freedom: the standard errors are not available\n";
+  }
   const Format format = a.common.parsed();
   if (format == Format::Json) {
     nlohmann::ordered_json j;
@@ -133,7 +140,9 @@ int run(const FitArgs& a) {
     rows.push_back({"term", "coefficient", "error"});
     for (std::size_t j = 0; j < r.coefficients.size(); ++j) {
       rows.push_back({"c" + std::to_string(j), formatNumber(r.coefficients[j]),
-                      j < r.errors.size() ? formatNumber(r.errors[j]) : ""});
+                      j < r.errors.size()   ? formatNumber(r.errors[j])
+                      : r.noFreedom && r.ok ? "n/a"
+                                            : ""});
     }
     if (format == Format::Csv) {
       rows.push_back({"chi2", formatNumber(r.chi2), ""});
@@ -150,10 +159,8 @@ int run(const FitArgs& a) {
     }
   }
   if (!a.common.plot.empty()) {
-    std::string unused;
-    XYPlot plot("fit of " + table.source + " (order " + std::to_string(order) + ", " + a.method + ")",
-                columnLabel(table, findColumn(table, a.x, &unused)),
-                columnLabel(table, findColumn(table, a.y, &unused)));
+    XYPlot plot("fit of " + table.source() + " (order " + std::to_string(order) + ", " + a.method + ")",
+                table.label(a.x), table.label(a.y));
     plot.dots(x, y, kInk, "data");
     if (r.ok) {
       double lo = x[0], hi = x[0];

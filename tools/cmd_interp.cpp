@@ -37,8 +37,8 @@ int run(const InterpArgs& a) {
     throw Failure{kExitUsage, "give exactly one of --at X[,X...] and --grid N"};
   std::vector<double> at = a.at;
   const long grid = a.grid;
-  const Table table = readTable(a.file);
-  const std::vector<std::vector<double>> cols = readColumns(table, {a.x, a.y}, a.common);
+  TableInput table(a.file);
+  const std::vector<std::vector<double>> cols = table.columns({a.x, a.y}, a.common);
   // The interpolants want strictly increasing abscissae: sort the points, and refuse a repeated abscissa.
   std::vector<std::size_t> order(cols[0].size());
   std::iota(order.begin(), order.end(), 0);
@@ -47,13 +47,13 @@ int run(const InterpArgs& a) {
   std::vector<double> x, y;
   for (std::size_t i : order) {
     if (!x.empty() && cols[0][i] == x.back()) {
-      throw Failure{kExitFailed, table.source + ": abscissa " + formatNumber(x.back()) +
+      throw Failure{kExitFailed, table.source() + ": abscissa " + formatNumber(x.back()) +
                                      " appears twice: interpolation needs distinct abscissae"};
     }
     x.push_back(cols[0][i]);
     y.push_back(cols[1][i]);
   }
-  if (x.size() < 2) throw Failure{kExitFailed, table.source + ": interpolation needs at least two points"};
+  if (x.size() < 2) throw Failure{kExitFailed, table.source() + ": interpolation needs at least two points"};
   const double lo = x.front(), hi = x.back();
   if (grid > 0) {
     for (long i = 0; i < grid; ++i)
@@ -63,7 +63,7 @@ int run(const InterpArgs& a) {
   for (double v : at) {
     if (v < lo || v > hi) {
       throw Failure{kExitFailed, "x = " + formatNumber(v) + " lies outside the data range [" +
-                                     formatNumber(lo) + ", " + formatNumber(hi) + "] of " + table.source};
+                                     formatNumber(lo) + ", " + formatNumber(hi) + "] of " + table.source()};
     }
   }
   const bool spline = a.method == "spline";
@@ -98,10 +98,7 @@ int run(const InterpArgs& a) {
     }
   }
   if (!a.common.plot.empty()) {
-    std::string unused;
-    XYPlot plot(a.method + " interpolation of " + table.source,
-                columnLabel(table, findColumn(table, a.x, &unused)),
-                columnLabel(table, findColumn(table, a.y, &unused)));
+    XYPlot plot(a.method + " interpolation of " + table.source(), table.label(a.x), table.label(a.y));
     std::vector<double> cx, cy;
     for (int i = 0; i <= kCurvePoints; ++i) {
       const double t = i == kCurvePoints ? hi : lo + (hi - lo) * i / kCurvePoints;

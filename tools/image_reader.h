@@ -19,8 +19,17 @@ struct GreyImage {
 /// gigabytes).
 constexpr long kMaxImagePixels = 1L << 27;
 
+/// Image files beyond this many bytes are refused: more than any encoding of an image within
+/// kMaxImagePixels needs (2^27 pixels of 16-bit grey and alpha, stored uncompressed, take 2^29 bytes).
+constexpr std::size_t kMaxImageFileBytes = std::size_t{1} << 30;
+
+/// The reason the first bytes of a file (a few at least) cannot start a PNG or PGM image ("not a PNG or PGM
+/// image"), or an empty string when they can.
+std::string imageStartError(const std::string& head);
+
 /// Decodes a PNG (any colour type and depth) or a binary (P5) or plain (P2) PGM with any maximum value up to
-/// 65535. False with a message ("not a PNG or PGM image", "truncated PGM data", libpng's reason for a
+/// 65535. False with a message ("not a PNG or PGM image", "truncated PGM data", "PGM sample 300 at row 1,
+/// column 4 outside 0..255", libpng's reason for a
 /// corrupt PNG, ...) on failure.
 bool readGreyImage(const std::string& bytes, GreyImage* image, std::string* error);
 

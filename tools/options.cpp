@@ -40,7 +40,13 @@ void addCommonOptions(CLI::App* sub, CommonOptions* options, bool readsTable) {
   sub->add_option("--format", options->format, "Output: text (a table, the default), json or csv")
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"text", "json", "csv"}));
-  sub->add_option("--plot", options->plot, "Draw the result into this SVG file")->type_name("FILE.svg");
+  sub->add_option("--plot", options->plot, "Draw the result into this SVG file")
+      ->type_name("FILE.svg")
+      ->check(CLI::Validator(
+          [](std::string& path) {
+            return path.empty() ? std::string("the file name is empty") : std::string();
+          },
+          "", "file name"));
   if (readsTable) {
     sub->add_flag("--skip-bad", options->skipBad,
                   "Skip rows with a missing, empty or non-finite field in a used column (count on stderr)");
@@ -55,7 +61,7 @@ CLI::Validator finiteNumber() {
         text = exact_text(v);
         return std::string();
       },
-      "NUMBER", "finite number");
+      "", "finite number");
 }
 
 CLI::Validator finiteNumberList() {
@@ -75,7 +81,7 @@ CLI::Validator finiteNumberList() {
         text = exact;
         return std::string();
       },
-      "X[,X...]", "finite numbers");
+      "", "finite numbers");
 }
 
 std::vector<double> numberList(const std::string& text) {
@@ -100,7 +106,7 @@ CLI::Validator positiveNumber(const std::string& what) {
         text = exact_text(v);
         return std::string();
       },
-      "NUMBER", "positive number");
+      "> 0", "positive number");
 }
 
 CLI::Validator wholeNumber(long lo, long hi) {
@@ -114,7 +120,7 @@ CLI::Validator wholeNumber(long lo, long hi) {
         text = std::to_string(v);
         return std::string();
       },
-      "N", "whole number in " + std::to_string(lo) + " .. " + std::to_string(hi));
+      std::to_string(lo) + ".." + std::to_string(hi), "whole number");
 }
 
 double numberArgument(const std::string& name, const std::string& text) {

@@ -71,13 +71,13 @@
 
 /// Copies the rectangle x0..x0+w-1, y0..y0+h-1 of all three planes of src (3-plane W x H) into the same
 /// position of dst (same size). Returns 0; 1 (nothing written) when a buffer is null, W or H is not positive,
-/// w or h is negative, or the rectangle does not lie inside the image (x0, y0 >= 0, x0 + w <= W, y0 + h <=
-/// H).
+/// 3*W*H is beyond long, w or h is negative, or the rectangle does not lie inside the image (x0, y0 >= 0,
+/// x0 + w <= W, y0 + h <= H).
 QVMATH_EXPORT short Copy_IMGA_2_IMGB(unsigned char* src, unsigned char* dst, long W, long H, long x0, long y0,
                                      long w, long h);
 
 /// out[i] = a[i] + b[i] - offset, clamped to 0..255, for the W*H pixels of one-plane images; out may be a or
-/// b. Returns 0; 1 (nothing written) for a null buffer or non-positive W or H.
+/// b. Returns 0; 1 (nothing written) for a null buffer, non-positive W or H, or 3*W*H beyond long.
 QVMATH_EXPORT short MLMP_addIMG(unsigned char* a, unsigned char* b, unsigned char* out, long W, long H,
                                 long offset);
 
@@ -87,14 +87,14 @@ QVMATH_EXPORT short MLMP_subIMG(unsigned char* a, unsigned char* b, unsigned cha
 
 /// Cuts the rectangle x0..x0+w-1, y0..y0+h-1 out of the three planes of src (H rows of W bytes; note the
 /// order H, W) into dst, a 3-plane image of w x h. Returns 0; 1 (nothing written) for a null buffer, a
-/// non-positive W, H, w or h, or a rectangle not inside src.
+/// non-positive W, H, w or h, 3*W*H beyond long, or a rectangle not inside src.
 QVMATH_EXPORT short cropIMG(unsigned char* src, unsigned char* dst, long H, long W, long x0, long y0, long w,
                             long h);
 
 /// 3x3 binomial smoothing (weights 1 2 1 / 2 4 2 / 1 2 1, sum / 16 rounded half up) of each of the three
 /// planes of src (W x H) into dst; a neighbour outside the image is the nearest edge pixel of the same plane.
-/// The fifth value has no effect. Returns 0; 1 (nothing written) for a null buffer, src == dst, or
-/// non-positive W or H.
+/// The fifth value has no effect. Returns 0; 1 (nothing written) for a null buffer, src == dst,
+/// non-positive W or H, or 3*W*H beyond long.
 QVMATH_EXPORT short smooth_IMG(unsigned char* src, unsigned char* dst, long W, long H, long unused);
 
 /// The smoothing of smooth_IMG on a one-plane image of W x H. Returns 0; 1 as smooth_IMG.

@@ -15,5 +15,8 @@ from . import _qvmath as _ext
 # Pure-Python parts, one line per module (each defines __all__).
 from .fft_nd import *  # noqa: F401,F403
 from . import fft_nd as _fft_nd
+from .spectral import *  # noqa: F401,F403
+from . import spectral as _spectral
 
-__all__ = sorted({name for name in dir(_ext) if not name.startswith("_")} | set(_fft_nd.__all__))
+__all__ = sorted({name for name in dir(_ext) if not name.startswith("_")} | set(_fft_nd.__all__)
+                 | set(_spectral.__all__))

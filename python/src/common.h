@@ -68,6 +68,7 @@ double finite_argument(py::handle obj, const char* name);
 void register_fit(py::module_& m);
 void register_linalg(py::module_& m);
 void register_signal(py::module_& m);
+void register_spectral(py::module_& m);
 void register_optim(py::module_& m);
 void register_image(py::module_& m);
 void register_geometry(py::module_& m);

@@ -45,7 +45,7 @@ bool thin_svd(const double* p, int rows, int cols, std::vector<double>& u_out, s
     for (int j = 0; j < cols; ++j)
       work[wide ? sz(j) * sz(n) + sz(i) : sz(i) * sz(n) + sz(j)] = p[sz(i) * sz(cols) + sz(j)];
   std::vector<double> w(sz(n)), v(sz(n) * sz(n)), rv1(sz(n));
-  if (calcSVD(m, n, work.data(), w.data(), v.data(), rv1.data()) != 0) return false;
+  if (qvmath::jacobiSVD(m, n, work.data(), w.data(), v.data(), rv1.data()) != 0) return false;
   // Descending singular values; stable, so equal values keep the iteration's order.
   std::vector<int> order(sz(n));
   std::iota(order.begin(), order.end(), 0);
@@ -340,9 +340,9 @@ py::tuple eigh(py::handle a_obj, py::handle uplo_obj) {
   int status = 0;
   {
     py::gil_scoped_release release;
-    status = qv_calc_Eigenvals(m4, v4, n, 1);
+    status = qvmath::symmetricEigenRelative(m4, v4, n, 1);
   }
-  if (status != 0) linalg_error("Eigenvalues did not converge");
+  if (status != 0) linalg_error("Eigenvalues did not converge or lie beyond the doubles");
   // The solver leaves the eigenvalues largest first with eigenvectors as rows; numpy gives them ascending
   // with eigenvectors as columns.
   std::vector<double> w(static_cast<std::size_t>(n));
@@ -365,11 +365,12 @@ void register_linalg(py::module_& m) {
 a is (m, n); k = min(m, n). With full_matrices (the default) u is (m, m) and vt (n, n), otherwise
 (m, k) and (k, n); their columns (rows) are orthonormal, completed to a basis where the singular
 values give no direction. s holds the k singular values in descending order. compute_uv=False
-returns s alone. The signs of a pair of singular vectors may differ from numpy's. Golub-Kahan-Reinsch:
-Householder bidiagonalisation and implicit-shift QR.
+returns s alone. The signs of a pair of singular vectors may differ from numpy's. One-sided Jacobi
+rotations with a relative convergence test (qvmath::jacobiSVD), so that every singular value of a
+graded matrix is accurate relative to itself.
 
 Raises ValueError for an empty or non-finite matrix and numpy.linalg.LinAlgError (not a ValueError)
-when the iteration does not converge.)doc");
+when the iteration does not converge or a singular value lies beyond the doubles.)doc");
 
   m.def("lstsq", &lstsq, py::arg("a"), py::arg("b"), py::arg("rcond") = py::none(),
         "lstsq(a, b, rcond=None)\n--\n\n"
@@ -391,11 +392,14 @@ the decomposition does not converge.)doc");
 
 Returns (w, v): w ascending, v with the unit eigenvector of w[i] in column i (an eigenvector's sign
 may differ from numpy's). Only the triangle UPLO names ('L' lower, the default, or 'U' upper, with the
-diagonal) is read. Cyclic Jacobi rotations. Orders above 4 have no solver in the library and raise
-ValueError (use numpy.linalg.eigh).
+diagonal) is read. Cyclic Jacobi rotations with a relative off-diagonal test
+(qvmath::symmetricEigenRelative), so that every eigenvalue of a graded positive definite matrix is
+accurate relative to itself. Orders above 4 have no solver in the library and raise ValueError (use
+numpy.linalg.eigh).
 
 Raises ValueError for a matrix that is not square, larger than 4 x 4, empty or not finite, or an
-unknown UPLO, and numpy.linalg.LinAlgError when the rotations do not converge.)doc");
+unknown UPLO, and numpy.linalg.LinAlgError when the rotations do not converge or an eigenvalue lies
+beyond the doubles.)doc");
 }
 
 }  // namespace qvmath_python

@@ -16,6 +16,7 @@ PYBIND11_MODULE(_qvmath, m) {
   qvmath_python::register_fit(m);
   qvmath_python::register_linalg(m);
   qvmath_python::register_signal(m);
+  qvmath_python::register_spectral(m);
   qvmath_python::register_fft(m);
   qvmath_python::register_optim(m);
   qvmath_python::register_image(m);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/core_detail.h"
+#include "image/image_detail.h"
 #include "image/local_fit.h"
 
 namespace {
@@ -133,8 +134,7 @@ namespace qvmath {
 
 std::vector<Tuple2<double>> findCheckerboardCorners(const unsigned char* image, long width, long height) {
   std::vector<Tuple2<double>> corners;
-  if (image == nullptr || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
-      width > LONG_MAX / height) {
+  if (image == nullptr || !detail::planes_fit_in_long(width, height) || width > INT_MAX || height > INT_MAX) {
     return corners;
   }
   const int W = static_cast<int>(width);

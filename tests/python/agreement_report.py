@@ -203,16 +203,40 @@ for n in (2, 7, 64, 255, 1000):
 report("window", "numpy.blackman, scipy.signal.windows", e, "blackman(-harris, -nuttall), hamming (even n)")
 fs = 250.0
 t = np.arange(1000) / fs
-sig = np.sin(2 * np.pi * 31.3 * t) + 0.2 * np.sin(2 * np.pi * 80 * t)
+sig = np.sin(2 * np.pi * 31.3 * t + 0.4)
 e = 0.0
 for window, over in (("rect", 1), ("hamming", 1), ("blackman-harris", 4)):
-    f = qvmath.peak_frequency(sig, window=window, oversample=over, d=1 / fs)
-    nn = 1024 * over
-    mag = np.abs(np.fft.fft(sig * qvmath.window(window, sig.size), nn))
-    k = int(np.argmax(mag[: nn // 2]))
-    ym, y0, yp = mag[k - 1 : k + 2]
-    e = max(e, abs(f / ((k + 0.5 * (ym - yp) / (ym - 2 * y0 + yp)) / nn * fs) - 1))
-report("peak_frequency", "parabola through numpy.fft magnitudes", e, "3 windows / oversampling")
+    e = max(e, abs(qvmath.peak_frequency(sig, window=window, oversample=over, d=1 / fs) / 31.3 - 1))
+report("peak_frequency", "a lone tone's frequency", e, "3 windows / oversampling, 31.3 Hz at 250 Hz")
+e = 0.0
+for name in ("boxcar", "hann", "hamming", "blackman", "blackmanharris", "nuttall", "flattop", "bartlett",
+             "triang", "tukey", ("tukey", 0.25), ("kaiser", 8.6), ("gaussian", 3.0)):
+    for n in (1, 2, 7, 64, 255, 1000):
+        for fftbins in (True, False):
+            e = max(e, np.max(np.abs(qvmath.get_window(name, n, fftbins) - scipy.signal.get_window(name, n, fftbins))))
+report("get_window (absolute)", "scipy.signal.get_window", e, "13 windows, n 1 .. 1000, both forms")
+xs = rng.standard_normal(5000) + np.sin(0.3 * np.arange(5000))
+ys = 0.5 * np.roll(xs, 7) + rng.standard_normal(5000)
+e = 0.0
+for kw in ({}, {"scaling": "spectrum"}, {"nfft": 5001, "window": "hann"}, {"return_onesided": False, "detrend": "linear"}):
+    e = max(e, rel(qvmath.periodogram(xs, **kw)[1], scipy.signal.periodogram(xs, **kw)[1]))
+report("periodogram", "scipy.signal.periodogram", e, "5000 samples, 4 settings")
+e = 0.0
+for kw in ({}, {"nperseg": 300, "scaling": "spectrum"}, {"nperseg": 301, "nfft": 400, "average": "median"},
+           {"nperseg": 128, "return_onesided": False, "window": ("kaiser", 6.0)}):
+    e = max(e, rel(qvmath.welch(xs, **kw)[1], scipy.signal.welch(xs, **kw)[1]))
+    e = max(e, rel(qvmath.csd(xs, ys, **kw)[1], scipy.signal.csd(xs, ys, **kw)[1]))
+report("welch, csd", "scipy.signal.welch, csd", e, "5000 samples, 4 settings each")
+e = max(rel(qvmath.coherence(xs, ys, nperseg=n)[1], scipy.signal.coherence(xs, ys, nperseg=n)[1]) for n in (64, 256, 999))
+report("coherence", "scipy.signal.coherence", e, "nperseg 64, 256, 999")
+tt = np.sort(rng.uniform(0, 50, 700))
+yy = np.sin(1.7 * tt) + 0.3 * rng.standard_normal(tt.size) + 1.0
+ww = np.linspace(0.01, 6.0, 2000)
+e = max(rel(qvmath.lombscargle(tt, yy, ww, p, q), scipy.signal.lombscargle(tt, yy, ww, p, q))
+        for p in (False, True) for q in (False, True))
+report("lombscargle", "scipy.signal.lombscargle", e, "700 uneven times, 2000 frequencies, 4 settings")
+e = max(rel(qvmath.detrend(yy), scipy.signal.detrend(yy)), rel(qvmath.detrend(yy, "constant"), scipy.signal.detrend(yy, type="constant")))
+report("detrend", "scipy.signal.detrend", e, "linear and constant")
 g = rng.standard_normal((200, 301))
 med = qvmath.medfilt3(g)
 report("medfilt3", "scipy.ndimage.median_filter(size=3)", rel(med[1:-1, 1:-1], scipy.ndimage.median_filter(g, 3)[1:-1, 1:-1]), "200 x 301 interior")

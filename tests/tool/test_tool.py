@@ -53,6 +53,18 @@ def certified(name):
     return values, errors
 
 
+def white_noise(n, sigma, seed=12345):
+    """n normal samples of standard deviation sigma from a fixed linear congruential generator (Box-Muller)."""
+    state, out = seed, []
+    while len(out) < n:
+        state = (6364136223846793005 * state + 1442695040888963407) % 2**64
+        u1 = ((state >> 11) + 1) / 2**53
+        state = (6364136223846793005 * state + 1442695040888963407) % 2**64
+        u2 = (state >> 11) / 2**53
+        out.append(sigma * math.sqrt(-2 * math.log(u1)) * math.cos(2 * math.pi * u2))
+    return out
+
+
 def close(a, b, rel, absolute=0.0):
     return a is not None and abs(a - b) <= rel * abs(b) + absolute
 
@@ -142,6 +154,7 @@ def bundled():
         "blanks": "# comment\n\n" + "".join(f"  {x}    {y}\n" for x, y in rows),
         "quoted, CRLF, BOM": "\ufeff\"x\",\"y\"\r\n" + "".join(f"\"{x}\",\"{y}\"\r\n" for x, y in rows),
         "comments and blank lines": "x,y\n# note\n\n" + "".join(f"{x},{y}\n\n" for x, y in rows),
+        "CR line ends": "x,y\r# note\r" + "".join(f"{x},{y}\r" for x, y in rows),
     }
     for name, text in dialects.items():
         got = tool_json(["fit", write(f"dialect_{len(name)}.csv", text), "--order", "2"])
@@ -156,6 +169,16 @@ def bundled():
         check(f"header name with blanks as '{spec}'", got["coefficients"] == want["coefficients"])
     got = tool_json(["fit", "-", "--order", "2"], stdin="".join(f"{x} {y}\n" for x, y in rows).encode())
     check("standard input", got["coefficients"] == want["coefficients"])
+    # As many points as coefficients: the fit is exact, but with no degree of freedom left the residual
+    # variance, and so the standard errors, are not available (null, and a note), while ok stays true.
+    path = write("exact.csv", "x,y\n1,2\n3,7\n")
+    code, out, err = run(["fit", path, "--format", "json"])
+    r = json.loads(out) if code == 0 else {}
+    check("fit with no degree of freedom: line through both points, errors null with a note",
+          code == 0 and r["ok"] is True and r["errors"] is None and "no degree of freedom" in err and
+          close(r["coefficients"][0], -0.5, 1e-14) and close(r["coefficients"][1], 2.5, 1e-14), err.strip())
+    code, out, err = run(["fit", path])
+    check("fit with no degree of freedom: text shows n/a", code == 0 and out.count("n/a") == 2)
     # Interpolation: a natural spline reproduces a straight line; both methods return the data at its
     # abscissae; --grid spans the data.
     path = write("line.csv", "x,y\n0,1\n1,3\n2.5,6\n4,9\n")
@@ -199,6 +222,20 @@ def bundled():
                   close(p["magnitude"], 0.7, 1e-3), f"{(r['frequency'] - 0.1234567) * 1000:.2e} bins, {p}")
     r = tool_json(["spectrum", DATA / "tone.csv", "--rate", "1000", "--oversample", "4", "--window", "hamming"])
     check("spectrum --oversample 4 --window hamming", close(r["frequency"], 123.4, 0, 0.01), str(r["frequency"]))
+    # Welch's density of white noise (variance 0.25, rate 100: level 0.25 / 50 one-sided) and the gapped
+    # weekly series: Lomb-Scargle finds its annual line at the times as given.
+    noise = write("noise.csv", "y\n" + "".join(f"{v!r}\n" for v in white_noise(20000, 0.5)))
+    r = tool_json(["spectrum", noise, "--rate", "100", "--method", "welch", "--nperseg", "500"])
+    level = sum(r["values"][1:-1]) / (len(r["values"]) - 2)
+    check("spectrum --method welch: keys", list(r)[:4] == ["method", "quantity", "frequencies", "values"], str(list(r)))
+    check("spectrum --method welch: white noise density within 3 %", close(level, 0.25 / 50, 0.03), str(level))
+    check("spectrum --method welch: 251 bins to 50 Hz", len(r["frequencies"]) == 251 and r["frequencies"][-1] == 50)
+    weeks = [1990 + i / 52.1775 for i in range(400) if not 100 <= i < 130]
+    series = write("weekly.csv", "t,y\n" + "".join(f"{t:.4f},{2 + 0.1 * (t - 1990) + math.sin(2 * math.pi * t):.6f}\n"
+                                                   for t in weeks))
+    r = tool_json(["spectrum", series, "--t", "t", "--method", "lombscargle", "--detrend", "linear"])
+    check("spectrum --method lombscargle: annual line of a gapped weekly series", close(r["frequency"], 1.0, 0, 2e-4),
+          str(r["frequency"]))
     # Roots against exact values.
     r = tool_json(["roots", "-6", "11", "-6", "1"])
     check("roots: keys", list(r) == ["roots", "ok"])
@@ -296,6 +333,13 @@ def broken():
         # A straight line whose linear trend leaves only rounding behind (0.1 is not exact in binary).
         "line.csv": "y\n" + "".join(f"{0.1 * i + 3.7!r}\n" for i in range(100)),
         "text.png": "this is not an image\n",
+        # A weekly series (times in decimal years) with 13 weeks missing after line 41, and the same series
+        # without times whose missing weeks are bad fields that --skip-bad drops.
+        "gapped.csv": "t,y\n" + "".join(f"{1990 + i / 52.1775:.4f},{math.sin(2 * math.pi * i / 52.1775):.6f}\n"
+                                         for i in range(200) if not 40 <= i < 53),
+        "holes.csv": "y\n" + "".join(("nan" if 40 <= i < 53 else f"{math.sin(0.3 * i):.6f}") + "\n"
+                                      for i in range(200)),
+        "shuffled.csv": "t,y\n0,1\n1,2\n3,0\n2,1\n4,3\n",
     }
     for name, text in files.items():
         write(name, text)
@@ -308,6 +352,11 @@ def broken():
     write("maxval.pgm", b"P5\n4 4\n0\n" + bytes(16), "wb")
     write("giant.pgm", b"P5\n100000 100000\n255\n" + bytes(16), "wb")
     write("header.pgm", b"P5\n12\n", "wb")
+    write("above.pgm", pgm(2, 2, [0, 9, 201, 3], maxval=200), "wb")
+    write("above16.pgm", b"P5\n2 1\n1000\n\x00\x01\x03\xe9", "wb")
+    write("negative.pgm", b"P2\n2 2\n255\n0 1\n-3 4\n", "wb")
+    write("long_line.csv", "x,y\n1,2\n" + "3" * (1 << 20) + ",4\n")
+    write("quotes.csv", "x,y\n" + "".join(f'"{i}","{i}\n' for i in range(100)))
     w = str(WORK)
     cases = [
         # (description, arguments, exit status, message pattern)
@@ -327,6 +376,10 @@ def broken():
         # the file, the line and the reason.
         ("binary data as a table", ["fit", f"{w}/binary.csv"], 2, r"^qvmath: \S*binary\.csv[^\x00-\x1f\x7f]{1,400}\n$"),
         ("unterminated quote", ["fit", f"{w}/quote.csv"], 2, r"quote\.csv: line 2: unterminated quote"),
+        ("unterminated quote on every line", ["fit", f"{w}/quotes.csv"], 2, r"quotes\.csv: line 2: unterminated quote"),
+        ("a line beyond the limit", ["fit", f"{w}/long_line.csv"], 2, r"long_line\.csv: line 3 is longer than 1048576 bytes"),
+        ("no line end at all", ["fit", "/dev/zero"], 2, r"/dev/zero: line 1 is longer than 1048576 bytes"),
+        ("--plot with no name", ["roots", "1", "1", "--plot", ""], 2, r"--plot: the file name is empty"),
         ("number beyond double", ["fit", f"{w}/huge.csv"], 2, r"'1e999' is not a finite number"),
         ("hexadecimal number", ["fit", f"{w}/hex.csv"], 2, r"'0x10' is not a finite number"),
         ("--skip-bad skips and counts", ["fit", f"{w}/nan.csv", "--skip-bad"], 0, r"nan\.csv: skipped 1 row"),
@@ -350,7 +403,28 @@ def broken():
         ("repeated abscissa", ["interp", f"{w}/dup.csv", "--at", "1.5"], 1, r"abscissa 2 appears twice"),
         ("--rate 0", ["spectrum", f"{w}/two.csv", "--rate", "0"], 2, r"--rate: 0 is not a positive sample rate"),
         ("--rate nan", ["spectrum", f"{w}/two.csv", "--rate", "nan"], 2, r"--rate: 'nan' is not a finite number"),
-        ("bad --window", ["spectrum", f"{w}/two.csv", "--window", "kaiser"], 2, r"--window: kaiser not in"),
+        ("bad --window", ["spectrum", f"{w}/two.csv", "--window", "hanning"], 2, r"--window: unknown window 'hanning'"),
+        ("kaiser without beta", ["spectrum", f"{w}/two.csv", "--window", "kaiser"], 2,
+         r"--window: kaiser needs a parameter \(kaiser:BETA\)"),
+        ("bad --method", ["spectrum", f"{w}/two.csv", "--method", "fft"], 2, r"--method: fft not in"),
+        ("--rate with --t", ["spectrum", f"{w}/gapped.csv", "--t", "t", "--rate", "52"], 2,
+         r"--rate and --t exclude each other"),
+        ("lombscargle without --t", ["spectrum", f"{w}/two.csv", "--method", "lombscargle"], 2,
+         r"--method lombscargle needs the times: --t COL"),
+        ("--nperseg without welch", ["spectrum", f"{w}/two.csv", "--nperseg", "8"], 2,
+         r"--nperseg applies to --method welch only"),
+        ("--overlap of a whole segment", ["spectrum", f"{w}/flat.csv", "--method", "welch", "--nperseg", "16",
+                                          "--overlap", "16"], 2, r"--overlap 16 must be below the segment length 16"),
+        ("gap in the times", ["spectrum", f"{w}/gapped.csv", "--t", "t"], 1,
+         r"not evenly spaced: the largest gap is 0\.2684 \(from t = 1990\.7474 at line 41 to 1991\.0158 at "
+         r"line 42\), 13\.9792 times the median spacing 0\.0192; .* use --method lombscargle$"),
+        ("gap in the times, welch", ["spectrum", f"{w}/gapped.csv", "--t", "t", "--method", "welch"], 1,
+         r"largest gap is 0\.2684"),
+        ("rows dropped by --skip-bad", ["spectrum", f"{w}/holes.csv", "--skip-bad", "--method", "periodogram"], 1,
+         r"largest gap is 13 rows dropped by --skip-bad between lines 41 and 55 \(14 sample intervals\); .*"
+         r"use --method lombscargle with --t COL"),
+        ("times that do not increase", ["spectrum", f"{w}/shuffled.csv", "--t", "t"], 1,
+         r"the times do not increase \(t = 3 at line 4, then 2 at line 5\)"),
         ("--peaks -3", ["spectrum", f"{w}/two.csv", "--peaks", "-3"], 2, r"--peaks: -3 is outside"),
         ("--oversample 1.5", ["spectrum", f"{w}/two.csv", "--oversample", "1.5"], 2, r"not a whole number"),
         ("constant signal", ["spectrum", f"{w}/flat.csv"], 1, r"no spectral peak above frequency 0"),
@@ -367,7 +441,12 @@ def broken():
         ("truncated PGM", ["corners", f"{w}/truncated.pgm"], 2, r"truncated PGM data \(50 of 100 pixels\)"),
         ("PGM maximum 0", ["corners", f"{w}/maxval.pgm"], 2, r"PGM maximum value 0 outside 1\.\.65535"),
         ("PGM of 10^10 pixels", ["corners", f"{w}/giant.pgm"], 2, r"image too large"),
+        ("PGM sample above its maximum", ["corners", f"{w}/above.pgm"], 2,
+         r"PGM sample 201 at row 2, column 1 outside 0\.\.200"),
+        ("16-bit PGM sample above maximum", ["corners", f"{w}/above16.pgm"], 2, r"sample 1001 .* outside 0\.\.1000"),
+        ("negative plain PGM sample", ["corners", f"{w}/negative.pgm"], 2, r"PGM sample -3 .* outside 0\.\.255"),
         ("PGM header cut short", ["corners", f"{w}/header.pgm"], 2, r"truncated or malformed PGM header"),
+        ("endless zeros as IMAGE", ["corners", "/dev/zero"], 2, r"/dev/zero: not a PNG or PGM image"),
         ("missing image", ["corners", f"{w}/none.png"], 2, r"none\.png: No such file or directory"),
         ("--plot into a missing directory", ["roots", "1", "1", "--plot", f"{w}/no/such/dir.svg"], 2,
          r"dir\.svg: cannot write"),
