@@ -13,11 +13,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
 
-#include "fit/fit_detail.h"
 #include "core/simd_path.h"
+#include "fit/fit_detail.h"
 
 namespace qvmath {
 
@@ -57,40 +58,118 @@ constexpr std::size_t kDotBlock = 256;
 
 #define QVMATH_FIT_INLINE inline __attribute__((always_inline))
 
-// Sum of a[i] * b[i] for i < n <= kDotBlock, in four interleaved partial sums.
-QVMATH_FIT_INLINE double dot_run(const double* a, const double* b, std::size_t n) {
-  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += a[i] * b[i];
-    s1 += a[i + 1] * b[i + 1];
-    s2 += a[i + 2] * b[i + 2];
-    s3 += a[i + 3] * b[i + 3];
+// Split points of a dot product of length n: the first half's length (a multiple of 4).
+constexpr std::size_t dot_half(std::size_t n) { return (n / 2 + 3) / 4 * 4; }
+
+// The runs of a dot product of length n <= 4 kDotBlock, in order (at most four: each half is at most
+// 2 kDotBlock long, and each quarter at most kDotBlock).
+struct DotRuns {
+  std::size_t offset[4];
+  std::size_t length[4];
+  int count;
+};
+
+inline void gather_runs(std::size_t offset, std::size_t n, DotRuns& runs) {
+  if (n <= kDotBlock) {
+    runs.offset[runs.count] = offset;
+    runs.length[runs.count] = n;
+    ++runs.count;
+    return;
   }
-  for (; i < n; ++i) s0 += a[i] * b[i];
-  return (s0 + s1) + (s2 + s3);
+  const std::size_t half = dot_half(n);
+  gather_runs(offset, half, runs);
+  gather_runs(offset + half, n - half, runs);
 }
 
-// Largest |a[i]|, i < n, in four independent running maxima. NaN elements are passed over; they reach the
-// coefficients through the QR step.
-QVMATH_FIT_INLINE double max_abs_body(const double* a, std::size_t n) {
-  double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const double v0 = std::fabs(a[i]), v1 = std::fabs(a[i + 1]), v2 = std::fabs(a[i + 2]),
-                 v3 = std::fabs(a[i + 3]);
-    m0 = v0 > m0 ? v0 : m0;
-    m1 = v1 > m1 ? v1 : m1;
-    m2 = v2 > m2 ? v2 : m2;
-    m3 = v3 > m3 ? v3 : m3;
+// The pairwise sum of the runs' results r (consumed from next on) for length n, as the split made them.
+inline double combine_runs(std::size_t n, const double* r, int& next) {
+  if (n <= kDotBlock) return r[next++];
+  const std::size_t half = dot_half(n);
+  const double first = combine_runs(half, r, next);
+  const double second = combine_runs(n - half, r, next);
+  return first + second;
+}
+
+// Four doubles as one value of the compiler's vector extension: lane-wise operations, each lane rounded as
+// a scalar would be; on a narrower instruction set the compiler splits them.
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+// s += a[0..4) * b[0..4), lane by lane (by reference: no vector crosses a call boundary).
+QVMATH_FIT_INLINE void multiply_add4(const double* a, const double* b, Lanes4& s) {
+  Lanes4 x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  s += x * y;
+}
+
+QVMATH_FIT_INLINE double dot_run_finish(const double* a, const double* b, std::size_t i, std::size_t n,
+                                        Lanes4& s) {
+  for (; i + 4 <= n; i += 4) multiply_add4(a + i, b + i, s);
+  for (; i < n; ++i) s[0] += a[i] * b[i];
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
+// Sum of a[i] * b[i] for i < n <= kDotBlock, in four interleaved partial sums (lane l sums the products
+// i = l mod 4; a tail of fewer than four goes to lane 0).
+QVMATH_FIT_INLINE double dot_run(const double* a, const double* b, std::size_t n) {
+  Lanes4 s = {0.0, 0.0, 0.0, 0.0};
+  return dot_run_finish(a, b, 0, n, s);
+}
+
+// Four runs of a dot product at once, each in the four interleaved partial sums of dot_run and in its order
+// (the same bits), so that their additions form independent chains.
+QVMATH_FIT_INLINE void dot_runs4(const double* a, const double* b, const DotRuns& runs, double* out) {
+  std::size_t common = runs.length[0];
+  for (int r = 1; r < 4; ++r) common = runs.length[r] < common ? runs.length[r] : common;
+  common = common / 4 * 4;
+  const double *a0 = a + runs.offset[0], *a1 = a + runs.offset[1], *a2 = a + runs.offset[2],
+               *a3 = a + runs.offset[3];
+  const double *b0 = b + runs.offset[0], *b1 = b + runs.offset[1], *b2 = b + runs.offset[2],
+               *b3 = b + runs.offset[3];
+  Lanes4 s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+  for (std::size_t i = 0; i < common; i += 4) {
+    multiply_add4(a0 + i, b0 + i, s0);
+    multiply_add4(a1 + i, b1 + i, s1);
+    multiply_add4(a2 + i, b2 + i, s2);
+    multiply_add4(a3 + i, b3 + i, s3);
   }
+  out[0] = dot_run_finish(a0, b0, common, runs.length[0], s0);
+  out[1] = dot_run_finish(a1, b1, common, runs.length[1], s1);
+  out[2] = dot_run_finish(a2, b2, common, runs.length[2], s2);
+  out[3] = dot_run_finish(a3, b3, common, runs.length[3], s3);
+}
+
+// A dot product of kDotBlock < n <= 4 kDotBlock: its runs summed at once, then added pairwise.
+QVMATH_FIT_INLINE double dot_tree(const double* a, const double* b, std::size_t n) {
+  DotRuns runs{};
+  gather_runs(0, n, runs);
+  // Fewer than four runs: the first is repeated, its copies' results unused.
+  for (int r = runs.count; r < 4; ++r) {
+    runs.offset[r] = runs.offset[0];
+    runs.length[r] = runs.length[0];
+  }
+  double results[4];
+  dot_runs4(a, b, runs, results);
+  int next = 0;
+  return combine_runs(n, results, next);
+}
+
+// Largest |a[i]|, i < n, in sixteen independent running maxima (the maximum does not depend on the order).
+// NaN elements are passed over; they reach the coefficients through the QR step.
+QVMATH_FIT_INLINE double max_abs_body(const double* a, std::size_t n) {
+  double m[16] = {};
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16)
+    for (int l = 0; l < 16; ++l) {
+      const double v = std::fabs(a[i + l]);
+      m[l] = v > m[l] ? v : m[l];
+    }
   for (; i < n; ++i) {
     const double v = std::fabs(a[i]);
-    m0 = v > m0 ? v : m0;
+    m[0] = v > m[0] ? v : m[0];
   }
-  m0 = m1 > m0 ? m1 : m0;
-  m2 = m3 > m2 ? m3 : m2;
-  return m2 > m0 ? m2 : m0;
+  for (int l = 1; l < 16; ++l) m[0] = m[l] > m[0] ? m[l] : m[0];
+  return m[0];
 }
 
 // Householder QR (Golub & Van Loan, Matrix Computations, 4th ed., Algorithm 5.2.1) of the m x n column-major
@@ -190,10 +269,11 @@ struct Kernels {
 // The dot product of any length: runs of kDotBlock summed pairwise (the split keeps runs a multiple of 4).
 #define QVMATH_FIT_KERNELS(NAME, ATTRIBUTE)                                                             \
   ATTRIBUTE double dot_##NAME(const double* a, const double* b, std::size_t n) {                        \
-    if (n > kDotBlock) {                                                                                \
-      const std::size_t half = (n / 2 + 3) / 4 * 4;                                                     \
+    if (n > 4 * kDotBlock) {                                                                            \
+      const std::size_t half = dot_half(n);                                                             \
       return dot_##NAME(a, b, half) + dot_##NAME(a + half, b + half, n - half);                         \
     }                                                                                                   \
+    if (n > kDotBlock) return dot_tree(a, b, n);                                                        \
     return dot_run(a, b, n);                                                                            \
   }                                                                                                     \
   ATTRIBUTE double max_abs_##NAME(const double* a, std::size_t n) { return max_abs_body(a, n); }        \
