@@ -11,6 +11,7 @@
 #include <qvmath/fit.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -157,19 +158,28 @@ QVMATH_FIT_INLINE double dot_tree(const double* a, const double* b, std::size_t 
 // Largest |a[i]|, i < n, in sixteen independent running maxima (the maximum does not depend on the order).
 // NaN elements are passed over; they reach the coefficients through the QR step.
 QVMATH_FIT_INLINE double max_abs_body(const double* a, std::size_t n) {
-  double m[16] = {};
+  typedef long long Bits4 __attribute__((vector_size(32)));
+  const Bits4 magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                           0x7fffffffffffffffLL};
+  Lanes4 m[4] = {};
   std::size_t i = 0;
   for (; i + 16 <= n; i += 16)
-    for (int l = 0; l < 16; ++l) {
-      const double v = std::fabs(a[i + l]);
+    for (int l = 0; l < 4; ++l) {
+      Bits4 bits;
+      std::memcpy(&bits, a + i + 4 * l, sizeof bits);
+      bits &= magnitude;
+      Lanes4 v;
+      std::memcpy(&v, &bits, sizeof v);
       m[l] = v > m[l] ? v : m[l];
     }
+  double best = 0.0;
+  for (int l = 0; l < 4; ++l)
+    for (int k = 0; k < 4; ++k) best = m[l][k] > best ? m[l][k] : best;
   for (; i < n; ++i) {
     const double v = std::fabs(a[i]);
-    m[0] = v > m[0] ? v : m[0];
+    best = v > best ? v : best;
   }
-  for (int l = 1; l < 16; ++l) m[0] = m[l] > m[0] ? m[l] : m[0];
-  return m[0];
+  return best;
 }
 
 // Householder QR (Golub & Van Loan, Matrix Computations, 4th ed., Algorithm 5.2.1) of the m x n column-major
@@ -202,17 +212,14 @@ QVMATH_FIT_INLINE void householder_qr_body(double* a, std::size_t m, std::size_t
   }
 }
 
-// The n singular values w[0..n) with those below kRelativeCutoff times the largest set to zero, so that the
-// back-substitution skips their directions.
-std::vector<long double> cut_off_singular_values(const long double* w, std::size_t n) {
-  std::vector<long double> kept(w, w + n);
+// kept[0..n): the n singular values w[0..n) with those below kRelativeCutoff times the largest set to zero,
+// so that the back-substitution skips their directions.
+void cut_off_singular_values(const long double* w, std::size_t n, long double* kept) {
   double wmax = 0.0;
-  for (long double value : kept)
-    if (static_cast<double>(value) > wmax) wmax = static_cast<double>(value);
+  for (std::size_t k = 0; k < n; ++k)
+    if (static_cast<double>(w[k]) > wmax) wmax = static_cast<double>(w[k]);
   const double threshold = wmax * kRelativeCutoff;
-  for (long double& value : kept)
-    if (static_cast<double>(value) < threshold) value = 0.0L;
-  return kept;
+  for (std::size_t k = 0; k < n; ++k) kept[k] = static_cast<double>(w[k]) < threshold ? 0.0L : w[k];
 }
 
 // The weighted design x_i^j / sig_i of rows points, column-major in descending powers (x^j at
@@ -305,7 +312,7 @@ const Kernels& kernels() { return QVMATH_SIMD_CHOOSE(kKernels_); }
 // V diag(1/w^2) V^T for the n x n row-major V, a zero (dropped) w contributing nothing: the covariance of
 // the solution of the decomposed least-squares problem, (A^T A)^+ = V diag(1/w^2) V^T for A = U diag(w) V^T.
 std::vector<long double> svd_covariance(const long double* v, const long double* w, std::size_t n) {
-  std::vector<double> inv2(n, 0.0);
+  std::array<double, detail::kMaxFitOrder + 1> inv2{};
   for (std::size_t k = 0; k < n; ++k) {
     const double wk = static_cast<double>(w[k]);
     if (wk != 0.0) inv2[k] = 1.0 / (wk * wk);
@@ -366,13 +373,14 @@ void SVDPolyFit::fit() {
   // The same answer a failed decomposition gives: nothing to fit, or data shorter than x.
   if (ndata == 0 || ma <= 0 || y.size() < n || sig.size() < n) return;
   const std::size_t cols = static_cast<std::size_t>(ma);
-  std::vector<double> coefficients(cols);
+  // Per-coefficient work on the stack: an accepted order has at most kMaxFitOrder + 1 coefficients.
+  std::array<double, detail::kMaxFitOrder + 1> coefficients;
   std::vector<long double> new_covar;
   constructDesignMatrix();
   if (n >= cols) {
     // Column scales: the power of two of each column's largest element first (only where needed, see
     // kSafeExponent), then, after the QR step, that of the norm of R's column.
-    std::vector<int> exponent(cols, 0);
+    std::array<int, detail::kMaxFitOrder + 1> exponent{};
     for (std::size_t j = 0; j < cols; ++j) {
       double* col = design.data() + j * n;
       const int e = binary_exponent(kernels().max_abs(col, n));
@@ -401,9 +409,9 @@ void SVDPolyFit::fit() {
     }
     svd.setup(r, ma, ma);
     if (svd.decompose() != 0) return;
-    std::vector<long double> qtb(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cols));
-    std::vector<long double> w = cut_off_singular_values(svd.wPtr, cols);
-    std::vector<long double> z(cols);
+    std::array<long double, detail::kMaxFitOrder + 1> qtb, w, z;
+    std::copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cols), qtb.begin());
+    cut_off_singular_values(svd.wPtr, cols, w.data());
     svdksb(svd.aPtr, w.data(), svd.vPtr, ma, ma, qtb.data(), z.data());
     for (std::size_t j = 0; j < cols; ++j)
       coefficients[cols - 1 - j] = std::ldexp(static_cast<double>(z[j]), -exponent[j]);
@@ -427,20 +435,21 @@ void SVDPolyFit::fit() {
     const std::vector<long double> previous = polynomial.getCoefficients();
     calculate_polynomial_coefficients();
     {
-      const std::vector<long double> w = cut_off_singular_values(svd.wPtr, cols);
+      std::array<long double, detail::kMaxFitOrder + 1> w;
+      cut_off_singular_values(svd.wPtr, cols, w.data());
       new_covar = svd_covariance(svd.vPtr, w.data(), cols);
     }
     const long double* a = polynomial.getCoefficientsPtr();
     for (std::size_t j = 0; j < cols; ++j) coefficients[j] = static_cast<double>(a[j]);
-    for (double c : coefficients) {
-      if (!std::isfinite(c)) {
+    for (std::size_t j = 0; j < cols; ++j) {
+      if (!std::isfinite(coefficients[j])) {
         polynomial.setCoefficients(previous);
         return;
       }
     }
   }
-  for (double c : coefficients)
-    if (!std::isfinite(c)) return;
+  for (std::size_t j = 0; j < cols; ++j)
+    if (!std::isfinite(coefficients[j])) return;
   long double* a = polynomial.getCoefficientsPtr();
   for (std::size_t j = 0; j < cols; ++j) a[j] = coefficients[j];
   covar.swap(new_covar);
@@ -461,14 +470,15 @@ void SVDPolyFit::calculate_polynomial_coefficients() {
   const std::size_t rows = static_cast<std::size_t>(ndata);
   std::vector<long double> b(rows);
   for (std::size_t i = 0; i < rows; ++i) b[i] = y[i] / sig[i];
-  std::vector<long double> w = cut_off_singular_values(svd.wPtr, static_cast<std::size_t>(ma));
+  std::array<long double, detail::kMaxFitOrder + 1> w;
+  cut_off_singular_values(svd.wPtr, static_cast<std::size_t>(ma), w.data());
   svdksb(svd.aPtr, w.data(), svd.vPtr, ndata, ma, b.data(), polynomial.getCoefficientsPtr());
 }
 
 void SVDPolyFit::svdksb(long double* u, long double* const w, long double* v, int m, int n,
                         long double* const b, long double* const out) {
   const std::size_t rows = static_cast<std::size_t>(m), cols = static_cast<std::size_t>(n);
-  std::vector<double> t(cols);
+  std::array<double, detail::kMaxFitOrder + 1> t;
   for (std::size_t j = 0; j < cols; ++j) {
     double s = 0.0;
     const double wj = static_cast<double>(w[j]);
