@@ -309,6 +309,81 @@ QVMATH_SIMD_FOR_EACH_PATH(QVMATH_FIT_KERNELS)
 
 const Kernels& kernels() { return QVMATH_SIMD_CHOOSE(kKernels_); }
 
+// Coefficient counts up to this one decompose the small triangular factor by one-sided Jacobi rotations in
+// double (cheap for a few columns, and accurate to rounding relative to each singular value); larger ones
+// use the SVD class.
+constexpr std::size_t kJacobiColumns = 8;
+
+// A rotation of columns p and q is skipped when their cosine is at most this times the column count (the
+// rounding error of the computed cosine): they are orthogonal to working precision.
+constexpr double kJacobiOrthogonal = std::numeric_limits<double>::epsilon();
+
+// Sweeps at most (a handful suffice: convergence is quadratic).
+constexpr int kJacobiMaxSweeps = 40;
+
+// One-sided Jacobi SVD (Hestenes 1958; the rotation of Demmel & Veselic 1992) of the n x n row-major m,
+// n <= kJacobiColumns: u (row-major, m's storage order) = U, w = the singular values, v (row-major) = V with
+// m = U diag(w) V^T. A zero singular value leaves its column of u zero. False for non-finite data.
+bool jacobi_svd(const long double* m, std::size_t n, long double* u, long double* w, long double* v) {
+  double a[kJacobiColumns][kJacobiColumns];  // a[j] = column j
+  double q[kJacobiColumns][kJacobiColumns];  // q[j] = column j of V
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < n; ++i) {
+      a[j][i] = static_cast<double>(m[i * n + j]);
+      q[j][i] = i == j ? 1.0 : 0.0;
+    }
+  const double tolerance = kJacobiOrthogonal * static_cast<double>(n);
+  bool converged = false;
+  for (int sweep = 0; sweep < kJacobiMaxSweeps && !converged; ++sweep) {
+    converged = true;
+    for (std::size_t p = 0; p + 1 < n; ++p)
+      for (std::size_t k = p + 1; k < n; ++k) {
+        double alpha = 0.0, beta = 0.0, gamma = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+          alpha += a[p][i] * a[p][i];
+          beta += a[k][i] * a[k][i];
+          gamma += a[p][i] * a[k][i];
+        }
+        if (std::fabs(gamma) <= tolerance * std::sqrt(alpha) * std::sqrt(beta)) continue;
+        converged = false;
+        // The rotation that makes columns p and k orthogonal, |angle| <= pi/4.
+        const double zeta = (beta - alpha) / (2.0 * gamma);
+        const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
+        const double c = 1.0 / std::sqrt(1.0 + t * t);
+        const double sn = c * t;
+        for (std::size_t i = 0; i < n; ++i) {
+          const double x = a[p][i], y = a[k][i];
+          a[p][i] = c * x - sn * y;
+          a[k][i] = sn * x + c * y;
+          const double vx = q[p][i], vy = q[k][i];
+          q[p][i] = c * vx - sn * vy;
+          q[k][i] = sn * vx + c * vy;
+        }
+      }
+  }
+  // Rounding may keep a pair just above the tolerance for good: finite columns after the last sweep are
+  // orthogonal to a few units of rounding and are kept; only non-finite data fail.
+  if (!converged)
+    for (std::size_t j = 0; j < n; ++j)
+      for (std::size_t i = 0; i < n; ++i)
+        if (!std::isfinite(a[j][i]) || !std::isfinite(q[j][i])) return false;
+  for (std::size_t j = 0; j < n; ++j) {
+    // The column norm, scaled by its largest element: no overflow or underflow of the squares.
+    double big = 0.0;
+    for (std::size_t i = 0; i < n; ++i) big = std::fmax(big, std::fabs(a[j][i]));
+    double sumsq = 0.0;
+    if (big > 0.0)
+      for (std::size_t i = 0; i < n; ++i) sumsq += (a[j][i] / big) * (a[j][i] / big);
+    const double sigma = big * std::sqrt(sumsq);
+    w[j] = sigma;
+    for (std::size_t i = 0; i < n; ++i) {
+      u[i * n + j] = sigma > 0.0 ? a[j][i] / sigma : 0.0;
+      v[i * n + j] = q[j][i];
+    }
+  }
+  return true;
+}
+
 // V diag(1/w^2) V^T for the n x n row-major V, a zero (dropped) w contributing nothing: the covariance of
 // the solution of the decomposed least-squares problem, (A^T A)^+ = V diag(1/w^2) V^T for A = U diag(w) V^T.
 std::vector<long double> svd_covariance(const long double* v, const long double* w, std::size_t n) {
@@ -407,17 +482,28 @@ void SVDPolyFit::fit() {
       exponent[j] += e;
       for (std::size_t k = 0; k <= j; ++k) r[k * cols + j] = std::ldexp(col[k], -e);
     }
-    svd.setup(r, ma, ma);
-    if (svd.decompose() != 0) return;
+    // U, the singular values and V of the scaled factor: on the stack for a few columns, else the SVD class.
+    std::array<long double, kJacobiColumns * kJacobiColumns> small_u, small_v;
+    std::array<long double, kJacobiColumns> small_w;
+    long double *u = small_u.data(), *v = small_v.data(), *singular = small_w.data();
+    if (cols <= kJacobiColumns) {
+      if (!jacobi_svd(r.data(), cols, small_u.data(), small_w.data(), small_v.data())) return;
+    } else {
+      svd.setup(r, ma, ma);
+      if (svd.decompose() != 0) return;
+      u = svd.aPtr;
+      v = svd.vPtr;
+      singular = svd.wPtr;
+    }
     std::array<long double, detail::kMaxFitOrder + 1> qtb, w, z;
     std::copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(cols), qtb.begin());
-    cut_off_singular_values(svd.wPtr, cols, w.data());
-    svdksb(svd.aPtr, w.data(), svd.vPtr, ma, ma, qtb.data(), z.data());
+    cut_off_singular_values(singular, cols, w.data());
+    svdksb(u, w.data(), v, ma, ma, qtb.data(), z.data());
     for (std::size_t j = 0; j < cols; ++j)
       coefficients[cols - 1 - j] = std::ldexp(static_cast<double>(z[j]), -exponent[j]);
     // Covariance of z is V diag(1/w^2) V^T; column j of the scaled design carries coefficient
     // cols - 1 - j times 2^exponent[j].
-    new_covar = svd_covariance(svd.vPtr, w.data(), cols);
+    new_covar = svd_covariance(v, w.data(), cols);
     std::vector<long double> reordered(cols * cols);
     for (std::size_t j = 0; j < cols; ++j)
       for (std::size_t k = 0; k < cols; ++k)
