@@ -34,6 +34,10 @@ constexpr double kSkipRotation = 0x1p-53;
 // times 2^-26, and one rotation of the pair leaves the others at the rounding level).
 constexpr int kMaxSweeps = 4;
 
+// Rotations of the separated eigenvalue's plane whose tangent is at most this are done without square roots
+// (their cosine rounds to 1: t^2 < 2^-53).
+constexpr double kSmallAngle = 0x1p-27;
+
 // Element (r, c) of a row-major 3x3 array.
 inline double& at(double* m, int r, int c) { return m[3 * r + c]; }
 inline double at(const double* m, int r, int c) { return m[3 * r + c]; }
@@ -139,6 +143,44 @@ bool rotate(double* d, double* q, int p, int k, double norm) {
   return true;
 }
 
+// The rotation in the plane (0, k) of the symmetric d when d(0, k) is at most kSmallAngle times the gap
+// d(k, k) - d(0, 0): its tangent is d(0, k) / gap to rounding, and its cosine rounds to 1, so the rotation
+// costs one division and no square root. False (nothing done) when the element is not that small.
+bool small_rotation(double* d, double* q, int k) {
+  const double d0k = at(d, 0, k);
+  const double gap = at(d, k, k) - at(d, 0, 0);
+  if (!(std::fabs(d0k) <= kSmallAngle * std::fabs(gap))) return false;
+  const double t = gap != 0.0 ? d0k / gap : 0.0;
+  at(d, 0, 0) -= t * d0k;
+  at(d, k, k) += t * d0k;
+  at(d, 0, k) = at(d, k, 0) = 0.0;
+  const int o = 3 - k;  // the third index
+  const double do0 = at(d, o, 0);
+  const double dok = at(d, o, k);
+  at(d, o, 0) = at(d, 0, o) = do0 - t * dok;
+  at(d, o, k) = at(d, k, o) = t * do0 + dok;
+  for (int r = 0; r < 3; ++r) {
+    const double q0 = at(q, r, 0);
+    const double qk = at(q, r, k);
+    at(q, r, 0) = q0 - t * qk;
+    at(q, r, k) = t * q0 + qk;
+  }
+  return true;
+}
+
+// Cyclic sweeps of Jacobi rotations until one skips all three (at most kMaxSweeps).
+void finish_sweeps(double* d, double* q) {
+  for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+    double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
+    norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
+    bool rotated = false;
+    rotated = rotate(d, q, 1, 2, norm) || rotated;
+    rotated = rotate(d, q, 0, 1, norm) || rotated;
+    rotated = rotate(d, q, 0, 2, norm) || rotated;
+    if (!rotated) break;
+  }
+}
+
 }  // namespace
 
 namespace qvmath {
@@ -201,15 +243,13 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
     }
     // Stage 3, Jacobi rotations of q^T A q (the identity basis if no vector came out of stage 2).
     congruence(s, q, d);
-    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-      double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
-      norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
-      bool rotated = false;
-      rotated = rotate(d, q, 1, 2, norm) || rotated;
-      rotated = rotate(d, q, 0, 1, norm) || rotated;
-      rotated = rotate(d, q, 0, 2, norm) || rotated;
-      if (!rotated) break;
-    }
+    // The usual case: the separated vector leaves d(0, 1) and d(0, 2) at the rounding level of the gaps,
+    // so one rotation of the close pair and two small ones finish (what they leave off the diagonal is of
+    // the order of the rounding squared); otherwise (close eigenvalues all three) full sweeps follow.
+    double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
+    norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
+    rotate(d, q, 1, 2, norm);
+    if (!small_rotation(d, q, 1) || !small_rotation(d, q, 2)) finish_sweeps(d, q);
   }
   // Stage 4: ascending order, each vector with its largest component (the first of equal ones) positive.
   int order[3] = {0, 1, 2};
