@@ -60,36 +60,32 @@ bool eigenvector_of(const double* s, double lambda, double* u) {
   cross(r0, r1, c[0]);
   cross(r0, r2, c[1]);
   cross(r1, r2, c[2]);
-  int best = 0;
-  double best_norm = dot(c[0], c[0]);
-  for (int i = 1; i < 3; ++i) {
-    const double n2 = dot(c[i], c[i]);
-    if (n2 > best_norm) {
-      best = i;
-      best_norm = n2;
-    }
-  }
+  // The longest by selects, not branches (which of the three wins is data-dependent).
+  const double n0 = dot(c[0], c[0]), n1 = dot(c[1], c[1]), n2 = dot(c[2], c[2]);
+  const bool take1 = n1 > n0;
+  double best_norm = take1 ? n1 : n0;
+  double chosen[3];
+  for (int i = 0; i < 3; ++i) chosen[i] = take1 ? c[1][i] : c[0][i];
+  const bool take2 = n2 > best_norm;
+  best_norm = take2 ? n2 : best_norm;
+  for (int i = 0; i < 3; ++i) chosen[i] = take2 ? c[2][i] : chosen[i];
   if (!(best_norm > 0.0)) return false;
   const double inv = 1.0 / std::sqrt(best_norm);
-  for (int i = 0; i < 3; ++i) u[i] = c[best][i] * inv;
+  for (int i = 0; i < 3; ++i) u[i] = chosen[i] * inv;
   return true;
 }
 
 // Columns 1 and 2 of q: unit vectors orthogonal to the unit vector in column 0 and to each other.
 void complete_basis(double* q) {
   const double u[3] = {at(q, 0, 0), at(q, 1, 0), at(q, 2, 0)};
+  // e = (-u2, 0, u0) or (0, u2, -u1), normalised, whichever avoids the smaller of u0, u1 (by selects).
+  const bool first = std::fabs(u[0]) > std::fabs(u[1]);
+  const double big = first ? u[0] : u[1];
+  const double inv = 1.0 / std::sqrt(big * big + u[2] * u[2]);
   double e[3];
-  if (std::fabs(u[0]) > std::fabs(u[1])) {
-    const double inv = 1.0 / std::sqrt(u[0] * u[0] + u[2] * u[2]);
-    e[0] = -u[2] * inv;
-    e[1] = 0.0;
-    e[2] = u[0] * inv;
-  } else {
-    const double inv = 1.0 / std::sqrt(u[1] * u[1] + u[2] * u[2]);
-    e[0] = 0.0;
-    e[1] = u[2] * inv;
-    e[2] = -u[1] * inv;
-  }
+  e[0] = first ? -u[2] * inv : 0.0;
+  e[1] = first ? 0.0 : u[2] * inv;
+  e[2] = first ? u[0] * inv : -u[1] * inv;
   double f[3];
   cross(u, e, f);
   for (int r = 0; r < 3; ++r) {
@@ -252,22 +248,33 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
     if (!small_rotation(d, q, 1) || !small_rotation(d, q, 2)) finish_sweeps(d, q);
   }
   // Stage 4: ascending order, each vector with its largest component (the first of equal ones) positive.
+  // A three-element sorting network of compare-and-swap selects (stable: only a strictly smaller value
+  // moves up), then the signs by selects: the branches would follow the data.
+  double key[3] = {d[0], d[4], d[8]};
   int order[3] = {0, 1, 2};
-  for (int i = 1; i < 3; ++i)
-    for (int j = i; j > 0 && at(d, order[j], order[j]) < at(d, order[j - 1], order[j - 1]); --j) {
-      const int t = order[j];
-      order[j] = order[j - 1];
-      order[j - 1] = t;
-    }
+  const auto compare_swap = [&key, &order](int i, int j) {
+    const bool swap = key[j] < key[i];
+    const double ki = key[i], kj = key[j];
+    const int oi = order[i], oj = order[j];
+    key[i] = swap ? kj : ki;
+    key[j] = swap ? ki : kj;
+    order[i] = swap ? oj : oi;
+    order[j] = swap ? oi : oj;
+  };
+  compare_swap(0, 1);
+  compare_swap(1, 2);
+  compare_swap(0, 1);
   for (int k = 0; k < 3; ++k) {
     const int c = order[k];
-    w[k] = e != 0 ? std::ldexp(at(d, c, c), e) : at(d, c, c);
+    w[k] = e != 0 ? std::ldexp(key[k], e) : key[k];
     if (v == nullptr) continue;
-    int big = 0;
-    for (int r = 1; r < 3; ++r)
-      if (std::fabs(at(q, r, c)) > std::fabs(at(q, big, c))) big = r;
-    const double sign = at(q, big, c) < 0.0 ? -1.0 : 1.0;
-    for (int r = 0; r < 3; ++r) v[3 * r + k] = sign * at(q, r, c);
+    const double q0 = at(q, 0, c), q1 = at(q, 1, c), q2 = at(q, 2, c);
+    const double b01 = std::fabs(q1) > std::fabs(q0) ? q1 : q0;
+    const double largest_component = std::fabs(q2) > std::fabs(b01) ? q2 : b01;
+    const double sign = largest_component < 0.0 ? -1.0 : 1.0;
+    v[k] = sign * q0;
+    v[3 + k] = sign * q1;
+    v[6 + k] = sign * q2;
   }
   return 0;
 }
