@@ -117,13 +117,30 @@ bool rotate(double* d, double* q, int p, int k, double norm) {
     at(d, p, k) = at(d, k, p) = 0.0;
     return false;
   }
-  // t = tan(theta), the smaller root of t^2 + 2 theta_ratio t - 1 = 0: |theta| <= pi/4.
-  const double theta = diff / (2.0 * dpk);
-  const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-  const double c = 1.0 / std::sqrt(t * t + 1.0);
-  const double s = t * c;
-  at(d, p, p) -= t * dpk;
-  at(d, k, k) += t * dpk;
+  // t = tan(angle), |angle| <= pi/4: t = sign(h) g / (|h| + r) with h = diff / 2, g = d(p, k),
+  // r = sqrt(h^2 + g^2) (the stable root of t^2 + 2 (h / g) t - 1 = 0); with m = sqrt((|h| + r)^2 + g^2),
+  // c = (|h| + r) / m and s = t c = sign(h) g / m. Two square roots and one division in a row; t g, the
+  // shift of the diagonal, is divided out alongside. Elements below 2^-450 (whose squares could leave the
+  // normal range; the matrix is scaled into [2^-500, 2^500]) take the ratio form instead.
+  const double h = 0.5 * diff;
+  double c, s, shift;
+  if (std::fabs(h) >= 0x1p-450 || std::fabs(dpk) >= 0x1p-450) {
+    const double radius = std::sqrt(h * h + dpk * dpk);
+    const double den = std::fabs(h) + radius;
+    const double signed_g = h >= 0.0 ? dpk : -dpk;
+    shift = signed_g * dpk / den;  // t * d(p, k)
+    const double inv_m = 1.0 / std::sqrt(den * den + dpk * dpk);
+    c = den * inv_m;
+    s = signed_g * inv_m;
+  } else {
+    const double theta = diff / (2.0 * dpk);
+    const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+    c = 1.0 / std::sqrt(t * t + 1.0);
+    s = t * c;
+    shift = t * dpk;
+  }
+  at(d, p, p) -= shift;
+  at(d, k, k) += shift;
   at(d, p, k) = at(d, k, p) = 0.0;
   const int o = 3 - p - k;  // the third index
   const double dop = at(d, o, p);
@@ -139,27 +156,29 @@ bool rotate(double* d, double* q, int p, int k, double norm) {
   return true;
 }
 
-// The rotation in the plane (0, k) of the symmetric d when d(0, k) is at most kSmallAngle times the gap
-// d(k, k) - d(0, 0): its tangent is d(0, k) / gap to rounding, and its cosine rounds to 1, so the rotation
-// costs one division and no square root. False (nothing done) when the element is not that small.
-bool small_rotation(double* d, double* q, int k) {
-  const double d0k = at(d, 0, k);
-  const double gap = at(d, k, k) - at(d, 0, 0);
-  if (!(std::fabs(d0k) <= kSmallAngle * std::fabs(gap))) return false;
-  const double t = gap != 0.0 ? d0k / gap : 0.0;
-  at(d, 0, 0) -= t * d0k;
-  at(d, k, k) += t * d0k;
-  at(d, 0, k) = at(d, k, 0) = 0.0;
-  const int o = 3 - k;  // the third index
-  const double do0 = at(d, o, 0);
-  const double dok = at(d, o, k);
-  at(d, o, 0) = at(d, 0, o) = do0 - t * dok;
-  at(d, o, k) = at(d, k, o) = t * do0 + dok;
-  for (int r = 0; r < 3; ++r) {
-    const double q0 = at(q, r, 0);
-    const double qk = at(q, r, k);
-    at(q, r, 0) = q0 - t * qk;
-    at(q, r, k) = t * q0 + qk;
+// The rotations in the planes (0, 1) and (0, 2) of the symmetric d when d(0, 1) and d(0, 2) are at most
+// kSmallAngle times their gaps d(k, k) - d(0, 0): each tangent is d(0, k) / gap to rounding and each cosine
+// rounds to 1, so both cost a division (the two side by side) and no square root; what the pair leaves in
+// d(1, 2), t1 d(0, 2) + t2 d(0, 1), is of the order of the rounding squared and is dropped. False (nothing
+// done) when an element is not that small.
+bool small_rotations(double* d, double* q) {
+  const double d01 = at(d, 0, 1), d02 = at(d, 0, 2);
+  const double gap1 = at(d, 1, 1) - at(d, 0, 0);
+  const double gap2 = at(d, 2, 2) - at(d, 0, 0);
+  if (!(std::fabs(d01) <= kSmallAngle * std::fabs(gap1) && std::fabs(d02) <= kSmallAngle * std::fabs(gap2)))
+    return false;
+  const double t1 = gap1 != 0.0 ? d01 / gap1 : 0.0;
+  const double t2 = gap2 != 0.0 ? d02 / gap2 : 0.0;
+  at(d, 0, 0) -= t1 * d01 + t2 * d02;
+  at(d, 1, 1) += t1 * d01;
+  at(d, 2, 2) += t2 * d02;
+  at(d, 0, 1) = at(d, 1, 0) = 0.0;
+  at(d, 0, 2) = at(d, 2, 0) = 0.0;
+  for (int row = 0; row < 3; ++row) {
+    const double q0 = at(q, row, 0), q1 = at(q, row, 1), q2 = at(q, row, 2);
+    at(q, row, 0) = q0 - (t1 * q1 + t2 * q2);
+    at(q, row, 1) = t1 * q0 + q1;
+    at(q, row, 2) = t2 * q0 + q2;
   }
   return true;
 }
@@ -245,7 +264,7 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
     double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
     norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
     rotate(d, q, 1, 2, norm);
-    if (!small_rotation(d, q, 1) || !small_rotation(d, q, 2)) finish_sweeps(d, q);
+    if (!small_rotations(d, q)) finish_sweeps(d, q);
   }
   // Stage 4: ascending order, each vector with its largest component (the first of equal ones) positive.
   // A three-element sorting network of compare-and-swap selects (stable: only a strictly smaller value
