@@ -232,19 +232,20 @@ short distMap(unsigned char* img, long* dist, long T, long W, long H) {
   const long inner_first = kDistMargin + 2;  // first column whose mask stays off the left margin
   const long inner_last = W - 3;             // last column whose mask stays inside the image
   const ChamferNear near_row = chamfer_near_best();
-  std::vector<long> near;             // per-column minimum over the two mask rows of the other pass
-  std::vector<unsigned char> bright;  // 1 for a pixel brighter than T in some plane
+  std::vector<long> near;  // per column: the minimum over the two other rows the half mask reaches
+  // 1 for a pixel of the current row brighter than T in some plane.
+  std::vector<unsigned char> bright(static_cast<std::size_t>(W));
   if (inner_first <= inner_last) near.resize(static_cast<std::size_t>(W));
-  bright.resize(static_cast<std::size_t>(W));
   // Forward pass over rows 3 .. H-2, columns 3 .. W-1, with the upper half of the mask.
   for (long r = kDistMargin; r <= H - 2; ++r) {
     const long row = r * W;
-    bright_row(img, P, row, kDistMargin, W, T, bright.data());
+    unsigned char* br = bright.data();
+    bright_row(img, P, row, kDistMargin, W, T, br);
     std::fill(dist + P + row + kDistMargin, dist + P + row + W, 0L);
     std::fill(dist + 2 * P + row + kDistMargin, dist + 2 * P + row + W, 0L);
     const auto checked = [&](long c) {
       const long i = row + c;
-      if (!bright[c]) {
+      if (!br[c]) {
         dist[i] = 0;
         return;
       }
@@ -270,7 +271,7 @@ short distMap(unsigned char* img, long* dist, long T, long W, long H) {
     long* d = dist + row;
     long prev = d[inner_first - 1];
     for (long c = inner_first; c <= inner_last; ++c) {
-      prev = bright[c] ? std::min(nr[c], prev + kStep) : 0;
+      prev = br[c] ? std::min(nr[c], prev + kStep) : 0;
       d[c] = prev;
     }
     for (long c = inner_last + 1; c < W; ++c) checked(c);
