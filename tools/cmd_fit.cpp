@@ -1,5 +1,5 @@
-// qvmath fit FILE: a polynomial by weighted least squares (normal equations or SVD) or a straight line by
-// least absolute deviation.
+// qvmath fit FILE: a polynomial by weighted least squares (in the scaled domain [-1, 1] by default, or by
+// the normal equations or an SVD in x itself) or the exact least-absolute-deviation line.
 #include <qvmath/fit.h>
 #include <qvmath/polynomial.h>
 
@@ -24,7 +24,7 @@ constexpr int kCurvePoints = 400;
 struct FitArgs {
   std::string file;
   long order = 1;
-  std::string method = "normal";
+  std::string method = "scaled";
   std::string x = "1";
   std::string y = "2";
   std::string sigma;
@@ -65,31 +65,47 @@ int run(const FitArgs& a) {
 
   FitResult r;
   r.n = static_cast<long>(x.size());
+  const long m = order + 1;
+  // Standard errors: the covariance of the coefficients, scaled by the residual variance chi2 / (n - m)
+  // when no sigma column gives the absolute uncertainties (as certified values are quoted).
+  // With no degree of freedom left the residual variance is 0 / 0: the errors are not available.
+  r.noFreedom = a.method != "lad" && !weighted && r.n == m;
+  auto errors_from = [&](const std::vector<double>& covar, double scale) {
+    if (!r.ok || r.noFreedom || covar.size() != static_cast<std::size_t>(m * m)) return;
+    for (long j = 0; j < m; ++j) r.errors.push_back(std::sqrt(covar[j * m + j] * scale));
+  };
+  const double dof = static_cast<double>(r.n - m);
   qvmath::Polynomial p;
-  if (a.method == "normal") {
+  qvmath::PolynomialFit scaled;
+  if (a.method == "scaled") {
+    std::vector<double> w;
+    if (weighted)
+      for (double s : sig) w.push_back(1.0 / s);
+    scaled = qvmath::PolynomialFit(x, y, static_cast<int>(order), w, {}, weighted);
+    r.ok = scaled.ok() && scaled.rank() == m;
+    p = scaled.monomial();
+    r.chi2 = scaled.chi2();
+    // PolynomialFit already scales by chi2 / (n - m) unless the sigmas are absolute.
+    errors_from(scaled.monomialCov(), 1.0);
+  } else if (a.method == "normal") {
     qvmath::PolyFit fit(x, y, sig, static_cast<int>(order));
     r.ok = fit.get_bFitOK();
     p = fit.getPolyFitResult();
     r.chi2 = static_cast<double>(fit.get_chisq());
-    // Standard errors: the covariance of the coefficients, scaled by the residual variance chi2 / (n - m)
-    // when no sigma column gives the absolute uncertainties (as certified values are quoted).
-    const std::vector<long double> covar = fit.get_covar();
-    const long m = order + 1;
-    // With no degree of freedom left the residual variance is 0 / 0: the errors are not available.
-    r.noFreedom = !weighted && r.n == m;
-    const double scale = weighted ? 1.0 : r.chi2 / static_cast<double>(r.n - m);
-    if (r.ok && !r.noFreedom && covar.size() == static_cast<std::size_t>(m * m)) {
-      for (long j = 0; j < m; ++j)
-        r.errors.push_back(std::sqrt(static_cast<double>(covar[j * m + j]) * scale));
-    }
+    std::vector<double> covar;
+    for (long double c : fit.get_covar()) covar.push_back(static_cast<double>(c));
+    errors_from(covar, weighted ? 1.0 : r.chi2 / dof);
   } else if (a.method == "svd") {
     qvmath::SVDPolyFit fit(x, y, sig, static_cast<int>(order));
     r.ok = fit.get_bFitOK();
     p = fit.getPolyFitResult();
     r.chi2 = static_cast<double>(fit.get_chisq());
+    std::vector<double> covar;
+    for (long double c : fit.get_covar()) covar.push_back(static_cast<double>(c));
+    errors_from(covar, weighted ? 1.0 : r.chi2 / dof);
   } else {
-    qvmath::RobustLinearFit fit(x, y, true);
-    p = fit.getPolynomial();
+    const qvmath::LeastAbsoluteDeviationLine line = qvmath::leastAbsoluteDeviationLine(x, y);
+    p = qvmath::Polynomial(std::vector<double>{line.intercept, line.slope});
   }
   for (int j = 0; j <= p.getOrder(); ++j)
     r.coefficients.push_back(static_cast<double>(p.getCoefficientsPtr()[j]));
@@ -98,7 +114,7 @@ int run(const FitArgs& a) {
   for (double c : r.coefficients) finite = finite && std::isfinite(c);
   if (a.method == "lad") r.ok = finite && r.n >= 2;
   r.ok = r.ok && finite;
-  if (static_cast<long>(x.size()) < order + 1 && a.method == "normal") r.ok = false;
+  if (static_cast<long>(x.size()) < order + 1 && (a.method == "normal" || a.method == "scaled")) r.ok = false;
   // chi-square of the least-absolute-deviation line with unit weights; rms of the plain residuals for all.
   double ss = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -169,7 +185,7 @@ int run(const FitArgs& a) {
       for (int i = 0; i <= kCurvePoints; ++i) {
         const double t = lo + (hi - lo) * i / kCurvePoints;
         cx.push_back(t);
-        cy.push_back(p.polyval(t));
+        cy.push_back(a.method == "scaled" ? scaled(t) : p.polyval(t));
       }
       plot.curve(cx, cy, kBlue, "fit");
     }
@@ -195,11 +211,13 @@ Runner addFit(CLI::App& app) {
   sub->add_option("--order", args->order, "Polynomial order (default 1)")
       ->type_name("N")
       ->check(wholeNumber(0, kMaxOrder));
-  sub->add_option("--method", args->method,
-                  "normal: least squares by the normal equations (default); svd: least squares by a singular "
-                  "value decomposition; lad: least-absolute-deviation line")
+  sub->add_option(
+         "--method", args->method,
+         "scaled: least squares with x mapped to [-1, 1] (default, the most accurate); normal: least "
+         "squares by the normal equations; svd: least squares by a singular value decomposition in x; "
+         "lad: the exact least-absolute-deviation line")
       ->type_name("METHOD")
-      ->check(CLI::IsMember({"normal", "svd", "lad"}));
+      ->check(CLI::IsMember({"scaled", "normal", "svd", "lad"}));
   sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)")
       ->type_name("COL");
   sub->add_option("--y", args->y, "Ordinate column (default 2)")->type_name("COL");

@@ -1,5 +1,5 @@
-// qvmath interp FILE: values of the natural cubic spline or the piecewise-linear interpolant through the
-// points of a file, at given abscissae or on an even grid.
+// qvmath interp FILE: values of the cubic spline (end condition --bc), the shape-preserving pchip or the
+// piecewise-linear interpolant through the points of a file, at given abscissae or on an even grid.
 #include <qvmath/interpolation.h>
 
 #include <algorithm>
@@ -27,6 +27,7 @@ struct InterpArgs {
   std::vector<double> at;
   long grid = 0;
   std::string method = "spline";
+  std::string bc = "not-a-knot";
   std::string x = "1";
   std::string y = "2";
   CommonOptions common;
@@ -66,15 +67,25 @@ int run(const InterpArgs& a) {
                                      formatNumber(lo) + ", " + formatNumber(hi) + "] of " + table.source()};
     }
   }
-  const bool spline = a.method == "spline";
-  qvmath::CubicSpline cs;
-  qvmath::LinearTrackInterpolation li;
-  if (spline) {
-    cs.initialize(x, y);
-  } else {
-    li.initialize(x, y);
+  if (a.bc == "periodic" && a.method == "spline" && y.front() != y.back()) {
+    throw Failure{kExitFailed,
+                  table.source() + ": --bc periodic needs the same y at the first and the last abscissa"};
   }
-  auto value = [&](double t) { return spline ? cs.interpolate(t) : li.interpolate(t); };
+  const bool linear = a.method == "linear";
+  qvmath::LinearTrackInterpolation li;
+  qvmath::Spline sp;
+  if (linear) {
+    li.initialize(x, y);
+  } else if (a.method == "pchip") {
+    sp = qvmath::Spline::pchip(x, y);
+  } else {
+    qvmath::SplineBoundary end = qvmath::SplineBoundary::notAKnot();
+    if (a.bc == "natural") end = qvmath::SplineBoundary::natural();
+    if (a.bc == "clamped") end = qvmath::SplineBoundary::clamped(0.0);
+    if (a.bc == "periodic") end = qvmath::SplineBoundary::periodic();
+    sp = qvmath::Spline(x, y, end, end);
+  }
+  auto value = [&](double t) { return linear ? li.interpolate(t) : sp(t); };
   std::vector<double> out;
   for (double t : at) out.push_back(value(t));
 
@@ -131,9 +142,16 @@ Runner addInterp(CLI::App& app) {
       ->type_name("N")
       ->check(wholeNumber(1, kMaxGrid));
   sub->add_option("--method", args->method,
-                  "spline: natural cubic spline (default); linear: piecewise linear")
+                  "spline: cubic spline with the end condition --bc (default); pchip: shape-preserving "
+                  "piecewise cubic (no overshoot); linear: piecewise linear")
       ->type_name("METHOD")
-      ->check(CLI::IsMember({"spline", "linear"}));
+      ->check(CLI::IsMember({"spline", "pchip", "linear"}));
+  sub->add_option(
+         "--bc", args->bc,
+         "End condition of the spline: not-a-knot (default, as scipy's CubicSpline), natural (second "
+         "derivative 0), clamped (first derivative 0) or periodic (needs equal y at both ends)")
+      ->type_name("BC")
+      ->check(CLI::IsMember({"not-a-knot", "natural", "clamped", "periodic"}));
   sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)")
       ->type_name("COL");
   sub->add_option("--y", args->y, "Ordinate column (default 2)")->type_name("COL");

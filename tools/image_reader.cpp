@@ -1,8 +1,10 @@
 // PNG through libpng's simplified interface (it reports errors as results, with no longjmp through our
-// frames); PGM by hand, since its format is a few lines of header.
+// frames); JPEG through libjpeg-turbo's TurboJPEG interface (results as well); PGM by hand, since its format
+// is a few lines of header.
 #include "image_reader.h"
 
 #include <png.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +15,9 @@ namespace {
 
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 constexpr std::size_t kPngSignatureSize = 8;
+// A JPEG file starts with the start-of-image marker followed by the first marker of its header.
+constexpr char kJpegSignature[] = "\xff\xd8\xff";
+constexpr std::size_t kJpegSignatureSize = 3;
 constexpr long kMaxGrey = 255;
 constexpr long kMaxPgmValue = 65535;
 // Plain PGM samples are read up to this value: anything larger is out of range whatever the maximum.
@@ -60,6 +65,49 @@ bool read_png(const std::string& bytes, GreyImage* image, std::string* error) {
     return false;
   }
   png_image_free(&png);
+  return true;
+}
+
+// The decoder's handle, released with it.
+struct TjHandle {
+  tjhandle h = nullptr;
+  ~TjHandle() {
+    if (h != nullptr) tjDestroy(h);
+  }
+};
+
+bool read_jpeg(const std::string& bytes, GreyImage* image, std::string* error) {
+  TjHandle tj;
+  tj.h = tjInitDecompress();
+  if (tj.h == nullptr) {
+    *error = "cannot start the JPEG decoder";
+    return false;
+  }
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int w = 0;
+  int h = 0;
+  int subsampling = 0;
+  int colourspace = 0;
+  if (tjDecompressHeader3(tj.h, data, size, &w, &h, &subsampling, &colourspace) != 0) {
+    *error = std::string("corrupt or truncated JPEG (") + tjGetErrorStr2(tj.h) + ")";
+    return false;
+  }
+  if (w <= 0 || h <= 0) {
+    *error = "corrupt or truncated JPEG (no frame header)";
+    return false;
+  }
+  if (!dimensions_ok(static_cast<unsigned long>(w), static_cast<unsigned long>(h), error)) return false;
+  image->width = w;
+  image->height = h;
+  image->pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  // Colour is converted to grey by the decoder (its luma); a warning (a file cut short at its end, whose
+  // last rows the decoder fills) is an error here, since its pixels are not the file's.
+  if (tjDecompress2(tj.h, data, size, image->pixels.data(), w, 0, h, TJPF_GRAY, TJFLAG_ACCURATEDCT) != 0) {
+    *error = std::string("corrupt or truncated JPEG (") + tjGetErrorStr2(tj.h) + ")";
+    *image = GreyImage();
+    return false;
+  }
   return true;
 }
 
@@ -193,8 +241,10 @@ std::string imageStartError(const std::string& head) {
   if (head.empty()) return std::string();
   const std::size_t n = std::min(head.size(), kPngSignatureSize);
   if (std::memcmp(head.data(), kPngSignature, n) == 0) return std::string();
+  if (std::memcmp(head.data(), kJpegSignature, std::min(head.size(), kJpegSignatureSize)) == 0)
+    return std::string();
   if (head[0] == 'P' && (head.size() == 1 || head[1] == '5' || head[1] == '2')) return std::string();
-  return "not a PNG or PGM image";
+  return "not a PNG, JPEG or PGM image";
 }
 
 bool readGreyImage(const std::string& bytes, GreyImage* image, std::string* error) {
@@ -206,10 +256,14 @@ bool readGreyImage(const std::string& bytes, GreyImage* image, std::string* erro
   if (bytes.size() >= kPngSignatureSize && std::memcmp(bytes.data(), kPngSignature, kPngSignatureSize) == 0) {
     return read_png(bytes, image, error);
   }
+  if (bytes.size() >= kJpegSignatureSize &&
+      std::memcmp(bytes.data(), kJpegSignature, kJpegSignatureSize) == 0) {
+    return read_jpeg(bytes, image, error);
+  }
   if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '2')) {
     return read_pgm(bytes, image, error);
   }
-  *error = "not a PNG or PGM image";
+  *error = "not a PNG, JPEG or PGM image";
   return false;
 }
 

@@ -29,6 +29,7 @@ Runner addInterp(CLI::App& app);
 Runner addSpectrum(CLI::App& app);
 Runner addRoots(CLI::App& app);
 Runner addCorners(CLI::App& app);
+Runner addCalibrate(CLI::App& app);
 
 }  // namespace qvtool
 

@@ -14,6 +14,9 @@
   pixel the mean of 8 x 8 point samples, blurred by a Gaussian of 0.7 px, with noise of 2 grey values, and
   the exact positions of its 48 interior corners (pixel coordinates, origin at the centre of the top-left
   pixel, x right, y down).
+- board.jpg (not written here: it needs a JPEG encoder): board.png encoded as JPEG of quality 95 by
+  python3-opencv, cv2.imwrite("board.jpg", cv2.imread("board.png", cv2.IMREAD_GRAYSCALE),
+  [cv2.IMWRITE_JPEG_QUALITY, 95]).
 """
 import math
 import pathlib

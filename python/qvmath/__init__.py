@@ -17,6 +17,11 @@ from .fft_nd import *  # noqa: F401,F403
 from . import fft_nd as _fft_nd
 from .spectral import *  # noqa: F401,F403
 from . import spectral as _spectral
+from .nonlinear_fit import *  # noqa: F401,F403
+from . import nonlinear_fit as _nonlinear_fit
+from .calibration import *  # noqa: F401,F403
+from . import calibration as _calibration
 
-__all__ = sorted({name for name in dir(_ext) if not name.startswith("_")} | set(_fft_nd.__all__)
-                 | set(_spectral.__all__))
+_modules = [_fft_nd, _spectral, _nonlinear_fit, _calibration]
+__all__ = sorted({name for name in dir(_ext) if not name.startswith("_")}
+                 | {name for module in _modules for name in module.__all__})

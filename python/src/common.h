@@ -71,8 +71,16 @@ void register_signal(py::module_& m);
 void register_spectral(py::module_& m);
 void register_optim(py::module_& m);
 void register_image(py::module_& m);
+void register_board(py::module_& m);
 void register_geometry(py::module_& m);
 void register_fft(py::module_& m);
+void register_calib(py::module_& m);
+void register_interp(py::module_& m);
+void register_polynomial(py::module_& m);
+
+/// The Jacobian of fun at x (jac(x) when jac is not None, else forward differences with MINPACK's steps
+/// sqrt(eps) |x_j|) and (J^T J)^+ from its SVD, as (jac, cov) float64 arrays of shapes (m, n) and (n, n).
+py::tuple jacobian_and_covariance(py::object fun, py::object jac, const std::vector<double>& x, long m);
 
 }  // namespace qvmath_python
 

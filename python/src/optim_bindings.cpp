@@ -102,6 +102,8 @@ struct LeastSquaresResult {
   bool ok;
   int info;
   int nfev;
+  py::object jac;
+  py::object cov;
 };
 
 double tolerance(py::handle obj, const char* name) {
@@ -135,7 +137,8 @@ LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, dou
   for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = s.getMin(i);
   double sum = 0.0;
   for (int i = 0; i < m; ++i) sum += s.fvec[i] * s.fvec[i];
-  return LeastSquaresResult{to_array(x), 0.5 * sum, info >= 1 && info <= 4, info, nfev};
+  return LeastSquaresResult{to_array(x), 0.5 * sum, info >= 1 && info <= 4, info, nfev,
+                            py::none(),  py::none()};
 }
 
 LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object jac, py::handle ftol_obj,
@@ -170,8 +173,14 @@ LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object j
   c.jac = jac;
   c.m = static_cast<long>(r0.shape(0));
   c.n = static_cast<long>(x0.size());
-  if (jac.is_none()) return run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual);
-  return run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual_jacobian);
+  LeastSquaresResult r =
+      jac.is_none()
+          ? run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual)
+          : run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual_jacobian);
+  const py::tuple jc = jacobian_and_covariance(fun, jac, to_vector(RealArray(r.x)), c.m);
+  r.jac = jc[0];
+  r.cov = jc[1];
+  return r;
 }
 
 // A float from fun(x): TypeError for a non-number (NaN and infinity pass: the line search handles them).
@@ -279,6 +288,11 @@ void register_optim(py::module_& m) {
           "MINPACK's termination code: 1 sum of squares within ftol, 2 step within xtol, 3 both, 4 "
           "residuals orthogonal to the Jacobian (gtol), 5 max_nfev reached, 6-8 tolerance too small.")
       .def_readonly("nfev", &LeastSquaresResult::nfev, "Number of residual evaluations.")
+      .def_readonly("jac", &LeastSquaresResult::jac,
+                    "Jacobian of fun at x, (m, n): jac(x), or forward differences with MINPACK's steps.")
+      .def_readonly("cov", &LeastSquaresResult::cov,
+                    "(J^T J)^+ at x, (n, n): the covariance of x for residuals of unit variance (multiply by "
+                    "2 cost / (m - n) for the estimated variance; curve_fit does).")
       .def("__repr__", [](const LeastSquaresResult& r) {
         return "LeastSquaresResult(x=" + py::repr(r.x).cast<std::string>() +
                ", cost=" + py::repr(py::float_(r.cost)).cast<std::string>() +

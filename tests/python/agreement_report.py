@@ -44,17 +44,20 @@ def report(name, reference, value, cases):
 x = np.linspace(-1.0, 2.0, 40)
 y = np.cos(2 * x) + 0.01 * rng.standard_normal(x.size)
 sigma = rng.uniform(0.5, 2.0, x.size)
-for method in ("normal", "svd"):
+for method in ("scaled", "normal", "svd"):
     e, ec = 0.0, 0.0
     for order in (1, 3, 5, 8):
         r = qvmath.polyfit(x, y, order, sigma=sigma, method=method)
         e = max(e, rel(r.coef, np.polynomial.polynomial.polyfit(x, y, order, w=1 / sigma)))
-        if method == "normal":
-            a = np.vander(x, order + 1, increasing=True) / sigma[:, None]
-            ec = max(ec, rel(r.cov, np.linalg.inv(a.T @ a)))
+        a = np.vander(x, order + 1, increasing=True) / sigma[:, None]
+        ec = max(ec, rel(r.cov, np.linalg.inv(a.T @ a)))
     report(f"polyfit {method} coef", "numpy.polynomial.polynomial.polyfit(w=1/sigma)", e, "orders 1, 3, 5, 8")
-    if method == "normal":
-        report("polyfit normal cov", "numpy.linalg.inv(A^T A)", ec, "orders 1, 3, 5, 8")
+    report(f"polyfit {method} cov", "numpy.linalg.inv(A^T A)", ec, "orders 1, 3, 5, 8")
+e = 0.0
+for order in (1, 3, 5, 8):
+    p, ref = qvmath.Polynomial.fit(x, y, order, w=1 / sigma), np.polynomial.Polynomial.fit(x, y, order, w=1 / sigma)
+    e = max(e, rel(p(x), ref(x)))
+report("Polynomial.fit values", "numpy.polynomial.Polynomial.fit", e, "orders 1, 3, 5, 8")
 
 # lad_line
 xl = np.linspace(0.0, 10.0, 31)
@@ -80,12 +83,24 @@ report("roots", "numpy.roots", e, "4 fixed, random degrees 5, 10, 20")
 # CubicSpline
 xs = np.cumsum(rng.uniform(0.1, 1.0, 25))
 ys = np.sin(xs) + rng.uniform(-0.1, 0.1, xs.size)
-s = qvmath.CubicSpline(xs, ys)
+s = qvmath.CubicSpline(xs, ys, bc_type="natural")
 ref = scipy.interpolate.CubicSpline(xs, ys, bc_type="natural")
 q = np.linspace(xs[0], xs[-1], 1001)
 inner = q[(q > xs[0] + 1e-5) & (q < xs[-1] - 1e-5)]
 report("CubicSpline value", "scipy CubicSpline(bc_type='natural')", rel(s(q), ref(q)), "25 knots, 1001 points")
-report("CubicSpline derivative", "scipy CubicSpline(...)(x, 1)", rel(s.derivative(inner), ref(inner, 1)), "step 1e-6")
+report("CubicSpline derivative", "scipy CubicSpline(...)(x, 1)", rel(s(inner, 1), ref(inner, 1)), "exact derivative")
+for bc in ("not-a-knot", "clamped"):
+    e = max(rel(qvmath.CubicSpline(xs, ys, bc_type=bc)(q, nu), scipy.interpolate.CubicSpline(xs, ys, bc_type=bc)(q, nu))
+            for nu in range(4))
+    report(f"CubicSpline {bc}", "scipy CubicSpline(x, nu), nu = 0..3", e, "same")
+report("PchipInterpolator", "scipy PchipInterpolator", rel(qvmath.PchipInterpolator(xs, ys)(q),
+                                                             scipy.interpolate.PchipInterpolator(xs, ys)(q)), "same")
+tc = np.linspace(0.0, 4.0, 30)
+yc = 2.5 * np.exp(-1.3 * tc) + 0.01 * np.sin(7 * tc)
+model = lambda t, a, b: a * np.exp(-b * t)  # noqa: E731
+mine, theirs = qvmath.curve_fit(model, tc, yc, p0=[1.0, 1.0]), scipy.optimize.curve_fit(model, tc, yc, p0=[1.0, 1.0])
+report("curve_fit popt", "scipy curve_fit(method='lm')", rel(mine[0], theirs[0]), "exponential decay, 30 points")
+report("curve_fit pcov", "scipy curve_fit(method='lm')", rel(mine[1], theirs[1]), "same")
 
 # FFT family
 ef = ei = er = eir = 0.0

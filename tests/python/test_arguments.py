@@ -135,10 +135,12 @@ def test_every_public_name_has_a_docstring():
 
 # The signatures help() shows (the argument names and defaults of the Python API).
 SIGNATURES = {
-    "polyfit": "(x, y, deg, w=None, sigma=None, method='normal', *, order=None)",
+    "polyfit": "(x, y, deg, w=None, sigma=None, method='scaled', *, order=None)",
+    "Polynomial": "(coef, domain=None)",
+    "PchipInterpolator": "(x, y, extrapolate=None)",
     "lad_line": "(x, y)",
     "roots": "(coef)",
-    "CubicSpline": "(x, y)",
+    "CubicSpline": "(x, y, bc_type='not-a-knot', extrapolate=None)",
     "fft": "(a, n=None, axis=-1, norm=None)",
     "ifft": "(a, n=None, axis=-1, norm=None)",
     "rfft": "(a, n=None, axis=-1, norm=None)",
@@ -171,6 +173,9 @@ SAMPLE_ARGUMENTS = {
     "lad_line": (X, 2 * X),
     "roots": ([2.0, -3.0, 1.0],),
     "CubicSpline": (X, X**2),
+    "Polynomial": ([1.0, 2.0],),
+    "PchipInterpolator": (X, X**2),
+    "curve_fit": (lambda t, a: a * t, X, 2 * X),
     "fft": (X,),
     "ifft": (X,),
     "rfft": (X,),
@@ -199,7 +204,9 @@ SAMPLE_ARGUMENTS = {
 
 
 def _outcome(r):
-    return repr(r(X)) if isinstance(r, qvmath.CubicSpline) else repr(r)
+    if isinstance(r, (qvmath.PPoly, qvmath.Polynomial)):
+        return repr(r(X))
+    return repr(r)
 
 
 @pytest.mark.parametrize("name", SIGNATURES)
@@ -240,9 +247,9 @@ def test_odd_values_in_any_argument_give_a_result_or_a_type_or_value_error(name)
             r = f(*call)
         except (TypeError, ValueError):
             continue
-        if isinstance(r, qvmath.CubicSpline):
+        if isinstance(r, qvmath.PPoly):
             for at in ODD_VALUES:
-                for method in (r, r.derivative):
+                for method in (r, r.derivative, r.antiderivative, lambda v: r(X, v), lambda v: r.integrate(v, 1.0)):
                     try:
                         method(at)
                     except (TypeError, ValueError):
@@ -331,7 +338,7 @@ GIL_RELEASING_CALLS = {
     "roots": lambda: qvmath.roots(np.r_[1.0, np.zeros(40), 1.0]),
     "CubicSpline": lambda: qvmath.CubicSpline(_GIL_X, _GIL_X**2),
     "CubicSpline call": lambda: _GIL_SPLINE(_GIL_X),
-    "CubicSpline derivative": lambda: _GIL_SPLINE.derivative(_GIL_X),
+    "CubicSpline derivative": lambda: _GIL_SPLINE(_GIL_X, 1),
     "fft": lambda: qvmath.fft(_GIL_X, 4099),
     "ifft": lambda: qvmath.ifft(_GIL_X, 4099),
     "rfft": lambda: qvmath.rfft(_GIL_X, 4099),

@@ -34,6 +34,10 @@ centred = qvmath.fftshift(qvmath.fftfreq(8))
 fit = qvmath.polyfit(a[:, 0], b, deg=1, w=b)
 coef: npt.NDArray[np.float64] = fit.coef
 version: str = qvmath.__version__
+grid = qvmath.find_checkerboard(np.zeros((40, 40)), board=(9, 6))
+found: bool = grid.found
+corners: npt.NDArray[np.float64] = grid.corners
+largest = qvmath.find_checkerboard(np.zeros((40, 40)), None)
 '''
 
 # Each line must draw an error from mypy.
@@ -45,6 +49,7 @@ WRONG_CALLS = [
     'x: int = qvmath.lstsq([[1.0]], [1.0])[0]',
     'usv: tuple[object, object, object] = qvmath.svd([[1.0]], compute_uv=False)',
     'qvmath.fft2([[1.0]], axes="01")',
+    'qvmath.find_checkerboard([[1.0]], board="9x6")',
 ]
 
 
