@@ -91,34 +91,91 @@ inline double combine_runs(std::size_t n, const double* r, int& next) {
   return first + second;
 }
 
-// Four doubles as one value of the compiler's vector extension: lane-wise operations, each lane rounded as
-// a scalar would be; on a narrower instruction set the compiler splits them.
-typedef double Lanes4 __attribute__((vector_size(32)));
+// The four partial sums of a dot product in the compiler's vector extension: lane-wise operations, each lane
+// rounded as a scalar would be. The baseline instruction set holds them as two 16-byte vectors, the wider
+// ones as one 32-byte vector (the same operations either way, so the same bits).
+typedef double Lanes2 __attribute__((vector_size(16)));
+typedef long long Bits2 __attribute__((vector_size(16)));
+typedef double Lanes4v __attribute__((vector_size(32)));
+typedef long long Bits4 __attribute__((vector_size(32)));
 
-// s += a[0..4) * b[0..4), lane by lane (by reference: no vector crosses a call boundary).
-QVMATH_FIT_INLINE void multiply_add4(const double* a, const double* b, Lanes4& s) {
-  Lanes4 x, y;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  s += x * y;
-}
+struct NarrowLanes {
+  struct Sum {
+    Lanes2 lo, hi;
+  };
+  // s += a[0..4) * b[0..4), lane by lane.
+  static QVMATH_FIT_INLINE void multiply_add(const double* a, const double* b, Sum& s) {
+    Lanes2 x0, x1, y0, y1;
+    std::memcpy(&x0, a, sizeof x0);
+    std::memcpy(&x1, a + 2, sizeof x1);
+    std::memcpy(&y0, b, sizeof y0);
+    std::memcpy(&y1, b + 2, sizeof y1);
+    s.lo += x0 * y0;
+    s.hi += x1 * y1;
+  }
+  static QVMATH_FIT_INLINE void add_to_first(Sum& s, double v) { s.lo[0] += v; }
+  static QVMATH_FIT_INLINE double total(const Sum& s) { return (s.lo[0] + s.lo[1]) + (s.hi[0] + s.hi[1]); }
+  // The running maxima of |a[i .. i + 16)| into m (eight pairs).
+  static QVMATH_FIT_INLINE void max_abs16(const double* a, Lanes2* m) {
+    const Bits2 magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+    for (int l = 0; l < 8; ++l) {
+      Bits2 bits;
+      std::memcpy(&bits, a + 2 * l, sizeof bits);
+      bits &= magnitude;
+      Lanes2 v;
+      std::memcpy(&v, &bits, sizeof v);
+      m[l] = v > m[l] ? v : m[l];
+    }
+  }
+};
 
+struct WideLanes {
+  struct Sum {
+    Lanes4v v;
+  };
+  static QVMATH_FIT_INLINE void multiply_add(const double* a, const double* b, Sum& s) {
+    Lanes4v x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    s.v += x * y;
+  }
+  static QVMATH_FIT_INLINE void add_to_first(Sum& s, double v) { s.v[0] += v; }
+  static QVMATH_FIT_INLINE double total(const Sum& s) { return (s.v[0] + s.v[1]) + (s.v[2] + s.v[3]); }
+  static QVMATH_FIT_INLINE void max_abs16(const double* a, Lanes2* m) {
+    const Bits4 magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                             0x7fffffffffffffffLL};
+    for (int l = 0; l < 4; ++l) {
+      Bits4 bits;
+      std::memcpy(&bits, a + 4 * l, sizeof bits);
+      bits &= magnitude;
+      Lanes4v v, best;
+      std::memcpy(&v, &bits, sizeof v);
+      std::memcpy(&best, m + 2 * l, sizeof best);
+      best = v > best ? v : best;
+      std::memcpy(m + 2 * l, &best, sizeof best);
+    }
+  }
+};
+
+template <class L>
 QVMATH_FIT_INLINE double dot_run_finish(const double* a, const double* b, std::size_t i, std::size_t n,
-                                        Lanes4& s) {
-  for (; i + 4 <= n; i += 4) multiply_add4(a + i, b + i, s);
-  for (; i < n; ++i) s[0] += a[i] * b[i];
-  return (s[0] + s[1]) + (s[2] + s[3]);
+                                        typename L::Sum& s) {
+  for (; i + 4 <= n; i += 4) L::multiply_add(a + i, b + i, s);
+  for (; i < n; ++i) L::add_to_first(s, a[i] * b[i]);
+  return L::total(s);
 }
 
 // Sum of a[i] * b[i] for i < n <= kDotBlock, in four interleaved partial sums (lane l sums the products
 // i = l mod 4; a tail of fewer than four goes to lane 0).
+template <class L>
 QVMATH_FIT_INLINE double dot_run(const double* a, const double* b, std::size_t n) {
-  Lanes4 s = {0.0, 0.0, 0.0, 0.0};
-  return dot_run_finish(a, b, 0, n, s);
+  typename L::Sum s{};
+  return dot_run_finish<L>(a, b, 0, n, s);
 }
 
 // Four runs of a dot product at once, each in the four interleaved partial sums of dot_run and in its order
 // (the same bits), so that their additions form independent chains.
+template <class L>
 QVMATH_FIT_INLINE void dot_runs4(const double* a, const double* b, const DotRuns& runs, double* out) {
   std::size_t common = runs.length[0];
   for (int r = 1; r < 4; ++r) common = runs.length[r] < common ? runs.length[r] : common;
@@ -127,20 +184,21 @@ QVMATH_FIT_INLINE void dot_runs4(const double* a, const double* b, const DotRuns
                *a3 = a + runs.offset[3];
   const double *b0 = b + runs.offset[0], *b1 = b + runs.offset[1], *b2 = b + runs.offset[2],
                *b3 = b + runs.offset[3];
-  Lanes4 s0 = {0.0, 0.0, 0.0, 0.0}, s1 = s0, s2 = s0, s3 = s0;
+  typename L::Sum s0{}, s1{}, s2{}, s3{};
   for (std::size_t i = 0; i < common; i += 4) {
-    multiply_add4(a0 + i, b0 + i, s0);
-    multiply_add4(a1 + i, b1 + i, s1);
-    multiply_add4(a2 + i, b2 + i, s2);
-    multiply_add4(a3 + i, b3 + i, s3);
+    L::multiply_add(a0 + i, b0 + i, s0);
+    L::multiply_add(a1 + i, b1 + i, s1);
+    L::multiply_add(a2 + i, b2 + i, s2);
+    L::multiply_add(a3 + i, b3 + i, s3);
   }
-  out[0] = dot_run_finish(a0, b0, common, runs.length[0], s0);
-  out[1] = dot_run_finish(a1, b1, common, runs.length[1], s1);
-  out[2] = dot_run_finish(a2, b2, common, runs.length[2], s2);
-  out[3] = dot_run_finish(a3, b3, common, runs.length[3], s3);
+  out[0] = dot_run_finish<L>(a0, b0, common, runs.length[0], s0);
+  out[1] = dot_run_finish<L>(a1, b1, common, runs.length[1], s1);
+  out[2] = dot_run_finish<L>(a2, b2, common, runs.length[2], s2);
+  out[3] = dot_run_finish<L>(a3, b3, common, runs.length[3], s3);
 }
 
 // A dot product of kDotBlock < n <= 4 kDotBlock: its runs summed at once, then added pairwise.
+template <class L>
 QVMATH_FIT_INLINE double dot_tree(const double* a, const double* b, std::size_t n) {
   DotRuns runs{};
   gather_runs(0, n, runs);
@@ -150,31 +208,21 @@ QVMATH_FIT_INLINE double dot_tree(const double* a, const double* b, std::size_t 
     runs.length[r] = runs.length[0];
   }
   double results[4];
-  dot_runs4(a, b, runs, results);
+  dot_runs4<L>(a, b, runs, results);
   int next = 0;
   return combine_runs(n, results, next);
 }
 
 // Largest |a[i]|, i < n, in sixteen independent running maxima (the maximum does not depend on the order).
 // NaN elements are passed over; they reach the coefficients through the QR step.
+template <class L>
 QVMATH_FIT_INLINE double max_abs_body(const double* a, std::size_t n) {
-  typedef long long Bits4 __attribute__((vector_size(32)));
-  const Bits4 magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
-                           0x7fffffffffffffffLL};
-  Lanes4 m[4] = {};
+  Lanes2 m[8] = {};
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16)
-    for (int l = 0; l < 4; ++l) {
-      Bits4 bits;
-      std::memcpy(&bits, a + i + 4 * l, sizeof bits);
-      bits &= magnitude;
-      Lanes4 v;
-      std::memcpy(&v, &bits, sizeof v);
-      m[l] = v > m[l] ? v : m[l];
-    }
+  for (; i + 16 <= n; i += 16) L::max_abs16(a + i, m);
   double best = 0.0;
-  for (int l = 0; l < 4; ++l)
-    for (int k = 0; k < 4; ++k) best = m[l][k] > best ? m[l][k] : best;
+  for (int l = 0; l < 8; ++l)
+    for (int k = 0; k < 2; ++k) best = m[l][k] > best ? m[l][k] : best;
   for (; i < n; ++i) {
     const double v = std::fabs(a[i]);
     best = v > best ? v : best;
@@ -273,6 +321,11 @@ struct Kernels {
                   const qvmath::detail::PowerRecipe&, const double*, double*, double*);
 };
 
+// The lane layout of each path.
+using Lanes_generic = NarrowLanes;
+using Lanes_avx2 = WideLanes;
+using Lanes_avx512 = WideLanes;
+
 // The dot product of any length: runs of kDotBlock summed pairwise (the split keeps runs a multiple of 4).
 #define QVMATH_FIT_KERNELS(NAME, ATTRIBUTE)                                                             \
   ATTRIBUTE double dot_##NAME(const double* a, const double* b, std::size_t n) {                        \
@@ -280,10 +333,12 @@ struct Kernels {
       const std::size_t half = dot_half(n);                                                             \
       return dot_##NAME(a, b, half) + dot_##NAME(a + half, b + half, n - half);                         \
     }                                                                                                   \
-    if (n > kDotBlock) return dot_tree(a, b, n);                                                        \
-    return dot_run(a, b, n);                                                                            \
+    if (n > kDotBlock) return dot_tree<Lanes_##NAME>(a, b, n);                                          \
+    return dot_run<Lanes_##NAME>(a, b, n);                                                              \
   }                                                                                                     \
-  ATTRIBUTE double max_abs_##NAME(const double* a, std::size_t n) { return max_abs_body(a, n); }        \
+  ATTRIBUTE double max_abs_##NAME(const double* a, std::size_t n) {                                     \
+    return max_abs_body<Lanes_##NAME>(a, n);                                                            \
+  }                                                                                                     \
   ATTRIBUTE void householder_qr_##NAME(double* a, std::size_t m, std::size_t n, double* b) {            \
     householder_qr_body<dot_##NAME>(a, m, n, b);                                                        \
   }                                                                                                     \
