@@ -7,6 +7,7 @@
 // 10^-10 ... 10^10 give 0 for 1e-10), and the change of variable that keeps the matrix finite can push
 // them below the range of double. Such a root has a large componentwise backward error, the measure used
 // here, while the roots of ordinary polynomials pass untouched and keep their bits.
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -23,6 +24,8 @@ namespace {
 using cd = std::complex<double>;
 
 constexpr double kEps = std::numeric_limits<double>::epsilon();
+
+bool is_finite(cd z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 // A root passes when |p(z)| is within this many rounding errors per coefficient of the sum of the terms'
 // magnitudes, sum |c_i| |z|^i: Horner's rule itself makes about 2 m of them.
 constexpr double kPassUnitsPerCoefficient = 8.0;
@@ -41,12 +44,11 @@ constexpr double kSimpleRootDerivative = 1e-4;
 // A root of modulus below 2^-1000 (by the Newton polygon's estimate, good to a factor 2m) cannot be
 // polished in double; 0 or a subnormal standing for it is accepted.
 constexpr double kLog2TinyRoot = -1000.0;
-// Coefficients are scaled by a power of two so the largest has an exponent at most this, keeping the sums
-// of Horner's rule finite (scaling by 2^k changes no ratio).
-constexpr int kMaxCoefficientExponent = 1000;
 
-// p(z), p'(z) and sum |c_i| |z|^i, computed so that no power of z overflows: in z itself for |z| <= 1, in
-// w = 1/z on the reversed coefficients otherwise (p(z) = z^m q(w), the ratios below are the same).
+// p(z), p'(z) / p(z) and sum |c_i| |z|^i without overflow or underflow of the terms: with z = 2^e u,
+// |u| in [1/2, 1), p(z) = 2^K q(u) for q(u) = sum d_i u^i, d_i = c_i 2^(e i - K) and K the exponent of the
+// largest term, so that every d_i is below 2 and only terms negligible beside that one can underflow. The
+// ratios used below are those of q; p'/p = q'(u) / (2^e q(u)).
 struct Evaluation {
   double backward_error = 0.0;  // |p(z)| / sum |c_i| |z|^i, 0 when z solves the polynomial exactly
   cd log_derivative;            // p'(z) / p(z); only meaningful when value_is_zero is false
@@ -54,47 +56,51 @@ struct Evaluation {
   bool finite = true;
 };
 
+// Exponent shifts are clamped to this, beyond which ldexp gives 0 or infinity anyway.
+constexpr long kMaxShift = 4000;
+
 Evaluation evaluate(const std::vector<double>& c, cd z) {
   Evaluation e;
-  const int m = static_cast<int>(c.size()) - 1;
-  const double az = std::abs(z);
-  cd b, d;
-  double s = 0.0;
-  if (az <= 1.0) {
-    b = c[static_cast<std::size_t>(m)];
-    d = 0.0;
-    s = std::fabs(c[static_cast<std::size_t>(m)]);
-    for (int i = m - 1; i >= 0; --i) {
-      d = d * z + b;
-      b = b * z + c[static_cast<std::size_t>(i)];
-      s = s * az + std::fabs(c[static_cast<std::size_t>(i)]);
+  const std::size_t m = c.size() - 1;
+  if (z == 0.0) {
+    if (c[0] == 0.0) {
+      e.value_is_zero = true;
+      return e;
     }
-  } else {
-    const cd w = 1.0 / z;
-    const double aw = 1.0 / az;
-    b = c[0];
-    d = 0.0;
-    s = std::fabs(c[0]);
-    for (int i = 1; i <= m; ++i) {
-      d = d * w + b;
-      b = b * w + c[static_cast<std::size_t>(i)];
-      s = s * aw + std::fabs(c[static_cast<std::size_t>(i)]);
-    }
-    // p'/p = w (m - w q'/q) with q the reversed polynomial.
-    if (b != 0.0) d = w * (static_cast<double>(m) * b - w * d);
+    e.backward_error = 1.0;
+    e.log_derivative = cd(c[1] / c[0], 0.0);
+    return e;
   }
-  e.finite = std::isfinite(b.real()) && std::isfinite(b.imag()) && std::isfinite(d.real()) &&
-             std::isfinite(d.imag()) && std::isfinite(s);
+  const long ez = static_cast<long>(std::ilogb(std::abs(z))) + 1;
+  const int ezi = static_cast<int>(ez);
+  const cd u(std::ldexp(z.real(), -ezi), std::ldexp(z.imag(), -ezi));
+  long top = std::numeric_limits<long>::min();
+  for (std::size_t i = 0; i <= m; ++i)
+    if (c[i] != 0.0) top = std::max(top, static_cast<long>(std::ilogb(c[i])) + ez * static_cast<long>(i));
+  auto d = [&](std::size_t i) {
+    const long shift = std::clamp(ez * static_cast<long>(i) - top, -kMaxShift, kMaxShift);
+    return std::ldexp(c[i], static_cast<int>(shift));
+  };
+  const double au = std::abs(u);
+  cd b = d(m), q1 = 0.0;
+  double s = std::fabs(b.real());
+  for (std::size_t k = m; k-- > 0;) {
+    const double dk = d(k);
+    q1 = q1 * u + b;
+    b = b * u + dk;
+    s = s * au + std::fabs(dk);
+  }
+  e.finite = is_finite(b) && is_finite(q1) && std::isfinite(s);
   if (b == 0.0) {
     e.value_is_zero = true;
     return e;
   }
   e.backward_error = s > 0.0 ? std::abs(b) / s : std::numeric_limits<double>::infinity();
-  e.log_derivative = d / b;
+  const cd ratio = q1 / b;
+  e.log_derivative = cd(std::ldexp(ratio.real(), -ezi), std::ldexp(ratio.imag(), -ezi));
+  e.finite = e.finite && is_finite(e.log_derivative);
   return e;
 }
-
-bool is_finite(cd z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
 
 // Newton's method on p with the roots in `divided` divided out implicitly (Maehly's method: the step
 // p/p' of p(z) / prod (z - r_j) is 1 / (p'/p - sum 1/(z - r_j))), so that the iteration does not return to
@@ -114,7 +120,7 @@ cd polish_one(const std::vector<double>& c, cd z, bool real, const std::vector<c
       best = z;
       best_be = e.backward_error;
     }
-    if (step == kMaxPolishSteps) break;
+    if (step == kMaxPolishSteps || !is_finite(e.log_derivative)) break;
     cd denominator = e.log_derivative;
     for (const cd& r : divided) denominator -= 1.0 / (z - r);
     if (!is_finite(denominator) || denominator == 0.0) break;
@@ -182,13 +188,7 @@ double root_backward_error(const std::vector<double>& c, std::complex<double> z)
 bool settle_real_roots(const std::vector<double>& coefficients, std::vector<std::complex<double>>& roots) {
   const std::size_t count = roots.size();
   if (coefficients.size() != count + 1 || count == 0 || coefficients.back() == 0.0) return true;
-  // The largest coefficient scaled down by a power of two if Horner's sums could overflow.
-  std::vector<double> c(coefficients);
-  int top = std::numeric_limits<int>::min();
-  for (double v : c)
-    if (v != 0.0 && std::ilogb(v) > top) top = std::ilogb(v);
-  if (top > kMaxCoefficientExponent)
-    for (double& v : c) v = std::ldexp(v, kMaxCoefficientExponent - top);
+  const std::vector<double>& c = coefficients;
 
   // Stage 1: non-real roots into exact conjugate pairs. Each is matched with the nearest other one in the
   // upper half plane (its own conjugate when the path delivered pairs, which are then left as they are);
@@ -280,47 +280,54 @@ bool settle_real_roots(const std::vector<double>& coefficients, std::vector<std:
       const cd estimate = roots[i];
       double be = 0.0;
       cd polished = polish_one(c, estimate, real, divided, be);
-      const std::vector<double> radii = real && be > pass ? search_radii(c, estimate) : std::vector<double>();
+      if (!real || be <= pass) {
+        roots[i] = polished;
+        state[i] = 2;
+        if (mate != count) {
+          roots[mate] = std::conj(roots[i]);
+          state[mate] = 2;
+        }
+        continue;
+      }
       // Newton's method on the real axis can stall at a poor estimate (0 standing for roots lost to
-      // underflow, where p' may vanish): start again at +-r for the distances r where roots are expected.
-      for (double r : radii) {
+      // underflow, where p' may vanish). Start again at the distances r where roots are expected, nearest
+      // first: at -r and r on the axis, then, with a second such real estimate left to be its conjugate,
+      // at i r in the plane (a pair lost to 0 near +-i r). A result in the plane must be clearly off the
+      // axis, not a real root approached from it.
+      std::size_t other = count;
+      for (std::size_t j : order)
+        if (other == count && j != i && state[j] == 1 && roots[j].imag() == 0.0) other = j;
+      std::vector<cd> divided_pair;
+      for (std::size_t j = 0; j < count; ++j)
+        if (j != i && j != other && (state[j] == 0 || state[j] == 2)) divided_pair.push_back(roots[j]);
+      bool pair = false;
+      for (double r : search_radii(c, estimate)) {
         for (double start : {-r, r}) {
           if (be <= pass) break;
           double be_start = 0.0;
           const cd w = polish_one(c, cd(start, 0.0), true, divided, be_start);
-          if (be_start < be) {
+          if (be_start < be && be_start <= kAcceptBackwardError) {
             be = be_start;
-            polished = w;
+            polished = cd(w.real(), 0.0);
+            pair = false;
           }
         }
-      }
-      roots[i] = real ? cd(polished.real(), 0.0) : polished;
-      state[i] = 2;
-      if (mate != count) {
-        roots[mate] = std::conj(roots[i]);
-        state[mate] = 2;
-      }
-      if (!real || be <= pass) continue;
-      // A real estimate that cannot be made to solve p on the real axis may stand for a complex pair (two
-      // roots lost to 0 near +-i r, say): with a second such estimate left, try the plane from i r. The
-      // result must be clearly off the axis, not a real root approached from it.
-      std::size_t other = count;
-      for (std::size_t j : order)
-        if (other == count && j != i && state[j] == 1 && roots[j].imag() == 0.0) other = j;
-      if (other == count) continue;
-      divided.clear();
-      for (std::size_t j = 0; j < count; ++j)
-        if (j != i && j != other && (state[j] == 0 || state[j] == 2)) divided.push_back(roots[j]);
-      for (double r : radii) {
+        if (be <= pass || other == count) break;
         double be_plane = 0.0;
-        const cd w = polish_one(c, cd(estimate.real(), r), false, divided, be_plane);
-        if (be_plane < be && std::fabs(w.imag()) > kCopyDistance * std::abs(w)) {
-          roots[i] = cd(w.real(), -std::fabs(w.imag()));
-          roots[other] = std::conj(roots[i]);
-          state[other] = 2;
+        const cd w = polish_one(c, cd(estimate.real(), r), false, divided_pair, be_plane);
+        if (be_plane < be && be_plane <= kAcceptBackwardError &&
+            std::fabs(w.imag()) > kCopyDistance * std::abs(w)) {
           be = be_plane;
-          if (be <= pass) break;
+          polished = cd(w.real(), -std::fabs(w.imag()));
+          pair = true;
         }
+        if (be <= pass) break;
+      }
+      roots[i] = pair ? polished : cd(polished.real(), 0.0);
+      state[i] = 2;
+      if (pair) {
+        roots[other] = std::conj(roots[i]);
+        state[other] = 2;
       }
     }
     // Sort again by ascending real part, equal ones keeping their order (stable insertion).
