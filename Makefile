@@ -3,7 +3,8 @@ JOBS ?= $(shell nproc)
 QVMATH_WERROR ?= OFF
 BUILD ?= build
 
-.PHONY: all deps configure-release demo test release clang-test tsan-test bench docs fuzz fuzz-build fuzz-smoke \
+.PHONY: all deps configure-release demo test release clang-test tsan-test bench bench-tool-memory bench-python docs fuzz \
+        fuzz-build fuzz-smoke \
         clean format
 
 all: release
@@ -66,6 +67,21 @@ bench: deps
 	      --benchmark_out=$(BUILD)/bench/run_fftw_measure.json --benchmark_out_format=json \
 	      > $(BUILD)/bench/run_fftw_measure.log
 	python3 bench/report --page docs/performance.md $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json
+
+# Peak memory of the tool and of its table reader on a table of 10^7 rows (some 200 MB, written once into the
+# build directory), into docs/performance.md.
+bench-tool-memory: deps
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQVMATH_BUILD_BENCH=ON -DQVMATH_BUILD_TESTS=OFF \
+	      -DQVMATH_BUILD_EXAMPLES=OFF > /dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS) --target qvmath-tool qvmath-read-table
+	python3 bench/tool_memory.py $(BUILD)/bench/tools/qvmath --reader $(BUILD)/bench/bench/qvmath-read-table \
+	      --page docs/performance.md
+
+# The Python package against the same C++ calls and numpy, on one core; writes its table into docs/performance.md.
+bench-python: configure-release
+	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath_python
+	PYTHONPATH=$(BUILD)/release/python taskset -c 1 /usr/bin/python3 bench/python/bench_python.py \
+	      --lib $(BUILD)/release/libqvmath.so --page docs/performance.md
 
 docs: deps
 	@scripts/install-deps.sh doxygen

@@ -2,7 +2,8 @@
 // Invariants: a parsed table has one line number per row, increasing, and at least one row; every column it
 // names can be found again by its number, and by its name (its own column when the name is unique and not a
 // column number); numeric columns are finite, equally long, and no longer than the table; a number the
-// reader accepts is finite and reads back the same from its shortest form.
+// reader accepts is finite and reads back the same from its shortest form; the one-pass reader, fed in
+// pieces of any size, gives the same numbers, skipped rows and messages as the reader that keeps every row.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,24 @@
 
 #include "fuzz_input.h"
 #include "table_reader.h"
+
+namespace {
+
+// The chosen columns read in one pass from `text` handed over `piece` bytes at a time.
+bool one_pass(const std::string& text, std::size_t piece, const std::vector<long>& columns, bool skip,
+              std::vector<std::vector<double>>* out, long* skipped, std::string* error) {
+  std::size_t offset = 0;
+  qvtool::LineReader lines([&](char* buffer, std::size_t size) {
+    const std::size_t n = std::min({size, piece, text.size() - offset});
+    std::copy(text.data() + offset, text.data() + offset + n, buffer);
+    offset += n;
+    return static_cast<long>(n);
+  });
+  qvtool::TableScanner scanner(&lines, "fuzz.csv");
+  return scanner.start(error) && qvtool::scanNumericColumns(&scanner, columns, skip, out, skipped, error);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -24,8 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double again = 0.0;
     FUZZ_CHECK(qvtool::parseNumber(std::string(buf, r.ptr), &again) && again == v);
   }
+  // Pieces of 1 to 16 bytes, from the input's last byte.
+  const std::size_t piece = size > 0 ? 1 + data[size - 1] % 16 : 1;
   if (!qvtool::parseTable(text, "fuzz.csv", &table, &error)) {
     FUZZ_CHECK(!error.empty());
+    std::vector<std::vector<double>> out;
+    long skipped = 0;
+    std::string again;
+    FUZZ_CHECK(!one_pass(text, piece, {0}, true, &out, &skipped, &again) && again == error);
     return 0;
   }
   FUZZ_CHECK(!table.rows.empty() && table.rows.size() == table.lines.size());
@@ -54,10 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool skip : {false, true}) {
     std::vector<std::vector<double>> out;
     long skipped = 0;
+    std::vector<std::vector<double>> streamed;
+    long streamed_skipped = 0;
+    std::string streamed_error;
+    const bool streamed_ok =
+        one_pass(text, piece, chosen, skip, &streamed, &streamed_skipped, &streamed_error);
     if (!qvtool::numericColumns(table, chosen, skip, &out, &skipped, &error)) {
       FUZZ_CHECK(!skip && !error.empty());
+      FUZZ_CHECK(!streamed_ok && streamed_error == error);
       continue;
     }
+    FUZZ_CHECK(streamed_ok && streamed == out && streamed_skipped == skipped);
     FUZZ_CHECK(out.size() == chosen.size());
     for (const auto& col : out) {
       FUZZ_CHECK(col.size() + static_cast<std::size_t>(skipped) == table.rows.size());

@@ -2,7 +2,9 @@
 // Invariants: a successful fit of moderate data has a finite, non-negative chi-square and finite
 // coefficients; the robust line's deviation is finite and non-negative; the spline passes through its
 // reference points and the linear interpolation stays within the range of its ordinates; every query
-// outside the reference range gives 0.
+// outside the reference range gives 0. The scaled fit of moderate data has finite coefficients and
+// chi-square; the exact least-absolute-deviation line never has a larger sum than the bisected one; Spline
+// reproduces its reference points, and pchip stays between the ordinates of each interval.
 #include <qvmath/fit.h>
 #include <qvmath/interpolation.h>
 
@@ -74,7 +76,73 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)rf.getAbsDeviationExclOutlier(in.number());
   (void)rf.getCoef();
 
+  qvmath::PolynomialFit scaled(x, y, order, sorted ? std::vector<double>{} : sig);
+  if (scaled.ok() && ok_data) {
+    FUZZ_CHECK(scaled.chi2() >= 0.0 && !std::isinf(scaled.chi2()));
+    for (double c : scaled.coef()) FUZZ_CHECK(std::isfinite(c));
+  }
+  const qvmath::LeastAbsoluteDeviationLine lad = qvmath::leastAbsoluteDeviationLine(x, y);
+  if (moderate(x) && moderate(y)) FUZZ_CHECK(lad.ok == (n > 0));
+  // Slopes between data points stay representable (abscissae not closer than max |y| / 1e300).
+  bool slopes_finite = true;
+  {
+    std::vector<double> xs = x;
+    std::sort(xs.begin(), xs.end());
+    double ymax = 0.0;
+    for (double v : y) ymax = std::max(ymax, std::fabs(v));
+    for (std::size_t i = 1; i < xs.size(); ++i)
+      if (xs[i] != xs[i - 1] && !(2.0 * ymax / (xs[i] - xs[i - 1]) < 1e300)) slopes_finite = false;
+  }
+  if (lad.ok && n > 0 && moderate(x) && moderate(y) && slopes_finite && (in.take<std::uint8_t>() & 1)) {
+    qvmath::RobustLinearFit bisected(x, y, true);
+    const double other = static_cast<double>(bisected.getAbsDeviation()) * n;
+    // Both sums are rounded: a few units in the last place of the sum of |y| apart at most.
+    double scale = 0.0;
+    for (std::size_t i = 0; i < count; ++i) scale += std::fabs(y[i]) + std::fabs(x[i] * lad.slope);
+    if (std::isfinite(other) && std::isfinite(scale))
+      FUZZ_CHECK(lad.sumAbsDev <= other + 1e-12 * scale + 1e-300);
+  }
+
   const double q = in.number();
+  {
+    const int kind = in.range(0, 4);
+    qvmath::SplineBoundary end = qvmath::SplineBoundary::notAKnot();
+    if (kind == 1) end = qvmath::SplineBoundary::natural();
+    if (kind == 2) end = qvmath::SplineBoundary::clamped(in.number());
+    if (kind == 3) end = qvmath::SplineBoundary::derivative(in.range(0, 3), in.number());
+    std::vector<double> yp = y;
+    if (kind == 4) {
+      end = qvmath::SplineBoundary::periodic();
+      if (!yp.empty()) yp.back() = yp.front();
+    }
+    const qvmath::Spline s(x, yp, end, end);
+    bool spaced_points = true;
+    for (std::size_t i = 1; i < x.size(); ++i)
+      spaced_points = spaced_points && x[i] - x[i - 1] >= kMinSpacing;
+    bool finite_pieces = true;
+    for (double c : s.coefficients()) finite_pieces = finite_pieces && std::isfinite(c);
+    // (An end value near the range of double can make the pieces overflow: then 0 times infinity.)
+    if (s.ok() && moderate(x) && moderate(yp) && spaced_points && finite_pieces) {
+      // The piece starting at a point begins with its ordinate.
+      for (std::size_t i = 0; i + 1 < count; ++i) FUZZ_CHECK(s(x[i]) == yp[i]);
+    }
+    FUZZ_CHECK(std::isnan(s(std::nan(""))));
+    (void)s(q, in.range(0, 4));
+    (void)s.integrate(q, in.number());
+    if (count <= 8) (void)s.roots();
+    const qvmath::Spline p = qvmath::Spline::pchip(x, y);
+    if (p.ok() && moderate(x) && moderate(y) && spaced_points) {
+      const auto hit = std::upper_bound(x.begin(), x.end(), q);
+      if (x.front() <= q && q <= x.back() && hit != x.begin()) {
+        std::size_t i = static_cast<std::size_t>(hit - x.begin()) - 1;
+        if (i + 1 >= count) i = count - 2;
+        const double lo = std::min(y[i], y[i + 1]), hi = std::max(y[i], y[i + 1]);
+        const double tol = 1e-12 * std::max(std::fabs(lo), std::fabs(hi)) + 1e-300;
+        const double v = p(q);
+        FUZZ_CHECK(!std::isfinite(v) || (v >= lo - tol && v <= hi + tol));
+      }
+    }
+  }
   qvmath::CubicSpline spline(x, y);
   const int nodes = spline.GetNumberOfRefPoints();
   FUZZ_CHECK(!(nodes != 0 && nodes != n));

@@ -56,8 +56,10 @@ long pick_long(fuzz::Input& in) {
                                   -2147483648L,
                                   2147483647L,
                                   0x7fffffffffffffffL,
-                                  -0x7fffffffffffffffL - 1};
-  return kExtreme[in.range(0, 12)];
+                                  -0x7fffffffffffffffL - 1,
+                                  0x100000000L,
+                                  0x4000000000000000L};
+  return kExtreme[in.range(0, 14)];
 }
 
 // A label or prepared distance: mostly small values around the bands the routines test, some from the whole
@@ -108,6 +110,23 @@ void pixel_ops(fuzz::Input& in, int W, int H, const std::vector<unsigned char>& 
   FUZZ_CHECK(smooth_IMG(src.data(), src.data(), W, H, 0) == 1);
   rc = static_cast<short>(qv_smooth_data(src.data(), dst.data(), W, H));
   FUZZ_CHECK(rc == 0 || rc == 1);
+  {
+    // Sizes from the whole range of long on the same small buffers: a size whose 3*W*H overflows long is
+    // refused by every routine taking long sizes, before anything is read or written.
+    const long LW = pick_long(in), LH = pick_long(in);
+    long count = 0;
+    const bool fits = LW > 0 && LH > 0 && !__builtin_mul_overflow(LW, LH, &count) &&
+                      !__builtin_mul_overflow(count, 3L, &count);
+    if (!fits) {
+      std::fill(dst.begin(), dst.end(), kUntouched);
+      FUZZ_CHECK(Copy_IMGA_2_IMGB(src.data(), dst.data(), LW, LH, 0, 0, 1, 1) == 1);
+      FUZZ_CHECK(cropIMG(src.data(), dst.data(), LH, LW, 0, 0, 1, 1) == 1);
+      FUZZ_CHECK(MLMP_addIMG(src.data(), src.data(), dst.data(), LW, LH, 0) == 1);
+      FUZZ_CHECK(MLMP_subIMG(src.data(), src.data(), dst.data(), LW, LH, 0) == 1);
+      FUZZ_CHECK(smooth_IMG(src.data(), dst.data(), LW, LH, 0) == 1);
+      FUZZ_CHECK(untouched(dst));
+    }
+  }
   static const int kModels[] = {4, 6, 8, 10, 0, 5, -4};
   const int model = kModels[in.range(0, 6)];
   double cx[10], cy[10];

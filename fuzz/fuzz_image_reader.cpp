@@ -1,7 +1,8 @@
-// The command-line tool's image reader (PNG through libpng, PGM by hand) on arbitrary bytes, followed by the
-// checkerboard corner finder on what it decodes.
+// The command-line tool's image reader (PNG through libpng, JPEG through libjpeg-turbo, PGM by hand) on
+// arbitrary bytes, followed by the checkerboard corner finder and the board detector on what it decodes.
 // Invariants: a decoded image has a positive size within the reader's limit and one byte per pixel; small
-// images survive a PNG round trip unchanged; every corner found lies inside the image.
+// images survive a PNG round trip unchanged; every corner found lies inside the image; a board is either
+// found whole (cols x rows corners, the size asked, cols >= rows for the largest grid) or not at all.
 #include <qvmath/image.h>
 
 #include <string>
@@ -33,6 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& c : qvmath::findCheckerboardCorners(image.pixels.data(), image.width, image.height)) {
       FUZZ_CHECK(c.first >= 0.0 && c.first <= image.width - 1.0 && c.second >= 0.0 &&
                  c.second <= image.height - 1.0);
+    }
+    for (const int side : {0, 3}) {
+      const qvmath::CheckerboardDetection d =
+          qvmath::detectCheckerboard(image.pixels.data(), image.width, image.height, side, side);
+      if (!d.found) {
+        FUZZ_CHECK(d.corners.empty() && d.cols == 0 && d.rows == 0);
+        continue;
+      }
+      FUZZ_CHECK(d.cols >= 3 && d.rows >= 3 && d.cols >= d.rows && (side == 0 || d.cols == side));
+      FUZZ_CHECK(d.corners.size() == static_cast<std::size_t>(d.cols) * static_cast<std::size_t>(d.rows));
+      for (const auto& c : d.corners) {
+        FUZZ_CHECK(c.first >= 0.0 && c.first <= image.width - 1.0 && c.second >= 0.0 &&
+                   c.second <= image.height - 1.0);
+      }
     }
   }
   return 0;

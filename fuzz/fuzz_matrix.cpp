@@ -1,7 +1,8 @@
 // The matrix layer, Householder least squares, the SVD and the eigen solvers on arbitrary small matrices.
 // Invariants: a converged SVD of moderate data has non-negative singular values and rebuilds the matrix;
 // the symmetric eigen solver of moderate data sorts its eigenvalues, keeps the trace and returns
-// orthonormal eigenvectors with a small residual |A v - lambda v|.
+// orthonormal eigenvectors with a small residual |A v - lambda v|; the Jacobi paths for graded matrices
+// keep the same invariants, and a finite matrix never gets an infinite eigenvalue reported as a result.
 #include <qvmath/eigen.h>
 #include <qvmath/householder.h>
 #include <qvmath/matrix.h>
@@ -45,8 +46,29 @@ void check_svd(fuzz::Input& in) {
   const std::vector<double> a0 = in.numbers(mn);
   std::vector<double> u = a0, w(static_cast<std::size_t>(n) + 1), v(static_cast<std::size_t>(n * n) + 1),
                       rv1(static_cast<std::size_t>(n) + 1);
-  const int rc = calcSVD(m, n, u.data(), w.data(), v.data(), rv1.data());
+  const bool jacobi = in.take<std::uint8_t>() & 1;
+  const int rc = jacobi ? qvmath::jacobiSVD(m, n, u.data(), w.data(), v.data(), rv1.data())
+                        : calcSVD(m, n, u.data(), w.data(), v.data(), rv1.data());
+  if (jacobi && moderate(a0)) FUZZ_CHECK(rc == 0);  // Jacobi converges on every moderate matrix
   if (rc != 0 || !moderate(a0)) return;
+  if (jacobi) {
+    // V is orthogonal for every shape (completed where the matrix is wide).
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l < n; ++l) {
+        double d = 0.0;
+        for (int i = 0; i < n; ++i) d += v[i * n + k] * v[i * n + l];
+        FUZZ_CHECK(std::fabs(d - (k == l ? 1.0 : 0.0)) <= 1e-10);
+      }
+  }
+  if (jacobi && m >= n) {
+    // U has orthonormal columns (those of zero singular values completed).
+    for (int k = 0; k < n; ++k)
+      for (int l = 0; l < n; ++l) {
+        double d = 0.0;
+        for (int i = 0; i < m; ++i) d += u[i * n + k] * u[i * n + l];
+        FUZZ_CHECK(std::fabs(d - (k == l ? 1.0 : 0.0)) <= 1e-10);
+      }
+  }
   const double scale = norm(a0) * std::max(1, std::max(m, n));
   for (int j = 0; j < n; ++j) {
     FUZZ_CHECK(!(!(w[j] >= 0.0)));
@@ -76,15 +98,22 @@ void check_eigen(fuzz::Input& in) {
   double a0[4][4];
   std::copy(&a[0][0], &a[0][0] + 16, &a0[0][0]);
   const int want = in.take<std::uint8_t>() & 1;
-  const int rc = (in.take<std::uint8_t>() & 1) ? eigen(a, v, n, want)
-                                               : qv_calc_Eigenvals(a, want ? v : nullptr, n, want);
+  const int solver = in.range(0, 2);
+  const int rc = solver == 0   ? eigen(a, v, n, want)
+                 : solver == 1 ? qv_calc_Eigenvals(a, want ? v : nullptr, n, want)
+                               : qvmath::symmetricEigenRelative(a, want ? v : nullptr, n, want);
   if (n > 4) {
     FUZZ_CHECK(rc == -1);
     return;
   }
   bool finite = true;
   for (double x : upper) finite = finite && std::isfinite(x);
-  FUZZ_CHECK(rc == (finite ? 0 : -1));
+  // Finite matrices fail only when an eigenvalue is beyond the doubles, never with an infinite one.
+  if (finite && moderate(upper)) FUZZ_CHECK(rc == 0);
+  if (!finite) FUZZ_CHECK(rc == -1);
+  if (rc == 0)
+    for (int i = 0; i < std::max(n, 0); ++i) FUZZ_CHECK(std::isfinite(a[i][i]));
+  if (rc != 0) return;
   if (n < 2 || !moderate(upper)) return;
   const double scale = norm(upper) * n;
   double trace0 = 0.0, trace = 0.0;

@@ -128,5 +128,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   FUZZ_CHECK(!(medfilt(nullptr, gw, gh, 3, out.data()) != 1));
   FUZZ_CHECK(!(smooth_data(grid.data(), gw, gh, out.data()) != 0));
+
+  // Power spectra and the table of lines: any settings either give ok = false or a spectrum of the right
+  // size on the frequency axis; with moderate samples the power is finite and not negative, and every line
+  // lies within 0 .. fs/2.
+  static const char* const kNames[] = {"hann", "boxcar", "kaiser", "tukey", "flattop", "gaussian", "nosuch"};
+  qvmath::WelchOptions wo;
+  wo.window = kNames[in.range(0, 6)];
+  wo.windowParameter = in.number();
+  wo.nperseg = in.range(-1, 80);
+  wo.noverlap = in.range(-2, 80);
+  wo.nfft = in.range(-1, 100);
+  wo.detrend = static_cast<qvmath::Detrend>(in.range(0, 2));
+  wo.onesided = in.range(0, 1) == 1;
+  wo.scaling = static_cast<qvmath::SpectralScaling>(in.range(0, 1));
+  wo.average = static_cast<qvmath::SpectralAverage>(in.range(0, 1));
+  const qvmath::PowerSpectrum psd = qvmath::welch(x, wo);
+  FUZZ_CHECK(!(psd.ok && psd.frequencies.size() != psd.values.size()));
+  if (psd.ok && moderate(x, 1e50) && moderate({wo.windowParameter}, 20.0)) {
+    for (double v : psd.values) FUZZ_CHECK(!(!(v >= 0.0) || !std::isfinite(v)));
+  }
+  const qvmath::CrossSpectrum cross = qvmath::csd(x, im, wo);
+  FUZZ_CHECK(!(cross.ok && cross.frequencies.size() != cross.values.size()));
+  qvmath::SpectrumPeaksOptions po;
+  po.window = kNames[in.range(0, 6)];
+  po.windowParameter = in.number();
+  po.oversample = in.range(0, 4);
+  po.peaks = in.range(-1, 6);
+  po.detrend = static_cast<qvmath::Detrend>(in.range(0, 2));
+  const qvmath::SpectrumPeaks table = qvmath::spectrumPeaks(x, po);
+  if (table.status == qvmath::SpectrumPeaksStatus::Ok) {
+    for (const qvmath::SpectralPeak& p : table.peaks)
+      FUZZ_CHECK(!(!(p.frequency >= 0.0 && p.frequency <= 0.5)));
+  }
+  // Uneven times within a span of n, and a band of at most two cycles per unit: a grid of a few thousand.
+  std::vector<double> t(x.size());
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<double>(i) + 0.5 * std::tanh(x[i]);
+  const double fmin = 0.01 + std::fmod(std::fabs(in.number()), 1.0);
+  const double f =
+      qvmath::lombScargleFrequency(t, im, fmin, fmin + 0.01 + std::fmod(std::fabs(in.number()), 1.0));
+  FUZZ_CHECK(!(std::isfinite(f) && !(f >= fmin && f <= fmin + 1.01)));
   return 0;
 }

@@ -5,9 +5,12 @@
 set -euo pipefail
 
 # The Python package and its tests: Debian's python3 with numpy, pybind11, pytest and scipy (the reference the
-# tests compare with).
-python_packages=(python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-scipy)
+# tests compare with); setuptools, wheel, pip and venv build the wheel and install it into a virtual
+# environment (pip install .), mypy checks the type stubs.
+python_packages=(python3-dev python3-numpy pybind11-dev python3-pybind11 python3-pytest python3-scipy
+                 python3-setuptools python3-wheel python3-pip python3-venv python3-mypy)
 packages=(g++ cmake make pkg-config libgtest-dev libcminpack-dev libcli11-dev nlohmann-json3-dev libpng-dev
+          libturbojpeg0-dev
           "${python_packages[@]}" "$@")
 missing=()
 for pkg in "${packages[@]}"; do

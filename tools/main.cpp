@@ -5,7 +5,8 @@
 //   qvmath spectrum FILE [--y COL] [--rate HZ] [--window NAME] [--detrend none|mean|linear] [--peaks K]
 //                        [--oversample F]
 //   qvmath roots C0 C1 ... CN
-//   qvmath corners IMAGE
+//   qvmath corners IMAGE [--board COLSxROWS|auto]
+//   qvmath calibrate IMAGE... --board COLSxROWS [--square S]
 //
 // Exit status: 0 success, 1 a computation that failed, 2 bad usage or unreadable or malformed input.
 #include <qvmath/version.h>
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kCommands = "fit, interp, spectrum, roots, corners";
+constexpr const char* kCommands = "fit, interp, spectrum, roots, corners, calibrate";
 // Messages quote fields and names from the user's files: at most this many bytes of them reach the terminal.
 constexpr std::size_t kMessageLimit = 400;
 
@@ -33,13 +34,15 @@ int run(int argc, char** argv) {
   using namespace qvtool;
   CLI::App app{
       "qvmath " QVMATH_VERSION_STRING
-      ": fits, interpolation, spectra, polynomial roots and checkerboard corners of your files.\n"
+      ": fits, interpolation, spectra, polynomial roots, checkerboard corners and camera calibration of your "
+      "files.\n"
       "FILE is a table of numbers (comma, semicolon, tab or blank separated, optional header line; - "
       "reads standard input).\nExit status: 0 success, 1 the computation failed, 2 bad usage or input.",
       "qvmath"};
   app.set_version_flag("--version", "qvmath " QVMATH_VERSION_STRING);
   app.require_subcommand(1);
-  const Runner runners[] = {addFit(app), addInterp(app), addSpectrum(app), addRoots(app), addCorners(app)};
+  const Runner runners[] = {addFit(app),   addInterp(app),  addSpectrum(app),
+                            addRoots(app), addCorners(app), addCalibrate(app)};
   // An unknown word where the command belongs: say so, rather than that a command is missing.
   bool known = false;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {

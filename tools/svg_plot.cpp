@@ -281,4 +281,55 @@ std::string imageWithPoints(const std::string& png, long width, long height, con
   return out + "</svg>\n";
 }
 
+std::string imageWithGrid(const std::string& png, long width, long height, const std::vector<double>& x,
+                          const std::vector<double>& y, int cols, int rows, const std::string& title) {
+  const double scale = kImageSide / static_cast<double>(std::max(width, height));
+  const double w = width * scale, h = height * scale;
+  const double top = 30;
+  std::string out = header(w, h + top);
+  out += text_at(w / 2, 20, title, "middle", 14);
+  out += "<image x=\"0\" y=\"" + num(top) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
+         "\" preserveAspectRatio=\"none\" style=\"image-rendering:pixelated\" href=\"data:image/png;base64," +
+         base64(png) + "\"/>\n";
+  if (cols <= 0 || rows <= 0 || x.size() < static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows) ||
+      y.size() < x.size()) {
+    return out + "</svg>\n";
+  }
+  // Pixel (i, j) covers [i - 0.5, i + 0.5] x [j - 0.5, j + 0.5].
+  const auto px = [&](std::size_t i) { return (x[i] + 0.5) * scale; };
+  const auto py = [&](std::size_t i) { return top + (y[i] + 0.5) * scale; };
+  const auto polyline = [&](const std::vector<std::size_t>& idx, const char* color, double stroke) {
+    std::string pts;
+    for (std::size_t i : idx) pts += num(px(i)) + "," + num(py(i)) + " ";
+    return "<polyline points=\"" + pts + "\" fill=\"none\" stroke=\"" + color + "\" stroke-width=\"" +
+           num(stroke) + "\"/>\n";
+  };
+  const std::size_t c = static_cast<std::size_t>(cols);
+  for (std::size_t r = 1; r < static_cast<std::size_t>(rows); ++r) {
+    std::vector<std::size_t> idx;
+    for (std::size_t k = 0; k < c; ++k) idx.push_back(r * c + k);
+    out += polyline(idx, kRed, 1.5);
+  }
+  std::vector<std::size_t> first_row, first_col;
+  for (std::size_t k = 0; k < c; ++k) first_row.push_back(k);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) first_col.push_back(r * c);
+  out += polyline(first_col, kBlue, 3);
+  out += polyline(first_row, kOrange, 3);
+  const double r = std::max(4.0, 2.0 * scale);
+  for (std::size_t i = 0; i < c * static_cast<std::size_t>(rows); ++i) {
+    out += "<circle cx=\"" + num(px(i)) + "\" cy=\"" + num(py(i)) + "\" r=\"" + num(i == 0 ? 2 * r : r) +
+           "\" fill=\"none\" stroke=\"" + (i == 0 ? kOrange : kRed) + "\" stroke-width=\"2\"/>\n";
+  }
+  const auto label = [&](std::size_t i, const std::string& text, const char* color) {
+    return "<text x=\"" + num(px(i) + 2.5 * r) + "\" y=\"" + num(py(i) - 1.5 * r) +
+           "\" font-family=\"sans-serif\" font-size=\"13\" font-weight=\"bold\" fill=\"" + color + "\">" +
+           escape(text) + "</text>\n";
+  };
+  out += label(0, "0", kOrange);
+  out += label(c - 1, std::to_string(c - 1), kOrange);
+  out += label((static_cast<std::size_t>(rows) - 1) * c,
+               std::to_string((static_cast<std::size_t>(rows) - 1) * c), kBlue);
+  return out + "</svg>\n";
+}
+
 }  // namespace qvtool

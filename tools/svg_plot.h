@@ -49,6 +49,12 @@ class XYPlot {
 std::string imageWithPoints(const std::string& png, long width, long height, const std::vector<double>& x,
                             const std::vector<double>& y, const std::string& title);
 
+/// A grey image (PNG bytes) with a board's ordered grid of cols x rows corners (x, y row-major, pixel
+/// coordinates): every row joined by a line, the first row in orange and the first column in blue, corner 0
+/// ringed and labelled, the last corner of the first row and of the first column labelled with their index.
+std::string imageWithGrid(const std::string& png, long width, long height, const std::vector<double>& x,
+                          const std::vector<double>& y, int cols, int rows, const std::string& title);
+
 }  // namespace qvtool
 
 #endif  // QVMATH_TOOLS_SVG_PLOT_H

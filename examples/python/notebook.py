@@ -1,10 +1,12 @@
 """A notebook session with the qvmath Python package: a weighted fit, a spectrum and checkerboard corners.
 
-    PYTHONPATH=<prefix>/lib/python3.11/site-packages python3 examples/python/notebook.py [PICTURE.png]
+    python3 -m pip install --no-build-isolation .    # once, from the source tree (or a wheel)
+    python3 examples/python/notebook.py [PICTURE.png]
 
 Each block below is one notebook cell. With a file name the script also draws the three results with
 matplotlib (only for the picture: the package itself needs numpy alone).
 """
+import importlib
 import sys
 
 import numpy as np
@@ -16,11 +18,12 @@ rng = np.random.default_rng(7)
 x = np.linspace(0.0, 4.0, 25)
 sigma = np.where(x < 2.0, 0.05, 0.2)  # the second half is noisier
 y = 1.0 - 0.5 * x + 0.25 * x**2 + sigma * rng.standard_normal(x.size)
-fit = qvmath.polyfit(x, y, 2, sigma=sigma)
+fit = qvmath.polyfit(x, y, 2, w=1 / sigma)  # numpy's weights; sigma=sigma is the same fit
+assert fit.cov is not None  # the normal equations give the covariance
 errors = np.sqrt(np.diag(fit.cov))
 print("coefficients", np.array2string(fit.coef, precision=4), "+-", np.array2string(errors, precision=4))
 print(f"chi2 {fit.chi2:.3f} for {x.size - 3} degrees of freedom, ok {fit.ok}")
-reference = np.polynomial.polynomial.polyfit(x, y, 2, w=1 / sigma)
+reference = np.polyfit(x, y, 2, w=1 / sigma)[::-1]  # numpy's order is the highest power first
 print(f"numpy's coefficients differ by {np.max(np.abs(fit.coef - reference)):.1e}")
 
 # --- Cell 2: the spectrum of 1000 samples at 250 Hz, no padding, and the refined peak ------------------
@@ -48,15 +51,13 @@ error = np.linalg.norm(corners[:, None, :] - drawn[None, :, :], axis=2).min(axis
 print(f"{len(corners)} corners of {len(drawn)} drawn, farthest {error.max():.3f} px from its true place")
 
 if len(sys.argv) > 1:
-    import matplotlib
-
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
+    importlib.import_module("matplotlib").use("Agg")
+    plt = importlib.import_module("matplotlib.pyplot")
 
     fig, ax = plt.subplots(1, 3, figsize=(13, 3.8))
     xs = np.linspace(0.0, 4.0, 200)
     ax[0].errorbar(x, y, sigma, fmt="o", ms=3, label="data")
-    ax[0].plot(xs, np.polynomial.polynomial.polyval(xs, fit.coef), label="qvmath.polyfit")
+    ax[0].plot(xs, np.polyval(fit.coef[::-1], xs), label="qvmath.polyfit")
     ax[0].set(title="weighted quadratic fit", xlabel="x", ylabel="y")
     ax[0].legend()
     ax[1].semilogy(freq, spectrum)

@@ -8,10 +8,15 @@
   them, in the column order x, y under a header line;
 - tone.csv: 1000 samples at 1000 Hz of two sines (123.4 Hz, amplitude 1; 310.7 Hz, amplitude 0.2) with
   Gaussian noise of 0.01 (fixed seed), header "t,signal";
+- noisy.csv: 8192 samples at 1000 Hz of two sines (50 Hz, amplitude 0.5; 123.4 Hz, amplitude 0.05) in
+  white Gaussian noise of 0.3 (fixed seed, a density of 0.3^2 / 500 = 1.8e-4 per Hz), header "t,signal";
 - board.png and board_corners.csv: a checkerboard of 9 x 7 squares of 26 px, rotated by 8 degrees, each
   pixel the mean of 8 x 8 point samples, blurred by a Gaussian of 0.7 px, with noise of 2 grey values, and
   the exact positions of its 48 interior corners (pixel coordinates, origin at the centre of the top-left
   pixel, x right, y down).
+- board.jpg (not written here: it needs a JPEG encoder): board.png encoded as JPEG of quality 95 by
+  python3-opencv, cv2.imwrite("board.jpg", cv2.imread("board.png", cv2.IMREAD_GRAYSCALE),
+  [cv2.IMWRITE_JPEG_QUALITY, 95]).
 """
 import math
 import pathlib
@@ -43,6 +48,16 @@ def tone():
     rng = np.random.default_rng(20261230)
     t = np.arange(n) / rate
     y = np.sin(2 * np.pi * 123.4 * t) + 0.2 * np.sin(2 * np.pi * 310.7 * t + 0.5) + 0.01 * rng.standard_normal(n)
+    return "t,signal\n" + "".join(f"{a:.3f},{b:.6f}\n" for a, b in zip(t, y))
+
+
+def noisy():
+    import numpy as np
+
+    rate, n = 1000.0, 8192
+    rng = np.random.default_rng(20270104)
+    t = np.arange(n) / rate
+    y = 0.5 * np.sin(2 * np.pi * 50 * t) + 0.05 * np.sin(2 * np.pi * 123.4 * t) + 0.3 * rng.standard_normal(n)
     return "t,signal\n" + "".join(f"{a:.3f},{b:.6f}\n" for a, b in zip(t, y))
 
 
@@ -107,6 +122,7 @@ def main():
         print("NIST tables in step:", ", ".join(f"nist_{n.lower()}.csv" for n in DATASETS))
         return 0
     (OUT / "tone.csv").write_text(tone())
+    (OUT / "noisy.csv").write_text(noisy())
     image, corners = board()
     (OUT / "board.png").write_bytes(image)
     (OUT / "board_corners.csv").write_text(corners)

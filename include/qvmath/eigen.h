@@ -26,11 +26,27 @@
 
 /// Eigenvalues (and, when wantVectors is non-zero, eigenvectors as rows of v) of the symmetric n x n
 /// matrix in a (upper triangle read). Returns 0; -1 without touching either array when n > 4; -1 with NaN
-/// on the diagonal of a (and in v) when an element read is NaN or infinite. Orders 0 and 1 return 0 after
+/// on the diagonal of a (and in v) when an element read is NaN or infinite; -1 with NaN on the diagonal
+/// when an eigenvalue of the finite matrix lies beyond the doubles. Orders 0 and 1 return 0 after
 /// the optional identity set-up of v.
 QVMATH_EXPORT int qv_calc_Eigenvals(double (*a)[4], double (*v)[4], int n, int wantVectors);
 /// The same operation and results as qv_calc_Eigenvals.
 QVMATH_EXPORT int eigen(double (*a)[4], double (*v)[4], int n, int wantVectors);
+
+namespace qvmath {
+
+/// The eigen problem of qv_calc_Eigenvals (same arguments and layout of results: eigenvalues on the
+/// diagonal of a, largest first, eigenvector k as row k of v when wantVectors is non-zero, the lower
+/// triangle neither read nor written) by cyclic Jacobi rotations with a relative off-diagonal test: a pair
+/// is rotated while |a_pq| > eps sqrt(|a_pp a_qq|), so that every eigenvalue of a graded positive definite
+/// matrix (D G D with D diagonal, G well-conditioned) is accurate relative to itself, about 1e-15 where
+/// qv_calc_Eigenvals keeps only the largest's absolute accuracy. The off-diagonal elements left are
+/// negligible against their diagonal elements. Returns 0; -1 without touching either array when n > 4; -1
+/// with NaN on the diagonal (and in v) for a NaN or infinite element, an eigenvalue beyond the doubles, or no
+/// convergence within 60 sweeps.
+QVMATH_EXPORT int symmetricEigenRelative(double (*a)[4], double (*v)[4], int n, int wantVectors);
+
+}  // namespace qvmath
 
 /// out = a * b for 3x3 matrices; out must be neither input.
 QVMATH_EXPORT void multiplyMatrices3X3(const double* a, const double* b, double* out);

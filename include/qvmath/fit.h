@@ -1,6 +1,8 @@
-// Curve fitting: weighted polynomial least squares through the normal equations (PolyFit) or through a
-// singular value decomposition (SVDPolyFit), and straight lines by least absolute deviation
-// (RobustLinearFit). Every fit hands its result out as a Polynomial (coefficient j multiplies x^j).
+// Curve fitting: weighted polynomial least squares in a variable scaled to [-1, 1] (PolynomialFit, the
+// accurate one), through the normal equations (PolyFit) or through a singular value decomposition
+// (SVDPolyFit), and straight lines by least absolute deviation, exactly (leastAbsoluteDeviationLine) or by
+// the historical bisection (RobustLinearFit). Every fit hands its result out as a Polynomial (coefficient j
+// multiplies x^j).
 //
 // Numbers are IEEE double throughout; the `long double` values of the interface carry double values.
 //
@@ -44,7 +46,7 @@
 // - RobustLinearFit brackets the slope with steps that double after the first 64, so that any data end in a
 //   bounded number of evaluations.
 /// @file
-/// @brief Curve fitting: PolyFit, SVDPolyFit and RobustLinearFit, each giving a Polynomial.
+/// @brief Curve fitting: PolynomialFit, PolyFit, SVDPolyFit, leastAbsoluteDeviationLine and RobustLinearFit.
 #ifndef QVMATH_FIT_H
 #define QVMATH_FIT_H
 
@@ -53,6 +55,9 @@
 #include <qvmath/svd.h>
 #include <qvmath/value_types.h>
 
+#include <array>
+#include <complex>
+#include <limits>
 #include <vector>
 
 namespace qvmath {
@@ -146,8 +151,8 @@ class QVMATH_EXPORT PolyFit {
 /// dropped: fewer points than coefficients leave exactly zero singular values, and the fit is
 /// then the minimum-norm solution instead of a division by zero. The cut-off is not a tolerance for
 /// near-collinearity: repeated abscissae leave singular values at rounding level, which are kept, so the
-/// coefficients then solve the least-squares problem without being the minimum-norm ones. No covariance
-/// output.
+/// coefficients then solve the least-squares problem without being the minimum-norm ones. get_covar()
+/// gives the coefficients' covariance from the decomposition.
 ///
 /// Constructors that take data fit at once; initialize() only stores the data and fit() must follow.
 class QVMATH_EXPORT SVDPolyFit {
@@ -186,6 +191,12 @@ class QVMATH_EXPORT SVDPolyFit {
   long double get_chisq() const;
   /// True after a fit whose decomposition succeeded with finite coefficients.
   bool get_bFitOK() const;
+  /// Covariance of the coefficients, (order+1)^2 values row-major (element j*(order+1) + k belongs to
+  /// coefficients j and k), from the decomposition: V diag(1/w^2) V^T in the scaled columns, scaled back,
+  /// with the dropped singular values left out (the minimum-norm covariance when there are fewer points
+  /// than coefficients). In units of sig^2, not scaled by chi-square, as PolyFit's. Empty until a fit
+  /// succeeds; a failed fit keeps the previous one.
+  std::vector<long double> get_covar() const;
 
  private:
   void constructDesignMatrix();
@@ -202,6 +213,7 @@ class QVMATH_EXPORT SVDPolyFit {
   std::vector<double> x;
   std::vector<double> y;
   std::vector<double> sig;
+  std::vector<long double> covar;
   bool bFitOK;
   int ndata;
   int ma;
@@ -269,6 +281,130 @@ class QVMATH_EXPORT RobustLinearFit {
   Polynomial polynomial;
   double absDeviation;
 };
+
+/// Weighted polynomial least squares in a scaled variable, for accuracy on any range of x: the abscissae
+/// are mapped linearly from the domain [low, high] (default [min x, max x]) onto t in [-1, 1],
+/// t = off + scl x with scl = 2 / (high - low), off = -(low + high) / (high - low), and the polynomial
+/// p(x) = sum c_j t^j is fitted in the power basis of t. The design w_i t_i^j has each column scaled to unit
+/// norm, is reduced by Householder QR, and the triangular factor is decomposed by SVD; singular values below
+/// n * 2.2e-16 of the largest are dropped (rank()). Four steps of iterative refinement follow (corrected
+/// semi-normal equations, the residual and gradient formed in double-double), and the coefficients are kept
+/// as double-double pairs internally: evaluation and monomialCoef() use both parts, coef() the rounded
+/// ones. Minimises sum((w_i (y_i - p(x_i)))^2): w_i multiplies the residual (w_i = 1 / sigma_i).
+///
+/// The basis is the power basis of the mapped variable (not Chebyshev or Legendre): coef() are then the
+/// coefficients numpy's Polynomial.fit reports, and with the refinement every NIST StRD polynomial set gives
+/// its fitted values to 13 digits or more and its monomial coefficients to 13.2 or more (docs/fit.md).
+///
+/// Choices made here:
+/// - Refused (ok() false, no coefficients): a negative degree or one above 100, no points, y or w (when not
+///   empty) of another length than x, NaN or infinite x, y or w, or a domain whose bounds are not finite.
+/// - A domain of zero width (all x equal) is widened to [x - 1, x + 1]; fewer points than coefficients give
+///   the minimum-norm solution in t with rank() < degree + 1 and ok() true.
+/// - cov() is scaled by chi2 / (n - degree - 1) unless absoluteSigma; with n <= degree + 1 that scale has no
+///   value and the scaled covariance is all NaN.
+/// - Polynomials made by deriv(), integ() and convert() carry no fit: cov() empty, chi2() NaN, rank() 0.
+class QVMATH_EXPORT PolynomialFit {
+ public:
+  /// Empty: degree -1, ok() false.
+  PolynomialFit();
+  /// Least-squares fit of degree `degree` to (x_i, y_i). `w` empty means unit weights, otherwise one weight
+  /// per point multiplying its residual. `domain` empty means [min x, max x], otherwise {low, high}.
+  /// absoluteSigma true leaves cov() unscaled (the weights are then taken as exact 1 / sigma).
+  PolynomialFit(const std::vector<double>& x, const std::vector<double>& y, int degree,
+                const std::vector<double>& w = {}, const std::vector<double>& domain = {},
+                bool absoluteSigma = false);
+  /// The polynomial sum coef[j] t^j, t mapped from `domain` ({low, high}; empty means [-1, 1], t = x)
+  /// onto [-1, 1]; no fit statistics. ok() is false for empty coef or a bad domain.
+  PolynomialFit(const std::vector<double>& coef, const std::vector<double>& domain);
+
+  /// True when the fit (or the construction from coefficients) succeeded with finite coefficients.
+  bool ok() const;
+  /// Degree: number of coefficients - 1 (-1 when empty).
+  int degree() const;
+  /// Coefficients in the mapped variable t, constant first.
+  const std::vector<double>& coef() const;
+  /// The domain {low, high} mapped onto [-1, 1].
+  std::array<double, 2> domain() const;
+  /// The map t = off + scl x as {off, scl}.
+  std::array<double, 2> mapParameters() const;
+  /// Numerical rank of the scaled design (degree + 1 for a well-posed fit; 0 when not a fit).
+  int rank() const;
+  /// sum((w_i (y_i - p(x_i)))^2) at the solution; NaN when not a fit.
+  double chi2() const;
+  /// Covariance of coef(), (degree+1)^2 values row-major, scaled as described above; empty when not a fit.
+  const std::vector<double>& cov() const;
+  /// Covariance of the monomial coefficients in x (monomialCoef()), J cov() J^T with J the Jacobian of the
+  /// change of variable; empty when not a fit.
+  std::vector<double> monomialCov() const;
+
+  /// p at x, by Horner's scheme in t, in double-double (t too), rounded once. NaN when empty.
+  double operator()(double x) const;
+  /// One value per element of xs.
+  std::vector<double> operator()(const std::vector<double>& xs) const;
+  /// Coefficients in x itself (constant first): p composed with the map, summed in double-double and then
+  /// rounded, so the change of variable adds no rounding of its own.
+  std::vector<double> monomialCoef() const;
+  /// The same as a Polynomial (coefficient j multiplies x^j); empty when not ok().
+  Polynomial monomial() const;
+  /// The same polynomial with domain [-1, 1] (t = x) and monomialCoef() as coefficients.
+  PolynomialFit convert() const;
+  /// The m-th derivative with respect to x (m >= 0; m = 0 is a copy without fit statistics), same domain.
+  /// A derivative beyond the degree is the zero polynomial.
+  PolynomialFit deriv(int m = 1) const;
+  /// The m-th antiderivative with respect to x, same domain, each integration constant chosen so that it
+  /// vanishes at lbnd (in x; NaN, the default, means the domain's midpoint, t = 0, as numpy does). m < 0
+  /// gives an empty polynomial with ok() false.
+  PolynomialFit integ(int m = 1, double lbnd = std::numeric_limits<double>::quiet_NaN()) const;
+  /// The complex roots in x (eigenvalues of the companion matrix of the polynomial in t, mapped back), by
+  /// ascending real part; trailing zero coefficients are dropped first. Empty for a constant or when the
+  /// search fails.
+  std::vector<std::complex<double>> roots() const;
+
+ private:
+  void solve(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w,
+             bool absoluteSigma);
+
+  std::vector<double> coef_;
+  std::vector<double> coefLo_;  // low parts of the double-double coefficients (empty: zero)
+  std::vector<double> cov_;
+  double low_;
+  double high_;
+  double off_;
+  double scl_;
+  double chi2_;
+  int rank_;
+  bool ok_;
+};
+
+/// Result of leastAbsoluteDeviationLine.
+struct LeastAbsoluteDeviationLine {
+  /// a in y = a + b x.
+  double intercept;
+  /// b in y = a + b x.
+  double slope;
+  /// The minimised sum of |y_i - a - b x_i| (not divided by n).
+  double sumAbsDev;
+  /// Weighted medians taken (improving steps and rotations about further points on the line).
+  int iterations;
+  /// False for refused input (no points, sizes that differ, NaN or infinite data): then all values are 0.
+  bool ok;
+};
+
+/// The exact least-absolute-deviation line: minimises sum(|y_i - a - b x_i|) to rounding. The optimum is a
+/// line through two data points; Wesolowsky's direct descent (G. O. Wesolowsky, "A new descent algorithm
+/// for the least absolute value regression problem", Comm. Statist. B 10 (1981) 479-491) moves from one
+/// such line to a better one: through the current pivot point, the best slope is the weighted median of the
+/// slopes to the other points (weights |x_i - x_k|), and the point attaining it becomes the next pivot, until
+/// the sum no longer decreases; when more than two data points lie on the line, each of them is tried as a
+/// pivot before the line is accepted as optimal. Finite: each step strictly lowers the sum over finitely
+/// many lines.
+/// Every a and b come from two data points, so data on an exact line give it to rounding.
+/// One point, or all x equal: the horizontal line through the median of y (slope 0; the lower median for
+/// an even count, any value between the middle two being optimal). Lines whose slope overflows (two
+/// abscissae closer than about |y| / 1e308) are left out: the result is then the best of the others.
+QVMATH_EXPORT LeastAbsoluteDeviationLine leastAbsoluteDeviationLine(const std::vector<double>& x,
+                                                                    const std::vector<double>& y);
 
 }  // namespace qvmath
 

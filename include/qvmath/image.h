@@ -71,13 +71,13 @@
 
 /// Copies the rectangle x0..x0+w-1, y0..y0+h-1 of all three planes of src (3-plane W x H) into the same
 /// position of dst (same size). Returns 0; 1 (nothing written) when a buffer is null, W or H is not positive,
-/// w or h is negative, or the rectangle does not lie inside the image (x0, y0 >= 0, x0 + w <= W, y0 + h <=
-/// H).
+/// 3*W*H is beyond long, w or h is negative, or the rectangle does not lie inside the image (x0, y0 >= 0,
+/// x0 + w <= W, y0 + h <= H).
 QVMATH_EXPORT short Copy_IMGA_2_IMGB(unsigned char* src, unsigned char* dst, long W, long H, long x0, long y0,
                                      long w, long h);
 
 /// out[i] = a[i] + b[i] - offset, clamped to 0..255, for the W*H pixels of one-plane images; out may be a or
-/// b. Returns 0; 1 (nothing written) for a null buffer or non-positive W or H.
+/// b. Returns 0; 1 (nothing written) for a null buffer, non-positive W or H, or 3*W*H beyond long.
 QVMATH_EXPORT short MLMP_addIMG(unsigned char* a, unsigned char* b, unsigned char* out, long W, long H,
                                 long offset);
 
@@ -87,14 +87,14 @@ QVMATH_EXPORT short MLMP_subIMG(unsigned char* a, unsigned char* b, unsigned cha
 
 /// Cuts the rectangle x0..x0+w-1, y0..y0+h-1 out of the three planes of src (H rows of W bytes; note the
 /// order H, W) into dst, a 3-plane image of w x h. Returns 0; 1 (nothing written) for a null buffer, a
-/// non-positive W, H, w or h, or a rectangle not inside src.
+/// non-positive W, H, w or h, 3*W*H beyond long, or a rectangle not inside src.
 QVMATH_EXPORT short cropIMG(unsigned char* src, unsigned char* dst, long H, long W, long x0, long y0, long w,
                             long h);
 
 /// 3x3 binomial smoothing (weights 1 2 1 / 2 4 2 / 1 2 1, sum / 16 rounded half up) of each of the three
 /// planes of src (W x H) into dst; a neighbour outside the image is the nearest edge pixel of the same plane.
-/// The fifth value has no effect. Returns 0; 1 (nothing written) for a null buffer, src == dst, or
-/// non-positive W or H.
+/// The fifth value has no effect. Returns 0; 1 (nothing written) for a null buffer, src == dst,
+/// non-positive W or H, or 3*W*H beyond long.
 QVMATH_EXPORT short smooth_IMG(unsigned char* src, unsigned char* dst, long W, long H, long unused);
 
 /// The smoothing of smooth_IMG on a one-plane image of W x H. Returns 0; 1 as smooth_IMG.
@@ -373,7 +373,9 @@ namespace qvmath {
 /// image, to sub-pixel precision: the saddle points of 5x5 local quadratic fits to the image after three
 /// passes of the 3x3 binomial smoothing. A pixel is a candidate where the weaker principal curvature of its
 /// fit is a local maximum above 2 grey values per pixel squared, 0.3 of the image's strongest and 8 times
-/// the image's median (its noise level); each candidate moves to the stationary point of its fit until the
+/// the median score that the image's noise alone would give (the noise's deviation is estimated from the
+/// median magnitude of a second-difference mask, so a board that fills the frame keeps its corners); each
+/// candidate moves to the stationary point of its fit until the
 /// window stays, and is kept when the grey values on a ring of radius 3 px show two bright and two dark
 /// sectors, each opposite its like. Positions within 2 px of a stronger one are dropped.
 ///
@@ -388,6 +390,41 @@ namespace qvmath {
 /// corners. Re-entrant: it keeps no state between calls and may run on several threads at once.
 QVMATH_EXPORT std::vector<Tuple2<double>> findCheckerboardCorners(const unsigned char* image, long width,
                                                                   long height);
+
+/// A checkerboard located by detectCheckerboard: its inner corners in row-major order.
+struct CheckerboardDetection {
+  /// True when every cols x rows inner corner was located and ordered; false means no corners at all.
+  bool found = false;
+  /// Inner corners per row (along the grid direction that has `cols` of them).
+  int cols = 0;
+  /// Number of rows.
+  int rows = 0;
+  /// corners[r * cols + c], pixels (x right, y down, origin at the centre of the top-left pixel); cols * rows
+  /// entries when found, empty otherwise.
+  std::vector<Tuple2<double>> corners;
+};
+
+/// Finds a checkerboard of cols x rows inner corners (points where four squares meet) in a one-plane W x H
+/// byte image and returns them ordered, to sub-pixel precision. Corner 0 is the grid corner nearest the
+/// image's top-left corner (smallest x + y); a row runs along the grid direction with `cols` corners (when
+/// cols == rows, the direction nearer to +x) and consecutive entries of a row are neighbours on the board.
+/// cols = rows = 0 asks for the largest complete grid of at least 3 x 3 corners, reported with cols >= rows.
+///
+/// The board is found only when all its corners are: a board with inner corners outside the image or
+/// covered, or a size other than the board's (8 x 6 asked of a 9 x 6 board), gives found = false. Choice:
+/// with the size given, the outer squares may run off the image as long as every inner corner is inside
+/// (the next row of corners would lie outside too); cols = rows = 0 needs the outer corners of the board's
+/// outer squares inside the image, where it can be seen to end. Corners are linked
+/// along the board's edges, so text, keyboards, other straight edges and a second pattern do not join the
+/// grid. Works on boards in perspective (up to about 60 degrees of tilt), at any rotation, blurred (Gaussian
+/// sigma up to 2 px), noisy, unevenly lit, with squares from 8 px to a third of the image, and on boards that
+/// fill the frame. The search runs on a reduced image first and refines at full resolution; positions are
+/// the points where the image gradient around the corner is orthogonal to the direction to the corner.
+/// Choice: when two grids of the asked size are present, the one with the stronger corners is reported.
+/// found = false for a null image, a non-positive size or one beyond the range of int, cols or rows of 1, 2,
+/// negative or beyond 1000, or only one of them 0. Re-entrant: keeps no state between calls.
+QVMATH_EXPORT CheckerboardDetection detectCheckerboard(const unsigned char* image, long width, long height,
+                                                       int cols, int rows);
 
 }  // namespace qvmath
 

@@ -1,5 +1,8 @@
 // Interpolation of 1D series and 3D tracks (x, y, z over a track parameter t).
 //
+// Spline (at the end of this header) is the piecewise polynomial with exact derivatives: the cubic spline
+// with not-a-knot, natural, clamped, derivative or periodic ends, pchip and Hermite interpolants,
+// extrapolation by the end pieces, NaN or periods. The classes below keep their historical behaviour:
 // Three methods, each as a 1D class (interpolate/at/derivative) and an XYZ track class (setup,
 // interpolate/at returning x, y, z, t and interpolate2/at2 adding dx/dt, dy/dt, dz/dt):
 // - CubicSpline / XYZCubicSpline: natural cubic spline (second derivative 0 at both ends);
@@ -402,6 +405,112 @@ class QVMATH_EXPORT XYZPTI {
 
 /// Runs XYZPTI of order 4 over a fixed five-point planar track and discards the samples; prints nothing.
 QVMATH_EXPORT void PTI_test();
+
+/// An end condition of Spline: not-a-knot (third derivative continuous at the second and the last but one
+/// point), periodic (first and second derivatives equal at both ends; needs y equal at both ends), or a
+/// prescribed first or second derivative (order 1 or 2, value in units of y per x or x^2).
+struct QVMATH_EXPORT SplineBoundary {
+  /// Which condition.
+  enum class Kind {
+    NotAKnot,   ///< third derivative continuous at the point next to the end
+    Periodic,   ///< first and second derivatives equal at both ends
+    Derivative  ///< the derivative of order `order` equal to `value`
+  };
+  Kind kind = Kind::NotAKnot;  ///< the condition
+  int order = 0;               ///< 1 or 2 for Kind::Derivative
+  double value = 0.0;          ///< the derivative's value for Kind::Derivative
+  /// Third derivative continuous next to the end.
+  static SplineBoundary notAKnot();
+  /// Second derivative zero.
+  static SplineBoundary natural();
+  /// First derivative equal to slope (0: the end is clamped flat).
+  static SplineBoundary clamped(double slope = 0.0);
+  /// Both ends tied: give it at both ends.
+  static SplineBoundary periodic();
+  /// Derivative of the given order (1 or 2) equal to value.
+  static SplineBoundary derivative(int order, double value);
+};
+
+/// What Spline gives outside [x_0, x_last].
+enum class SplineExtrapolation {
+  Polynomial,  ///< the end interval's polynomial continued
+  NaN,         ///< NaN
+  Periodic     ///< the spline repeated with period x_last - x_0
+};
+
+/// A piecewise polynomial in the local variable of each interval, s(x) = sum_k c_ik (x - x_i)^k on
+/// [x_i, x_(i+1)): the interpolating cubic splines (every end condition), the shape-preserving piecewise
+/// cubic Hermite interpolant (pchip), and their derivatives and antiderivatives.
+///
+/// Choices made here:
+/// - Refused (ok() false, every query NaN): fewer than two points, sizes that differ, abscissae not finite
+///   or not strictly increasing, non-finite y, a derivative order other than 1 or 2, periodic at one end
+///   only, or periodic with y_0 != y_last.
+/// - Two points: a not-a-knot or periodic end acts as the first derivative equal to the chord's slope
+///   (the line, when both ends are such). Three points with not-a-knot at both ends: the parabola through
+///   them. Both as the usual library conventions for those degenerate cases.
+/// - A query equal to a breakpoint x_i takes the piece of [x_i, x_(i+1)) (the last piece for x_last), which
+///   only matters for derivatives that jump there (the third of a cubic spline); with Periodic
+///   extrapolation x_last is x_0 of the next period. A NaN query gives NaN.
+class QVMATH_EXPORT Spline {
+ public:
+  /// Empty: ok() false.
+  Spline();
+  /// The interpolating cubic spline through (x_i, y_i) with the given end conditions.
+  Spline(const std::vector<double>& x, const std::vector<double>& y,
+         SplineBoundary start = SplineBoundary::notAKnot(), SplineBoundary end = SplineBoundary::notAKnot(),
+         SplineExtrapolation extrapolation = SplineExtrapolation::Polynomial);
+  /// The piecewise cubic Hermite interpolant with shape-preserving slopes (Fritsch and Carlson, SIAM J.
+  /// Numer. Anal. 17 (1980) 238-246, with the weighted harmonic mean of Fritsch and Butland, SIAM J. Sci.
+  /// Stat. Comput. 5 (1984) 300-304, inside and the one-sided three-point slope, limited, at the ends): no
+  /// overshoot, monotone where the data are. Refused input as for the spline.
+  static Spline pchip(const std::vector<double>& x, const std::vector<double>& y,
+                      SplineExtrapolation extrapolation = SplineExtrapolation::Polynomial);
+  /// The piecewise cubic Hermite interpolant with the given slopes dydx at the points.
+  static Spline hermite(const std::vector<double>& x, const std::vector<double>& y,
+                        const std::vector<double>& dydx,
+                        SplineExtrapolation extrapolation = SplineExtrapolation::Polynomial);
+
+  /// True when constructed from acceptable data.
+  bool ok() const;
+  /// Polynomial degree of the pieces (3 for the interpolants; -1 when empty).
+  int degree() const;
+  /// The breakpoints x_0 < ... < x_last.
+  const std::vector<double>& breakpoints() const;
+  /// Coefficients, (degree + 1) per interval, interval-major in ascending powers: c_ik at
+  /// i * (degree + 1) + k multiplies (x - x_i)^k.
+  const std::vector<double>& coefficients() const;
+  /// The extrapolation mode.
+  SplineExtrapolation extrapolation() const;
+  /// Changes the extrapolation mode.
+  void setExtrapolation(SplineExtrapolation mode);
+
+  /// The nu-th derivative at x (nu = 0: the value), exact from the piece's coefficients; 0 for nu above the
+  /// degree; NaN for nu < 0, a NaN x, an empty spline, or x outside with SplineExtrapolation::NaN.
+  double operator()(double x, int nu = 0) const;
+  /// One value per element of xs.
+  std::vector<double> operator()(const std::vector<double>& xs, int nu = 0) const;
+  /// The nu-th derivative as a piecewise polynomial of degree max(degree - nu, 0); nu <= 0 gives a copy.
+  Spline derivative(int nu = 1) const;
+  /// The nu-th antiderivative, continuous, each integration vanishing at x_0; degree + nu. A Periodic
+  /// extrapolation becomes NaN (the antiderivative does not repeat).
+  Spline antiderivative(int nu = 1) const;
+  /// Integral from a to b (negative for b < a) under the extrapolation mode: beyond the ends it is the end
+  /// pieces' (Polynomial), NaN (NaN mode, when a or b lies outside), or whole periods plus the remainder
+  /// (Periodic).
+  double integrate(double a, double b) const;
+  /// The real roots in ascending order: per interval the real roots of its piece (the end pieces extended
+  /// outwards when extrapolating with Polynomial), polished by Newton steps, a root on a breakpoint counted
+  /// once. A piece that is identically zero contributes its left breakpoint, and a NaN at the end of the
+  /// list then says that the spline vanishes on a whole interval.
+  std::vector<double> roots() const;
+
+ private:
+  std::vector<double> x_;
+  std::vector<double> c_;
+  int degree_ = -1;
+  SplineExtrapolation extrapolation_ = SplineExtrapolation::Polynomial;
+};
 
 }  // namespace qvmath
 

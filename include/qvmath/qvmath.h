@@ -21,6 +21,7 @@
 #include <qvmath/geometry.h>
 #include <qvmath/optimisation.h>
 #include <qvmath/image.h>
+#include <qvmath/calibration.h>
 #include <qvmath/utilities.h>
 // clang-format on
 

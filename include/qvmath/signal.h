@@ -29,6 +29,11 @@
 // - medfilt with size 2 uses the 3x3 window as size 3 does and writes its third smallest value. medfilt
 //   returns 1, writing nothing, for null grids; width or height <= 0 is an empty grid (nothing written,
 //   result 0). smooth_data writes nothing for null grids (its result is always 0).
+// - The power spectra follow scipy.signal (1.10) in their defaults and numbers; an empty signal gives an ok,
+//   empty spectrum (as scipy), bad settings give ok = false rather than a warning and a changed setting
+//   (except a segment longer than the signal, which is cut to it as scipy cuts it).
+// - spectrumPeaks gives phases at the first sample, in (-pi, pi]; its amplitude and phase of a line within
+//   one bin 1/n of 0 or half the rate are those of |X(f)| (a tone and its mirror image are one there).
 /// @file
 /// @brief Signal windows, FFT, spectral analysis, DFT, phase helpers and grid filters.
 #ifndef QVMATH_SIGNAL_H
@@ -40,6 +45,8 @@
 #include <qvmath/value_types.h>
 
 #include <complex>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace qvmath {
@@ -258,6 +265,187 @@ QVMATH_EXPORT double accumulated_phase(const Polynomial& frequency, int a, int b
 QVMATH_EXPORT std::vector<double> sawtooth(double amplitude, double phase, double frequency,
                                            unsigned int count);
 
+/// The n coefficients of a named window, as scipy.signal.windows makes them: periodic (the first n of
+/// n + 1 symmetric coefficients, for spectral analysis: scipy's sym=False, get_window's fftbins=True) or
+/// symmetric (for filter design). Names: boxcar, hann, hamming, blackman, blackmanharris, nuttall,
+/// flattop, bartlett, triang, tukey (parameter alpha, the tapered fraction; NaN gives 0.5), kaiser
+/// (parameter beta, required), gaussian (parameter std in samples, required); the aliases of
+/// scipy.signal.get_window (rect, rectangular, box, ones, han, ham, hamm, black, blk, blackharr, bkh, nut,
+/// nutl, flat, flt, bart, brt, tri, triangle, tuk, ksr, gauss, gss) are accepted too. n = 1 gives {1}.
+/// Returns an empty vector for n <= 0, an unknown name, a missing or non-finite required parameter, a
+/// kaiser beta beyond +-700 (where I0(beta) overflows) or a non-positive gaussian std.
+QVMATH_EXPORT std::vector<double> windowCoefficients(
+    const std::string& name, int n, bool periodic,
+    double parameter = std::numeric_limits<double>::quiet_NaN());
+
+/// Trend removed from a signal (or from each segment) before its spectrum is taken.
+enum class Detrend : int {
+  None = 0,      ///< the samples as given
+  Constant = 1,  ///< minus their mean
+  Linear = 2,    ///< minus their least-squares straight line
+};
+
+/// The signal with its trend removed: the mean (Constant), the least-squares line over the sample index
+/// (Linear, as scipy.signal.detrend(x, type='linear')) or nothing (None). An empty signal gives an empty one.
+QVMATH_EXPORT std::vector<double> detrend(const std::vector<double>& x, Detrend type = Detrend::Linear);
+
+/// Units of a power spectrum: a density (units squared per unit of the sampling rate, its sum times the bin
+/// width is the variance) or a power spectrum (units squared per bin, a tone of amplitude A on a bin shows
+/// A^2/2 in the one-sided spectrum).
+enum class SpectralScaling : int {
+  Density = 0,   ///< scipy's scaling='density': 1 / (fs * sum w^2)
+  Spectrum = 1,  ///< scipy's scaling='spectrum': 1 / (sum w)^2
+};
+
+/// How Welch's method combines the spectra of its segments.
+enum class SpectralAverage : int {
+  Mean = 0,    ///< the mean of the segments
+  Median = 1,  ///< the median, divided by the median's bias for chi-squared samples of 2 degrees of freedom
+};
+
+/// Settings of welch, csd and coherence, with the defaults of scipy.signal.welch.
+struct WelchOptions {
+  double fs = 1.0;              ///< sampling rate; the frequency axis is in its units
+  std::string window = "hann";  ///< a name of windowCoefficients (periodic form)
+  /// tukey alpha, kaiser beta, gaussian std (NaN: none given)
+  double windowParameter = std::numeric_limits<double>::quiet_NaN();
+  /// when not empty, the window itself; nperseg must then be 0 or its size
+  std::vector<double> windowValues;
+  int nperseg = 0;    ///< segment length; 0 gives 256, at most the signal length
+  int noverlap = -1;  ///< samples shared by neighbouring segments; < 0 gives nperseg / 2
+  int nfft = 0;       ///< transform length (zero-padded segment), >= nperseg; 0 gives nperseg
+  Detrend detrend = Detrend::Constant;  ///< removed from each segment before the window
+  bool onesided = true;  ///< bins 0 .. nfft/2 with the others folded in, or all nfft bins in FFT order
+  SpectralScaling scaling = SpectralScaling::Density;  ///< density or power spectrum
+  SpectralAverage average = SpectralAverage::Mean;     ///< mean or bias-corrected median of the segments
+};
+
+/// Settings of periodogram, with the defaults of scipy.signal.periodogram.
+struct PeriodogramOptions {
+  double fs = 1.0;                ///< sampling rate; the frequency axis is in its units
+  std::string window = "boxcar";  ///< a name of windowCoefficients (periodic form)
+  /// tukey alpha, kaiser beta, gaussian std (NaN: none given)
+  double windowParameter = std::numeric_limits<double>::quiet_NaN();
+  /// when not empty, the window itself (its size must be the segment's)
+  std::vector<double> windowValues;
+  int nfft = 0;  ///< transform length; 0 gives the signal length; a shorter one uses the first nfft samples
+  Detrend detrend = Detrend::Constant;  ///< removed before the window
+  bool onesided = true;  ///< bins 0 .. nfft/2 with the others folded in, or all nfft bins in FFT order
+  SpectralScaling scaling = SpectralScaling::Density;  ///< density or power spectrum
+};
+
+/// A real spectrum on its frequency axis. ok is false, and both vectors empty, for bad settings.
+struct PowerSpectrum {
+  bool ok = false;                  ///< false for bad settings (see each function)
+  std::vector<double> frequencies;  ///< bin frequencies in units of fs (numpy rfftfreq or fftfreq order)
+  std::vector<double> values;       ///< the spectrum at each frequency
+};
+
+/// A complex cross spectrum on its frequency axis. ok is false, and both vectors empty, for bad settings.
+struct CrossSpectrum {
+  bool ok = false;                           ///< false for bad settings (see each function)
+  std::vector<double> frequencies;           ///< bin frequencies in units of fs
+  std::vector<std::complex<double>> values;  ///< conj(X) Y at each frequency, scaled as the options say
+};
+
+/// Power spectral density (or power spectrum) of a real signal by Welch's method, as scipy.signal.welch:
+/// segments of nperseg samples stepping by nperseg - noverlap (a tail shorter than a segment is left out),
+/// each detrended, windowed and transformed at length nfft, |X|^2 scaled, the one-sided bins 1 .. nfft/2
+/// doubled except the one at fs/2 of an even nfft, then averaged. ok is false for a non-finite or
+/// non-positive fs (or one so small that the density's scale overflows), an unknown window or one whose
+/// coefficients are all 0, noverlap >= nperseg, nfft < nperseg, a windowValues size other than nperseg, or
+/// non-finite samples. An empty signal gives an ok, empty result.
+QVMATH_EXPORT PowerSpectrum welch(const std::vector<double>& x, const WelchOptions& options = WelchOptions());
+
+/// Cross spectral density conj(X) Y of two real signals by Welch's method, as scipy.signal.csd (the shorter
+/// signal is zero-padded to the longer one's length); settings and bad input as welch. The median average
+/// takes the medians of the real and imaginary parts separately.
+QVMATH_EXPORT CrossSpectrum csd(const std::vector<double>& x, const std::vector<double>& y,
+                                const WelchOptions& options = WelchOptions());
+
+/// Magnitude-squared coherence |Pxy|^2 / (Pxx Pyy) of two real signals, in [0, 1], from welch and csd with
+/// the same settings, as scipy.signal.coherence (bins where Pxx Pyy is 0 give NaN). Bad input as welch.
+QVMATH_EXPORT PowerSpectrum coherence(const std::vector<double>& x, const std::vector<double>& y,
+                                      const WelchOptions& options = WelchOptions());
+
+/// The periodogram of a real signal, as scipy.signal.periodogram: one segment (the whole signal, or its
+/// first nfft samples when nfft is shorter, zero-padded to nfft when longer), detrended, windowed, scaled
+/// and folded as welch does. ok is false for a non-finite or non-positive fs, an unknown window, a
+/// windowValues size other than the segment's, nfft < 0 or non-finite samples.
+QVMATH_EXPORT PowerSpectrum periodogram(const std::vector<double>& x,
+                                        const PeriodogramOptions& options = PeriodogramOptions());
+
+/// The Lomb-Scargle periodogram of samples y at times t (any spacing), at the angular frequencies
+/// (radians per unit of t) in freqs, as scipy.signal.lombscargle: 0.5 [ (sum y cos w(t - tau))^2 /
+/// sum cos^2 w(t - tau) + (sum y sin w(t - tau))^2 / sum sin^2 w(t - tau) ], tau the time offset that makes
+/// the two terms independent (N. R. Lomb, Astrophys. Space Sci. 39, 1976; J. D. Scargle, ApJ 263, 1982).
+/// precenter subtracts the mean of y first; normalize divides by half the sum of y^2 (of y as given, also
+/// with precenter, as scipy does). Returns an empty
+/// vector when t and y differ in size or any value is not finite; a zero frequency gives NaN, as scipy.
+QVMATH_EXPORT std::vector<double> lombscargle(const std::vector<double>& t, const std::vector<double>& y,
+                                              const std::vector<double>& freqs, bool precenter = false,
+                                              bool normalize = false);
+
+/// The frequency (cycles per unit of t, not angular) of the strongest line of unevenly sampled data in
+/// [fmin, fmax]: the mean-removed Lomb-Scargle periodogram on a grid of 10 points per 1/(span of t), then
+/// its maximum refined by golden-section search between the grid neighbours to 1e-12 of the grid step.
+/// Returns NaN for fewer than 3 samples, sizes that differ, non-finite values, all times equal, not
+/// 0 < fmin < fmax, or a band wider than 10^5 resolution steps 1/(span of t) (a grid of over 10^6 points).
+QVMATH_EXPORT double lombScargleFrequency(const std::vector<double>& t, const std::vector<double>& y,
+                                          double fmin, double fmax);
+
+/// Settings of spectrumPeaks.
+struct SpectrumPeaksOptions {
+  double fs = 1.0;  ///< sampling rate; frequencies come out in its units
+  /// A name of windowCoefficients (periodic form), or one of SignalWindow's names: rect, raised-cosine,
+  /// blackman-harris (the symmetric blackmanharris) and blackman-nuttall (the symmetric nuttall).
+  std::string window = "blackman-harris";
+  /// tukey alpha, kaiser beta, gaussian std (NaN: none given)
+  double windowParameter = std::numeric_limits<double>::quiet_NaN();
+  Detrend detrend = Detrend::Constant;  ///< removed before the window
+  int oversample = 1;                   ///< zero-pad the transform to this many times the length (1 .. 64)
+  int peaks = 5;                        ///< the number of peaks listed (0 .. 1000)
+};
+
+/// One spectral line of spectrumPeaks.
+struct SpectralPeak {
+  double frequency = 0.0;  ///< in units of fs
+  double amplitude = 0.0;  ///< of the sinusoid amplitude cos(2 pi f t + phase) (the bin value at 0 and fs/2)
+  double phase = 0.0;      ///< radians at the first sample, in (-pi, pi]; NaN at 0 and fs/2
+};
+
+/// Result codes of spectrumPeaks.
+enum class SpectrumPeaksStatus : int {
+  Ok = 0,           ///< peaks found; dominant is the strongest above frequency 0
+  NoPeak = 1,       ///< nothing above frequency 0 (a constant, or a line with the linear trend removed)
+  BadArgument = 2,  ///< fewer than 2 samples, non-finite samples, a bad fs, window (or one summing to 0),
+                    ///< oversample or peaks
+  TooLong = 3,      ///< the samples times oversample exceed 2^27 bins
+};
+
+/// The table of spectral peaks of spectrumPeaks.
+struct SpectrumPeaks {
+  SpectrumPeaksStatus status = SpectrumPeaksStatus::BadArgument;  ///< see SpectrumPeaksStatus
+  SpectralPeak dominant;            ///< strongest peak above frequency 0 (NaN fields when there is none)
+  std::vector<SpectralPeak> peaks;  ///< up to options.peaks separated peaks, strongest first
+  long bins = 0;                    ///< transform length (samples times oversample)
+  double binWidth = 0.0;            ///< fs / bins
+  std::vector<double> amplitudes;   ///< the amplitude spectrum of bins 0 .. bins/2 (twice |X_k| / sum w)
+};
+
+/// The strongest separated lines of a real signal and its amplitude spectrum. The signal is detrended,
+/// windowed and transformed at its own length times oversample (no padding to a power of two). Local maxima
+/// of the amplitude spectrum are taken strongest first, each keeping the main lobe of a stronger one clear.
+/// Each is refined in two stages: to the maximum of the windowed signal's continuous transform |X(f)| near
+/// its bin (safeguarded Newton steps on d|X|^2/df from the window's own response at the bin's neighbours),
+/// then to the maximum of the window-weighted least-squares fit of a real tone a cos + b sin (with a
+/// constant unless detrend is None), which removes the pull of the tone's mirror image at -f. With the
+/// boxcar window this is the maximum-likelihood estimate of a lone tone in white noise, at the Cramer-Rao
+/// bound. amplitude and phase are those of the fitted tone; within one natural bin 1/n of 0 or fs/2,
+/// where a tone and its image cannot be told apart, the first stage's 2 |X(f)| / sum w and arg X(f) are
+/// given instead, and the bins 0 and n/2 themselves are not refined (phase NaN).
+QVMATH_EXPORT SpectrumPeaks spectrumPeaks(const std::vector<double>& x,
+                                          const SpectrumPeaksOptions& options = SpectrumPeaksOptions());
 }  // namespace qvmath
 
 /// 3x3 binomial smoothing (weights 1 2 1 / 2 4 2 / 1 2 1, divided by 16) of a width x height grid stored

@@ -36,6 +36,19 @@ QVMATH_EXPORT int calcSVD(int m, int n, double* a, double* w, double* v, double*
 
 namespace qvmath {
 
+/// The decomposition of calcSVD (same arguments, same layout of results: `a` becomes U, `w` the n singular
+/// values in column order, not sorted, `v` the n x n matrix V, `rv1` a workspace of n values) by one-sided
+/// Jacobi rotations with a relative convergence test, so that every
+/// singular value is accurate relative to itself where the matrix is a well-conditioned one scaled by
+/// diagonal matrices from either side (graded: small singular values to about 1e-15, where calcSVD keeps
+/// only the largest's absolute accuracy). Slower than calcSVD (several sweeps of n^2/2 column pairs).
+/// A wide matrix (m < n) is decomposed as its transpose: w[m..n-1] are 0 and U's columns m..n-1 zero. V is
+/// always orthogonal, and so are U's columns when m >= n (the column of an exactly zero singular value is
+/// completed to a unit vector orthogonal to the others). Allocates m n + m^2 + m doubles when m < n. Returns
+/// 0; -1 (the arrays then partly transformed) for a negative size, a NaN or infinite element, a singular
+/// value beyond the doubles, or no convergence within 60 sweeps. m = 0 or n = 0 is a valid empty problem.
+QVMATH_EXPORT int jacobiSVD(int m, int n, double* a, double* w, double* v, double* rv1);
+
 class SVDPolyFit;
 
 /// Owns a copy of an m x n matrix and, after decompose(), its decomposition (same algorithm and digits as

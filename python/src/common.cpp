@@ -5,13 +5,22 @@
 
 namespace qvmath_python {
 
+py::object numpy_attr(const char* name) { return py::module_::import("numpy").attr(name); }
+
+py::array asarray(py::handle obj) {
+  // Looked up once: the per-call cost of small inputs matters. The reference is kept for the life of the
+  // process (never released at interpreter exit, when numpy may already be gone).
+  static py::object* fn = new py::object(numpy_attr("asarray"));
+  return (*fn)(obj);
+}
+
 namespace {
 
 // numpy.asarray(obj) and the one-letter kind of its dtype ('b' bool, 'i'/'u' integers, 'f' floats,
 // 'c' complex, anything else not a number).
 py::array as_numpy(py::handle obj, const char* name, char* kind) {
   if (obj.is_none()) type_error(std::string(name) + " must be an array of numbers, not None");
-  py::array arr = py::module_::import("numpy").attr("asarray")(obj);
+  py::array arr = py::isinstance<py::array>(obj) ? py::reinterpret_borrow<py::array>(obj) : asarray(obj);
   *kind = arr.dtype().kind();
   return arr;
 }
@@ -30,8 +39,9 @@ RealArray real_array(py::handle obj, const char* name, int ndim, bool finite) {
   if (std::strchr("biuf", kind) == nullptr || kind == 0)
     type_error(std::string(name) + " must hold real numbers (bool, int or float), got dtype " +
                py::str(arr.dtype()).cast<std::string>());
-  RealArray out = RealArray::ensure(arr);
-  if (!out) throw py::error_already_set();
+  // The converting constructor keeps a C-contiguous float64 array as it is (no copy) and raises what
+  // numpy raised otherwise (MemoryError for a copy that cannot be allocated).
+  RealArray out(arr);
   check_ndim(out, name, ndim);
   if (finite) {
     const double* p = out.data();
@@ -47,8 +57,7 @@ ComplexArray complex_array(py::handle obj, const char* name, int ndim) {
   if (std::strchr("biufc", kind) == nullptr || kind == 0)
     type_error(std::string(name) + " must hold numbers, got dtype " +
                py::str(arr.dtype()).cast<std::string>());
-  ComplexArray out = ComplexArray::ensure(arr);
-  if (!out) throw py::error_already_set();
+  ComplexArray out(arr);
   check_ndim(out, name, ndim);
   return out;
 }

@@ -2,9 +2,11 @@
 // complex128) data with a clear TypeError or ValueError for anything else, and the registration functions of
 // each family.
 //
-// Every binding follows one pattern: convert and check the arguments while holding the GIL, copy them into
-// C++ containers, release the GIL for the library call, and build the numpy results after taking it back.
-// No library call sees a Python object, so several Python threads can compute at once.
+// Every binding follows one pattern: convert and check the arguments while holding the GIL (a C-contiguous
+// float64 or complex128 array is used where it lies, anything else is converted once), allocate the numpy
+// results, release the GIL for the library call, which reads the inputs and writes the results in place.
+// No library call sees a Python object, so several Python threads can compute at once. A failed allocation
+// raises MemoryError (pybind11 turns std::bad_alloc into it; numpy raises it for its own arrays).
 #ifndef QVMATH_PYTHON_COMMON_H
 #define QVMATH_PYTHON_COMMON_H
 
@@ -22,6 +24,12 @@ namespace py = pybind11;
 
 using RealArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using ComplexArray = py::array_t<std::complex<double>, py::array::c_style | py::array::forcecast>;
+
+/// numpy.<name>.
+py::object numpy_attr(const char* name);
+
+/// numpy.asarray(obj), through a reference looked up once.
+py::array asarray(py::handle obj);
 
 /// A float64 array of `ndim` dimensions (any ndim when ndim < 0) from an array-like of booleans, integers or
 /// floats. TypeError for anything else (complex, strings, objects, None); ValueError for another number of
@@ -54,16 +62,25 @@ double finite_argument(py::handle obj, const char* name);
 [[noreturn]] void value_error(const std::string& message);
 /// Raises TypeError with the message.
 [[noreturn]] void type_error(const std::string& message);
-/// Raises numpy.linalg.LinAlgError (a subclass of ValueError) with the message.
+/// Raises numpy.linalg.LinAlgError (a subclass of Exception, as in numpy) with the message.
 [[noreturn]] void linalg_error(const std::string& message);
 
 void register_fit(py::module_& m);
 void register_linalg(py::module_& m);
 void register_signal(py::module_& m);
+void register_spectral(py::module_& m);
 void register_optim(py::module_& m);
 void register_image(py::module_& m);
+void register_board(py::module_& m);
 void register_geometry(py::module_& m);
 void register_fft(py::module_& m);
+void register_calib(py::module_& m);
+void register_interp(py::module_& m);
+void register_polynomial(py::module_& m);
+
+/// The Jacobian of fun at x (jac(x) when jac is not None, else forward differences with MINPACK's steps
+/// sqrt(eps) |x_j|) and (J^T J)^+ from its SVD, as (jac, cov) float64 arrays of shapes (m, n) and (n, n).
+py::tuple jacobian_and_covariance(py::object fun, py::object jac, const std::vector<double>& x, long m);
 
 }  // namespace qvmath_python
 

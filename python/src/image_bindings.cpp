@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common.h"
+#include "grey_image.h"
 
 namespace qvmath_python {
 
@@ -24,7 +25,7 @@ constexpr double kUnitsPerPixel = 5.0;
 
 py::array_t<double> distance_map(py::handle mask_obj) {
   if (mask_obj.is_none()) type_error("mask must be a 2-D boolean array, not None");
-  py::array arr = py::module_::import("numpy").attr("asarray")(mask_obj);
+  py::array arr = asarray(mask_obj);
   const char kind = arr.dtype().kind();
   if (kind != 'b' && kind != 'i' && kind != 'u')
     type_error("mask must be a boolean (or integer) array, got dtype " +
@@ -61,36 +62,12 @@ py::array_t<double> distance_map(py::handle mask_obj) {
   return to_array(out, {static_cast<py::ssize_t>(H), static_cast<py::ssize_t>(W)});
 }
 
-// Largest image handed to the corner search (its index products stay within int).
-constexpr py::ssize_t kMaxPixels = py::ssize_t(1) << 28;
-
 py::array_t<double> saddle_points(py::handle image_obj) {
-  if (image_obj.is_none()) type_error("image must be a 2-D uint8 or float array, not None");
-  py::array arr = py::module_::import("numpy").attr("asarray")(image_obj);
-  const char kind = arr.dtype().kind();
-  if (arr.ndim() != 2)
-    value_error("image must be 2-dimensional, got " + std::to_string(arr.ndim()) + " dimension(s)");
-  const py::ssize_t H = arr.shape(0);
-  const py::ssize_t W = arr.shape(1);
-  if (H < 1 || W < 1) value_error("image must have at least one row and one column");
-  if (H * W > kMaxPixels) value_error("image is too large");
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(H * W));
-  if (kind == 'u' && arr.itemsize() == 1) {
-    py::array_t<unsigned char, py::array::c_style | py::array::forcecast> b = arr;
-    std::copy(b.data(), b.data() + b.size(), pixels.begin());
-  } else if (kind == 'f' || kind == 'i' || kind == 'u') {
-    // Grey values on the 0..255 scale, rounded to the nearest byte and clipped.
-    RealArray g = real_array(arr, "image", 2, true);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-      pixels[i] = static_cast<unsigned char>(std::lround(std::fmin(255.0, std::fmax(0.0, g.data()[i]))));
-  } else {
-    type_error("image must hold grey values (uint8 or float), got dtype " +
-               py::str(arr.dtype()).cast<std::string>());
-  }
+  const GreyBytes image = grey_image(image_obj, "image");
   std::vector<qvmath::Tuple2<double>> corners;
   {
     py::gil_scoped_release release;
-    corners = qvmath::findCheckerboardCorners(pixels.data(), static_cast<long>(W), static_cast<long>(H));
+    corners = qvmath::findCheckerboardCorners(image.pixels.data(), image.width, image.height);
   }
   std::vector<double> xy;
   xy.reserve(2 * corners.size());
@@ -108,15 +85,16 @@ void register_image(py::module_& m) {
         "saddle_points(image)\n--\n\n"
         R"doc(Every checkerboard corner (saddle point) of a grey image, to sub-pixel precision.
 
-image is 2-D (rows first): uint8, or float / int grey values on the 0..255 scale (rounded to the
-nearest byte and clipped; multiply a 0..1 image by 255 first). Returns a (k, 2) float64 array of
+image is 2-D (rows first): uint8 as it is, any other integer or float dtype mapped linearly from its
+minimum .. maximum onto 0 .. 255 (a float image in 0..1 or a 16-bit image works). Returns a (k, 2) float64 array of
 (x, y) in pixels, x to the right and y down, origin at the centre of the top-left pixel, sorted by
 y then x: the same list as the command-line tool's `qvmath corners` (C++ findCheckerboardCorners:
 saddle points of 5 x 5 local quadratic fits after smoothing, checked for two bright and two dark
 sectors). A corner needs about 5 px of image on every side and squares of at least 8 px; corners
 where the board meets its background are not reported. An image without corners gives shape (0, 2).
 
-Raises TypeError for a non-numeric image and ValueError unless it is a non-empty, finite 2-D array.)doc");
+Raises TypeError for a non-numeric image and ValueError unless it is a non-empty, finite 2-D array (a
+3-D colour image must be converted to grey first).)doc");
 
   m.def("distance_map", &distance_map, py::arg("mask"),
         "distance_map(mask)\n--\n\n"

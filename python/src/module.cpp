@@ -14,10 +14,15 @@ PYBIND11_MODULE(_qvmath, m) {
   pybind11::options options;
   options.disable_function_signatures();
   qvmath_python::register_fit(m);
+  qvmath_python::register_polynomial(m);
+  qvmath_python::register_interp(m);
   qvmath_python::register_linalg(m);
   qvmath_python::register_signal(m);
+  qvmath_python::register_spectral(m);
   qvmath_python::register_fft(m);
   qvmath_python::register_optim(m);
   qvmath_python::register_image(m);
+  qvmath_python::register_board(m);
   qvmath_python::register_geometry(m);
+  qvmath_python::register_calib(m);
 }

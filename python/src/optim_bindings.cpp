@@ -116,6 +116,8 @@ struct LeastSquaresResult {
   bool ok;
   int info;
   int nfev;
+  py::object jac;
+  py::object cov;
   std::string message;
 };
 
@@ -226,7 +228,7 @@ LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, dou
   const double cost = 0.5 * sum;
   std::string message;
   const bool ok = outcome(c, info, cost, s.fjac, m, n, message);
-  return LeastSquaresResult{to_array(x), cost, ok, info, nfev, message};
+  return LeastSquaresResult{to_array(x), cost, ok, info, nfev, py::none(), py::none(), message};
 }
 
 LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object jac, py::handle ftol_obj,
@@ -261,8 +263,14 @@ LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object j
   c.jac = jac;
   c.m = static_cast<long>(r0.shape(0));
   c.n = static_cast<long>(x0.size());
-  if (jac.is_none()) return run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual);
-  return run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual_jacobian);
+  LeastSquaresResult r =
+      jac.is_none()
+          ? run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual)
+          : run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual_jacobian);
+  const py::tuple jc = jacobian_and_covariance(fun, jac, to_vector(RealArray(r.x)), c.m);
+  r.jac = jc[0];
+  r.cov = jc[1];
+  return r;
 }
 
 // A float from fun(x): TypeError for a non-number (NaN and infinity pass: the line search handles them).
@@ -373,6 +381,11 @@ void register_optim(py::module_& m) {
           "MINPACK's termination code: 1 sum of squares within ftol, 2 step within xtol, 3 both, 4 "
           "residuals orthogonal to the Jacobian (gtol), 5 max_nfev reached, 6-8 tolerance too small.")
       .def_readonly("nfev", &LeastSquaresResult::nfev, "Number of residual evaluations.")
+      .def_readonly("jac", &LeastSquaresResult::jac,
+                    "Jacobian of fun at x, (m, n): jac(x), or forward differences with MINPACK's steps.")
+      .def_readonly("cov", &LeastSquaresResult::cov,
+                    "(J^T J)^+ at x, (n, n): the covariance of x for residuals of unit variance (multiply by "
+                    "2 cost / (m - n) for the estimated variance; curve_fit does).")
       .def("__repr__", [](const LeastSquaresResult& r) {
         return "LeastSquaresResult(x=" + py::repr(r.x).cast<std::string>() +
                ", cost=" + py::repr(py::float_(r.cost)).cast<std::string>() +

@@ -2,6 +2,7 @@
 // in fft_bindings.cpp.
 #include <qvmath/signal.h>
 
+#include <cstring>
 #include <string>
 
 #include "common.h"
@@ -39,57 +40,79 @@ py::array_t<double> window(py::handle name_obj, py::handle n_obj) {
 }
 
 double peak_frequency(py::handle signal_obj, py::handle window_obj, py::handle oversample_obj,
-                      py::handle d_obj) {
+                      py::handle d_obj, py::handle detrend_obj) {
   const std::vector<double> signal = to_vector(real_array(signal_obj, "signal", 1, true));
-  const qvmath::SignalWindow::Type type = window_type(window_obj);
+  if (!py::isinstance<py::str>(window_obj)) type_error("window must be a str such as 'hamming'");
+  const std::string window = window_obj.cast<std::string>();
   const long long factor = int_argument(oversample_obj, "oversample");
   const double d = finite_argument(d_obj, "d");
+  if (!py::isinstance<py::str>(detrend_obj)) type_error("detrend must be 'constant', 'linear' or 'none'");
+  const std::string detrend = detrend_obj.cast<std::string>();
   if (signal.size() < 2) value_error("signal must have at least 2 samples");
   if (static_cast<py::ssize_t>(signal.size()) > kMaxSamples / 2) value_error("signal is too long");
   if (factor < 1 || factor > 64)
     value_error("oversample must be between 1 and 64, got " + std::to_string(factor));
   if (!(d > 0.0)) value_error("d (the sample spacing) must be positive");
-  double f = 0.0;
+  qvmath::SpectrumPeaksOptions o;
+  if (detrend == "constant" || detrend == "mean")
+    o.detrend = qvmath::Detrend::Constant;
+  else if (detrend == "linear")
+    o.detrend = qvmath::Detrend::Linear;
+  else if (detrend == "none")
+    o.detrend = qvmath::Detrend::None;
+  else
+    value_error("unknown detrend '" + detrend + "': use 'constant', 'linear' or 'none'");
+  o.window = window;
+  o.oversample = static_cast<int>(factor);
+  o.peaks = 0;
+  qvmath::SpectrumPeaks r;
   {
     py::gil_scoped_release release;
-    f = qvmath::SpectralAnalysis(signal, type, static_cast<int>(factor))
-            .getFrequencyOfMaximumOfHalfSpectrumInterpolated();
+    r = qvmath::spectrumPeaks(signal, o);
   }
-  return f / d;
+  if (r.status == qvmath::SpectrumPeaksStatus::BadArgument) value_error("unknown window '" + window + "'");
+  if (r.status == qvmath::SpectrumPeaksStatus::TooLong) value_error("signal is too long");
+  // No line above frequency 0 (a constant signal): 0, as a peak at bin 0.
+  if (r.status == qvmath::SpectrumPeaksStatus::NoPeak) return 0.0;
+  return r.dominant.frequency / d;
 }
 
-struct Grid {
-  std::vector<double> values;
-  int width;
-  int height;
-};
-
-Grid grid_argument(py::handle obj) {
+// A 2-D grid of real numbers, used where it lies when it is C-contiguous float64.
+RealArray grid_argument(py::handle obj) {
   RealArray g = real_array(obj, "grid", 2, false);
   if (g.shape(0) < 1 || g.shape(1) < 1) value_error("grid must have at least one row and one column");
-  if (g.size() > kMaxSamples) value_error("grid is too large");
-  return Grid{to_vector(g), static_cast<int>(g.shape(1)), static_cast<int>(g.shape(0))};
+  if (g.size() > kMaxSamples) value_error("grid has more than 2**30 samples");
+  return g;
 }
 
 py::array_t<double> medfilt3(py::handle grid_obj) {
-  Grid g = grid_argument(grid_obj);
-  std::vector<double> out(g.values.size());
+  RealArray g = grid_argument(grid_obj);
+  const int height = static_cast<int>(g.shape(0));
+  const int width = static_cast<int>(g.shape(1));
+  py::array_t<double> out({g.shape(0), g.shape(1)});
+  double* o = out.mutable_data();
   {
     py::gil_scoped_release release;
-    medfilt(g.values.data(), g.width, g.height, 3, out.data());
+    // The filter only reads its input (its C signature predates const).
+    medfilt(const_cast<double*>(g.data()), width, height, 3, o);
   }
-  return to_array(out, {g.height, g.width});
+  return out;
 }
 
 py::array_t<double> smooth3(py::handle grid_obj) {
-  Grid g = grid_argument(grid_obj);
-  // The filter leaves the last row alone: it keeps the input's values.
-  std::vector<double> out(g.values);
+  RealArray g = grid_argument(grid_obj);
+  const int height = static_cast<int>(g.shape(0));
+  const int width = static_cast<int>(g.shape(1));
+  py::array_t<double> out({g.shape(0), g.shape(1)});
+  double* o = out.mutable_data();
   {
     py::gil_scoped_release release;
-    smooth_data(g.values.data(), g.width, g.height, out.data());
+    // The filter leaves the last row alone: it keeps the input's values.
+    const std::size_t last = static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width);
+    std::memcpy(o + last, g.data() + last, static_cast<std::size_t>(width) * sizeof(double));
+    smooth_data(const_cast<double*>(g.data()), width, height, o);
   }
-  return to_array(out, {g.height, g.width});
+  return out;
 }
 
 }  // namespace
@@ -110,17 +133,18 @@ Raises TypeError for a name that is not a str or an n that is not an int, ValueE
 name or a negative n.)doc");
 
   m.def("peak_frequency", &peak_frequency, py::arg("signal"), py::arg("window") = "rect",
-        py::arg("oversample") = 1, py::arg("d") = 1.0,
-        "peak_frequency(signal, window='rect', oversample=1, d=1.0)\n--\n\n"
-        R"doc(Dominant frequency of a real signal, refined between bins (C++ SpectralAnalysis).
+        py::arg("oversample") = 1, py::arg("d") = 1.0, py::arg("detrend") = "constant",
+        "peak_frequency(signal, window='rect', oversample=1, d=1.0, detrend='constant')\n--\n\n"
+        R"doc(Dominant frequency of a real signal, refined between bins: spectrum_peaks' dominant line.
 
-The signal is windowed, zero-padded to the next power of two times oversample (rounded up to a power
-of two) and transformed; the largest magnitude in the lower half of the bins is refined by the vertex
-of the parabola through it and its two neighbours. Returns cycles per unit of d (the sample spacing;
-d = 1 gives cycles per sample); a peak at bin 0 gives 0.
+The signal is detrended ('constant', 'linear' or 'none'), windowed (any name of get_window, or rect,
+raised-cosine, blackman-harris, blackman-nuttall), zero-padded to oversample times its length and
+transformed; the strongest line above frequency 0 is refined to the maximum of the windowed signal's
+continuous transform, as qvmath.spectrum_peaks and `qvmath spectrum` do. Returns cycles per unit of d
+(the sample spacing; d = 1 gives cycles per sample); a signal with no line above 0 gives 0.
 
-Raises ValueError for fewer than 2 samples, non-finite samples, an unknown window, oversample outside
-1..64 or d not positive.)doc");
+Raises ValueError for fewer than 2 samples, non-finite samples, an unknown window or detrend,
+oversample outside 1..64 or d not positive.)doc");
 
   m.def("medfilt3", &medfilt3, py::arg("grid"),
         "medfilt3(grid)\n--\n\n"

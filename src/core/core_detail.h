@@ -79,8 +79,20 @@ void release_all(const std::array<double**, N>& fields) {
   for (double** field : fields) delete[] * field;
 }
 
-/// The stream the library's messages go to now (null when the host silenced them).
-std::FILE* message_stream();
+/// Holds the message stream for the whole of one message: while an object lives, the stream cannot be
+/// switched, so a writer never touches a stream the host has already replaced (and perhaps closed).
+class MessageStreamLock {
+ public:
+  MessageStreamLock();
+  ~MessageStreamLock();
+  MessageStreamLock(const MessageStreamLock&) = delete;
+  MessageStreamLock& operator=(const MessageStreamLock&) = delete;
+  /// The stream the library's messages go to now (null when the host silenced them).
+  std::FILE* stream() const { return stream_; }
+
+ private:
+  std::FILE* stream_;
+};
 
 /// Writes text to the message stream, unless it is silenced.
 void write_message(const char* text);

@@ -222,6 +222,26 @@ QVMATH_SIMD_FOR_EACH_PATH(QVMATH_FIT_KERNELS)
 
 const Kernels& kernels() { return QVMATH_SIMD_CHOOSE(kKernels_); }
 
+// V diag(1/w^2) V^T for the n x n row-major V, a zero (dropped) w contributing nothing: the covariance of
+// the solution of the decomposed least-squares problem, (A^T A)^+ = V diag(1/w^2) V^T for A = U diag(w) V^T.
+std::vector<long double> svd_covariance(const long double* v, const long double* w, std::size_t n) {
+  std::vector<double> inv2(n, 0.0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double wk = static_cast<double>(w[k]);
+    if (wk != 0.0) inv2[k] = 1.0 / (wk * wk);
+  }
+  std::vector<long double> out(n * n);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j <= i; ++j) {
+      double s = 0.0;
+      for (std::size_t k = 0; k < n; ++k)
+        s += static_cast<double>(v[i * n + k]) * static_cast<double>(v[j * n + k]) * inv2[k];
+      out[i * n + j] = s;
+      out[j * n + i] = s;
+    }
+  return out;
+}
+
 }  // namespace
 
 SVDPolyFit::SVDPolyFit() : bFitOK(false), ndata(0), ma(0), chisq(0.0) {}
@@ -267,6 +287,7 @@ void SVDPolyFit::fit() {
   if (ndata == 0 || ma <= 0 || y.size() < n || sig.size() < n) return;
   const std::size_t cols = static_cast<std::size_t>(ma);
   std::vector<double> coefficients(cols);
+  std::vector<long double> new_covar;
   constructDesignMatrix();
   if (n >= cols) {
     // Column scales: the power of two of each column's largest element first (only where needed, see
@@ -306,6 +327,15 @@ void SVDPolyFit::fit() {
     svdksb(svd.aPtr, w.data(), svd.vPtr, ma, ma, qtb.data(), z.data());
     for (std::size_t j = 0; j < cols; ++j)
       coefficients[cols - 1 - j] = std::ldexp(static_cast<double>(z[j]), -exponent[j]);
+    // Covariance of z is V diag(1/w^2) V^T; column j of the scaled design carries coefficient
+    // cols - 1 - j times 2^exponent[j].
+    new_covar = svd_covariance(svd.vPtr, w.data(), cols);
+    std::vector<long double> reordered(cols * cols);
+    for (std::size_t j = 0; j < cols; ++j)
+      for (std::size_t k = 0; k < cols; ++k)
+        reordered[(cols - 1 - j) * cols + (cols - 1 - k)] = static_cast<long double>(
+            std::ldexp(static_cast<double>(new_covar[j * cols + k]), -exponent[j] - exponent[k]));
+    new_covar.swap(reordered);
   } else {
     // Fewer points than coefficients: the row-major design as it stands, decomposed whole.
     std::vector<long double> rows(n * cols);
@@ -316,6 +346,10 @@ void SVDPolyFit::fit() {
     // The back-substitution writes the polynomial's coefficients: kept aside for a non-finite result.
     const std::vector<long double> previous = polynomial.getCoefficients();
     calculate_polynomial_coefficients();
+    {
+      const std::vector<long double> w = cut_off_singular_values(svd.wPtr, cols);
+      new_covar = svd_covariance(svd.vPtr, w.data(), cols);
+    }
     const long double* a = polynomial.getCoefficientsPtr();
     for (std::size_t j = 0; j < cols; ++j) coefficients[j] = static_cast<double>(a[j]);
     for (double c : coefficients) {
@@ -329,6 +363,7 @@ void SVDPolyFit::fit() {
     if (!std::isfinite(c)) return;
   long double* a = polynomial.getCoefficientsPtr();
   for (std::size_t j = 0; j < cols; ++j) a[j] = coefficients[j];
+  covar.swap(new_covar);
   bFitOK = true;
   calculate_chisq();
 }
@@ -388,5 +423,7 @@ Polynomial SVDPolyFit::getPolyFitResult() { return std::as_const(*this).getPolyF
 long double SVDPolyFit::get_chisq() const { return chisq; }
 
 bool SVDPolyFit::get_bFitOK() const { return bFitOK; }
+
+std::vector<long double> SVDPolyFit::get_covar() const { return covar; }
 
 }  // namespace qvmath

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/core_detail.h"
+#include "image/image_detail.h"
 #include "image/local_fit.h"
 
 namespace {
@@ -36,9 +37,19 @@ constexpr double kMinCurvature = 2.0;
 // Local maxima of the score below this fraction of the strongest score are not corners of the board (the
 // weaker L-shaped corners where a board meets its background score about half, plain edges near zero).
 constexpr double kRelativeScore = 0.3;
-// ... and below this multiple of the median positive score of the image: saddles of that strength appear in
-// pure noise (its strongest is about six times the median).
+// ... and below this multiple of the median positive score that the image's noise alone would give: saddles
+// of that strength appear in pure noise (its strongest is about six times that median).
 constexpr double kNoiseFactor = 8.0;
+// The noise level comes from the image, not from the scores (on a board filling the frame most positive
+// scores belong to corners, and their median would hide every corner): the standard deviation of the
+// noise, estimated as Immerkaer does (J. Immerkaer, Fast noise variance estimation, 1996) from the mask
+// [1 -2 1; -2 4 -2; 1 -2 1], which cancels grey values that vary linearly or along one axis only, but with
+// the median of its magnitude, which edges and corners cannot move while they cover less than half the
+// image. For Gaussian noise the mask's output has 6 times the noise's deviation, and its median magnitude is
+// 0.6745 of that; the median positive score of pure Gaussian noise is this fraction of its deviation
+// (measured on 320 x 240 images of deviation 5 to 20 grey values).
+constexpr double kMaskGain = 6.0 * 0.6745;
+constexpr double kScorePerNoise = 0.0256;
 // Refinement: at most this many moves of the window, each step shorter than this (pixels); a step that
 // leaves the window means the fit has no saddle nearby.
 constexpr int kMaxMoves = 4;
@@ -133,8 +144,7 @@ namespace qvmath {
 
 std::vector<Tuple2<double>> findCheckerboardCorners(const unsigned char* image, long width, long height) {
   std::vector<Tuple2<double>> corners;
-  if (image == nullptr || width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX ||
-      width > LONG_MAX / height) {
+  if (image == nullptr || !detail::planes_fit_in_long(width, height) || width > INT_MAX || height > INT_MAX) {
     return corners;
   }
   const int W = static_cast<int>(width);
@@ -168,15 +178,21 @@ std::vector<Tuple2<double>> findCheckerboardCorners(const unsigned char* image, 
       best = std::max(best, s);
     }
   }
-  // The median positive score is the level of noise and of the weak saddles along edges.
-  std::vector<double> positive;
-  for (double v : score) {
-    if (v > 0.0) positive.push_back(v);
+  // The noise level, as the median positive score that noise of the image's deviation would give.
+  std::vector<int> mask;
+  mask.reserve(static_cast<std::size_t>(W > 2 ? W - 2 : 0) * static_cast<std::size_t>(H > 2 ? H - 2 : 0));
+  for (int y = 1; y + 1 < H; ++y) {
+    const unsigned char* r = image + static_cast<std::size_t>(y) * W;
+    for (int x = 1; x + 1 < W; ++x) {
+      const int v = r[x - W - 1] - 2 * r[x - W] + r[x - W + 1] - 2 * r[x - 1] + 4 * r[x] - 2 * r[x + 1] +
+                    r[x + W - 1] - 2 * r[x + W] + r[x + W + 1];
+      mask.push_back(v < 0 ? -v : v);
+    }
   }
   double floor_level = 0.0;
-  if (!positive.empty()) {
-    std::nth_element(positive.begin(), positive.begin() + positive.size() / 2, positive.end());
-    floor_level = positive[positive.size() / 2];
+  if (!mask.empty()) {
+    std::nth_element(mask.begin(), mask.begin() + mask.size() / 2, mask.end());
+    floor_level = kScorePerNoise * mask[mask.size() / 2] / kMaskGain;
   }
   const double threshold = std::max({kMinCurvature, kRelativeScore * best, kNoiseFactor * floor_level});
 

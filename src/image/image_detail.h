@@ -16,7 +16,8 @@ constexpr int kRefused = 1;
 constexpr long kImagePlanes = 3;
 
 /// True when W and H are positive and every index of a kImagePlanes-plane W x H buffer, up to
-/// kImagePlanes * W * H, fits in long (tested without forming the product). Other sizes are refused.
+/// kImagePlanes * W * H, fits in long (tested without forming the product). Other sizes are refused: this is
+/// the one size guard of every routine that takes long sizes, applied before anything is read or written.
 inline bool planes_fit_in_long(long W, long H) {
   return W > 0 && H > 0 && H <= LONG_MAX / kImagePlanes && W <= LONG_MAX / (kImagePlanes * H);
 }

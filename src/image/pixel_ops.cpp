@@ -13,6 +13,7 @@ using qvmath::detail::kDone;
 using qvmath::detail::kMaxGrey;
 using qvmath::detail::kRefused;
 using qvmath::detail::kRoundHalf;
+using qvmath::detail::planes_fit_in_long;
 
 // Number of planes of the colour images moved by the rectangle and smoothing routines.
 constexpr long kColourPlanes = 3;
@@ -56,7 +57,7 @@ void smooth_planes(const unsigned char* src, unsigned char* dst, long W, long H,
 
 short combine(const unsigned char* a, const unsigned char* b, unsigned char* out, long W, long H, long offset,
               int sign) {
-  if (a == nullptr || b == nullptr || out == nullptr || W <= 0 || H <= 0) return kRefused;
+  if (a == nullptr || b == nullptr || out == nullptr || !planes_fit_in_long(W, H)) return kRefused;
   const std::size_t n = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
   // The offset is clamped so that the int arithmetic cannot overflow; any offset beyond the grey range
   // saturates the result the same way.
@@ -72,7 +73,8 @@ short combine(const unsigned char* a, const unsigned char* b, unsigned char* out
 
 short Copy_IMGA_2_IMGB(unsigned char* src, unsigned char* dst, long W, long H, long x0, long y0, long w,
                        long h) {
-  if (src == nullptr || dst == nullptr || W <= 0 || H <= 0 || !rectangle_inside(W, H, x0, y0, w, h)) {
+  if (src == nullptr || dst == nullptr || !planes_fit_in_long(W, H) ||
+      !rectangle_inside(W, H, x0, y0, w, h)) {
     return kRefused;
   }
   const std::size_t plane_size = static_cast<std::size_t>(W) * static_cast<std::size_t>(H);
@@ -96,7 +98,7 @@ short MLMP_subIMG(unsigned char* a, unsigned char* b, unsigned char* out, long W
 }
 
 short cropIMG(unsigned char* src, unsigned char* dst, long H, long W, long x0, long y0, long w, long h) {
-  if (src == nullptr || dst == nullptr || W <= 0 || H <= 0 || w <= 0 || h <= 0 ||
+  if (src == nullptr || dst == nullptr || !planes_fit_in_long(W, H) || w <= 0 || h <= 0 ||
       !rectangle_inside(W, H, x0, y0, w, h)) {
     return kRefused;
   }
@@ -114,7 +116,7 @@ short cropIMG(unsigned char* src, unsigned char* dst, long H, long W, long x0, l
 }
 
 short smooth_IMG(unsigned char* src, unsigned char* dst, long W, long H, long /*unused*/) {
-  if (src == nullptr || dst == nullptr || src == dst || W <= 0 || H <= 0) return kRefused;
+  if (src == nullptr || dst == nullptr || src == dst || !planes_fit_in_long(W, H)) return kRefused;
   smooth_planes(src, dst, W, H, kColourPlanes);
   return kDone;
 }

@@ -171,7 +171,16 @@ int jacobi(double (*a)[4], double (*v)[4], int n, int wantVectors) {
       quiet = rotated ? -1.0 : largest_off_diagonal(a, n);
     } while (t > norm0 * kFinalThresholdFraction / n);
   }
-  if (exponent != 0) rescale(exponent);
+  if (exponent != 0) {
+    rescale(exponent);
+    // An eigenvalue beyond the doubles (the matrix of 1e308 everywhere has 2e308) has no answer to give.
+    bool representable = true;
+    for (int p = 0; p < n; ++p) representable = representable && std::isfinite(a[p][p]);
+    if (!representable) {
+      for (int p = 0; p < n; ++p) a[p][p] = std::numeric_limits<double>::quiet_NaN();
+      return qvmath::detail::linalg_result::kFailed;
+    }
+  }
 
   // Insertion sort of the eigenvalues into descending order, carrying the eigenvector rows along; equal
   // values keep their order.

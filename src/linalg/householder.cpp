@@ -1,9 +1,11 @@
 // Householder least squares on the matrix records, and the fixed-model fits built on it.
 #include <qvmath/householder.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "core/core_detail.h"
 #include "linalg/householder_detail.h"
@@ -19,6 +21,20 @@ using qvmath::detail::ScratchBuffer;
 // A column whose part independent of the earlier columns is below this fraction of its own norm counts as
 // dependent. Rounded data that are exactly dependent in theory leave a few units of 1e-16 there.
 constexpr double kRankTolerance = 1e-12;
+
+// A column whose largest magnitude lies outside [2^-460, 2^460] is scaled by a power of two for the
+// elimination (and for its norm): the squares, and the products of the reflectors with m rows, would
+// otherwise overflow to Inf or underflow towards 0 (1e154 squared is beyond the doubles, 1e-155 squared
+// is subnormal). Inside the range nothing is scaled, so ordinary inputs keep every bit; outside it the
+// scaling is exact, so the results are those of the unscaled arithmetic had it the range.
+constexpr int kUnscaledExponent = 460;
+
+// Largest magnitude of column c of a.
+double column_largest(matrix_* a, int c) {
+  double largest = 0.0;
+  for (int r = 0; r < a->rows; ++r) largest = std::max(largest, std::fabs(element(a, r, c)));
+  return largest;
+}
 
 // The model types of leastSqrs and the number of unknowns each has.
 constexpr int kTypeLine = 2;
@@ -242,9 +258,14 @@ namespace qvmath::detail {
 
 void column_norms(matrix_* a, double* norms) {
   for (int c = 0; c < a->cols; ++c) {
+    // The careful 2-norm: a column out of the safe range is summed scaled by an exact power of two.
+    const int e = range_scaling_exponent(column_largest(a, c), kUnscaledExponent);
     double s = 0.0;
-    for (int r = 0; r < a->rows; ++r) s += element(a, r, c) * element(a, r, c);
-    norms[c] = std::sqrt(s);
+    for (int r = 0; r < a->rows; ++r) {
+      const double x = e == 0 ? element(a, r, c) : std::ldexp(element(a, r, c), -e);
+      s += x * x;
+    }
+    norms[c] = e == 0 ? std::sqrt(s) : std::ldexp(std::sqrt(s), e);
   }
 }
 
@@ -276,7 +297,24 @@ void lsq_householder(matrix_* A, vector_* b) {
   ScratchBuffer v_b(mm);
   ScratchBuffer tails(nn);  // S_b of the current column, for columns b from it on
   ScratchBuffer t(nn);      // f v^T a_b of the current reflector
-  for (int i = 0; i < m; ++i) c[static_cast<std::size_t>(i)] = b->data[i];
+  // Columns (and b) out of the safe range are scaled by powers of two: A x = b becomes (A D) y = b 2^-eb
+  // with D = diag(2^-e_j), solved exactly as the unscaled problem would be, and x_j = y_j 2^(eb - e_j).
+  std::vector<int> column_exponent(nn, 0);
+  bool scaled = false;
+  for (int j = 0; j < n; ++j) {
+    const int e = qvmath::detail::range_scaling_exponent(column_largest(A, j), kUnscaledExponent);
+    column_exponent[static_cast<std::size_t>(j)] = e;
+    if (e == 0) continue;
+    scaled = true;
+    for (int i = 0; i < m; ++i) element(A, i, j) = std::ldexp(element(A, i, j), -e);
+  }
+  double b_largest = 0.0;
+  for (int i = 0; i < m; ++i) b_largest = std::max(b_largest, std::fabs(b->data[i]));
+  const int b_exponent = qvmath::detail::range_scaling_exponent(b_largest, kUnscaledExponent);
+  for (int i = 0; i < m; ++i) {
+    const double bi = b->data[i];
+    c[static_cast<std::size_t>(i)] = b_exponent == 0 ? bi : std::ldexp(bi, -b_exponent);
+  }
   QVMATH_SIMD_CHOOSE(kEliminate_)(A, n, c.data(), v_a.data(), v_b.data(), tails.data(), t.data());
 
   // Back substitution on the upper triangle of R, the sums running from the last unknown down.
@@ -284,6 +322,16 @@ void lsq_householder(matrix_* A, vector_* b) {
     double s = 0.0;
     for (int i = n - 1; i > w; --i) s += element(A, w, i) * b->data[i];
     b->data[w] = (c[static_cast<std::size_t>(w)] - s) / element(A, w, w);
+  }
+  if (scaled || b_exponent != 0) {
+    // Back to the caller's units: the solution, and R as the factor of the unscaled A (its column j times
+    // 2^e_j), which the rank test compares with the unscaled column norms.
+    for (int j = 0; j < n; ++j) {
+      const int e = column_exponent[static_cast<std::size_t>(j)];
+      b->data[j] = std::ldexp(b->data[j], b_exponent - e);
+      if (e != 0)
+        for (int i = 0; i < m; ++i) element(A, i, j) = std::ldexp(element(A, i, j), e);
+    }
   }
   b->dim = n;
 }

@@ -417,16 +417,18 @@ short double2matrix(matrix_* m, double* in, int rows, int cols) {
   return qvmath::detail::linalg_result::kDone;
 }
 
-// The dumps go whole to the stream that is current when they start.
+// The dumps go whole to the stream that is current when they start, which stays put until they end.
 void print_vector(vector_* v) {
-  std::FILE* out = qvmath::detail::message_stream();
+  const qvmath::detail::MessageStreamLock lock;
+  std::FILE* out = lock.stream();
   if (out == nullptr) return;
   for (int i = 0; i < v->dim; ++i) std::fprintf(out, "%f \t", v->data[i]);
   std::fputs("\n\n", out);
 }
 
 void print_matrix(matrix_* m) {
-  std::FILE* out = qvmath::detail::message_stream();
+  const qvmath::detail::MessageStreamLock lock;
+  std::FILE* out = lock.stream();
   if (out == nullptr) return;
   for (int r = 0; r < m->rows; ++r) {
     for (int c = 0; c < m->cols; ++c) std::fprintf(out, "%f \t", element(m, r, c));

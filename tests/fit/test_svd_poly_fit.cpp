@@ -319,3 +319,29 @@ TEST(SVDPolyFit, EveryInstructionSetGivesTheSameBits) {
   qvmath::detail::select_widest_simd_path();
   EXPECT_GE(paths, 1);
 }
+
+TEST(SVDPolyFit, CovarianceEqualsTheInverseNormalMatrixOfPolyFit) {
+  // Two independent routes to (A^T A)^-1 of the weighted design: the decomposition and Gauss-Jordan.
+  for (int order : {1, 2, 4}) {
+    qvmath::SVDPolyFit svd(fit_test::kX, fit_test::kY, fit_test::kSig, order);
+    qvmath::PolyFit normal(fit_test::kX, fit_test::kY, fit_test::kSig, order);
+    ASSERT_TRUE(svd.get_bFitOK());
+    ASSERT_TRUE(normal.get_bFitOK());
+    const std::vector<long double> a = svd.get_covar(), b = normal.get_covar();
+    ASSERT_EQ(a.size(), b.size());
+    const std::size_t m = static_cast<std::size_t>(order) + 1;
+    for (std::size_t i = 0; i < m; ++i)
+      for (std::size_t j = 0; j < m; ++j) {
+        const double scale = std::sqrt(static_cast<double>(b[i * m + i] * b[j * m + j]));
+        EXPECT_NEAR(static_cast<double>(a[i * m + j]), static_cast<double>(b[i * m + j]), 1e-10 * scale)
+            << "order " << order << " element " << i << "," << j;
+      }
+  }
+  // Fewer points than coefficients: the minimum-norm covariance is singular but finite and symmetric.
+  qvmath::SVDPolyFit under({0.0, 1.0}, {1.0, 2.0}, 2);
+  const std::vector<long double> c = under.get_covar();
+  ASSERT_EQ(c.size(), 9u);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(c[i * 3 + j], c[j * 3 + i]);
+  EXPECT_TRUE(qvmath::SVDPolyFit().get_covar().empty());
+}

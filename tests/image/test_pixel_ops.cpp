@@ -2,9 +2,11 @@
 #include <qvmath/image.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -292,3 +294,27 @@ TEST(Resample, RefusesUnknownModelsAndRectanglesOutsideTheImage) {
 }
 
 }  // namespace
+
+TEST(ImageSizes, SizesWhoseThreePlaneCountWrapsAreRefusedAndNothingIsTouched) {
+  // Each pair makes 3*W*H overflow long, though some make W*H wrap to a small number (2^32 * 2^32 to 0,
+  // 2^62 * 4 to 0, (2^63 - 1) * 1 times 3 to 2^63 - 3 after wrapping): all must be refused before any pixel
+  // is read. The buffers are tiny; reading or writing them at these sizes would leave them under ASan.
+  constexpr long kTwo32 = 1L << 32;
+  const struct {
+    long W, H;
+  } sizes[] = {{LONG_MAX, 1}, {1, LONG_MAX},         {kTwo32, kTwo32},
+               {1L << 62, 4}, {LONG_MAX / 3 + 1, 1}, {3, LONG_MAX / 8}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(testing::Message() << "W = " << s.W << ", H = " << s.H);
+    unsigned char src[16], other[16], dst[16];
+    std::memset(src, 7, sizeof src);
+    std::memset(other, 9, sizeof other);
+    std::memset(dst, 0xAB, sizeof dst);
+    EXPECT_EQ(Copy_IMGA_2_IMGB(src, dst, s.W, s.H, 0, 0, 1, 1), 1);
+    EXPECT_EQ(MLMP_addIMG(src, other, dst, s.W, s.H, 0), 1);
+    EXPECT_EQ(MLMP_subIMG(src, other, dst, s.W, s.H, 0), 1);
+    EXPECT_EQ(cropIMG(src, dst, s.H, s.W, 0, 0, 1, 1), 1);
+    EXPECT_EQ(smooth_IMG(src, dst, s.W, s.H, 0), 1);
+    for (unsigned char d : dst) ASSERT_EQ(d, 0xAB);
+  }
+}

@@ -270,3 +270,32 @@ TEST(SymmetricEigen, CheaperRotationAgreesWithTheTextbookFormulasWithin1e12) {
   }
   EXPECT_GT(compared, 3000);
 }
+
+TEST(SymmetricEigen, AnEigenvalueBeyondTheDoublesIsAFailureAndNeverInfinity) {
+  // Finite matrices whose largest eigenvalue exceeds the doubles are refused; those near the edge whose
+  // eigenvalues stay finite are solved (exact eigenvalues: [[x, x], [x, x]] has 2x and 0; diag(1e308, -1e308)
+  // itself).
+  const struct {
+    double a00, a01, a11;
+    bool fits;
+    double big, small;
+  } cases[] = {{1e308, 1e308, 1e308, false, 0, 0},
+               {-1e308, 1e308, -1e308, false, 0, 0},
+               {1.7e308, 1.7e308, 0.0, false, 0, 0},
+               {8e307, 8e307, 8e307, true, 1.6e308, 0.0},
+               {1e308, 0.0, -1e308, true, 1e308, -1e308}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a00 << " " << c.a01 << " " << c.a11);
+    double a[4][4] = {{c.a00, c.a01}, {0.0, c.a11}};
+    double v[4][4] = {};
+    const int status = qv_calc_Eigenvals(a, v, 2, 1);
+    if (!c.fits) {
+      EXPECT_EQ(status, -1);
+      EXPECT_FALSE(std::isinf(a[0][0]) || std::isinf(a[1][1]));
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(a[0][0], c.big, 1e-15 * std::fabs(c.big));
+    EXPECT_NEAR(a[1][1], c.small, 1e-15 * 1e308);
+  }
+}

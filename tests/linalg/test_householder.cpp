@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "linalg/householder_detail.h"
 #include "linalg/simd_path.h"
 #include "lsq_reference.h"
 #include "peer_sample.h"
@@ -367,4 +368,59 @@ TEST(HouseholderLeastSquares, EveryInstructionSetGivesTheSameBits) {
   }
   qvmath::detail::select_widest_simd_path();
   EXPECT_GE(paths, 1);
+}
+
+TEST(HouseholderLeastSquares, ScaledProblemsAreSolvedWhereTheirSquaresLeaveTheDoubles) {
+  // A consistent 3 x 2 system, A (1, -1) = b, scaled as a whole or in one column: the squares of 1e154
+  // overflow and those of 1e-155 are subnormal, so plain sums of squares refused these as rank deficient.
+  // Scaling column j by s_j scales x_j by 1 / s_j; scaling b scales x. Powers of two must give the
+  // unscaled bits exactly.
+  const double a0[6] = {1.0, 2.0, 3.0, 4.0, 5.0, 7.0};
+  const double b0[3] = {-1.0, -1.0, -2.0};
+  const struct {
+    double col0, col1, rhs;
+    bool exact;  // scaled by powers of two: the unscaled solution's bits
+  } cases[] = {{1e154, 1e154, 1e154, false},
+               {1e-155, 1e-155, 1e-155, false},
+               {1.0, 1e200, 1.0, false},
+               {1e-200, 1.0, 1e100, false},
+               {1e300, 1e-300, 1.0, false},
+               {0x1p600, 0x1p600, 1.0, true},
+               {0x1p-700, 0x1p300, 0x1p-400, true},
+               {1.0, 1.0, 1.0, true}};
+  vector_ plain_b{3, nullptr};
+  double plain_data[3];
+  {
+    double a[6];
+    std::memcpy(a, a0, sizeof a);
+    std::memcpy(plain_data, b0, sizeof plain_data);
+    matrix_ A{3, 2, a};
+    plain_b.data = plain_data;
+    lsq_householder(&A, &plain_b);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.col0 << " " << c.col1 << " " << c.rhs);
+    double a[6], b[3];
+    for (int r = 0; r < 3; ++r) {
+      a[2 * r] = a0[2 * r] * c.col0;
+      a[2 * r + 1] = a0[2 * r + 1] * c.col1;
+      b[r] = b0[r] * c.rhs;
+    }
+    matrix_ A{3, 2, a};
+    double norms[2];
+    qvmath::detail::column_norms(&A, norms);
+    EXPECT_NEAR(norms[0] / c.col0, std::sqrt(35.0), 1e-15 * std::sqrt(35.0));
+    EXPECT_NEAR(norms[1] / c.col1, std::sqrt(69.0), 1e-15 * std::sqrt(69.0));
+    vector_ B{3, b};
+    lsq_householder(&A, &B);
+    ASSERT_EQ(B.dim, 2);
+    EXPECT_FALSE(qvmath::detail::rank_deficient(&A, norms));
+    const double x0 = B.data[0] * c.col0 / c.rhs, x1 = B.data[1] * c.col1 / c.rhs;
+    EXPECT_NEAR(x0, 1.0, 1e-14);
+    EXPECT_NEAR(x1, -1.0, 1e-14);
+    if (c.exact) {
+      EXPECT_EQ(x0, plain_b.data[0]);
+      EXPECT_EQ(x1, plain_b.data[1]);
+    }
+  }
 }

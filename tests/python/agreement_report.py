@@ -44,17 +44,20 @@ def report(name, reference, value, cases):
 x = np.linspace(-1.0, 2.0, 40)
 y = np.cos(2 * x) + 0.01 * rng.standard_normal(x.size)
 sigma = rng.uniform(0.5, 2.0, x.size)
-for method in ("normal", "svd"):
+for method in ("scaled", "normal", "svd"):
     e, ec = 0.0, 0.0
     for order in (1, 3, 5, 8):
         r = qvmath.polyfit(x, y, order, sigma=sigma, method=method)
         e = max(e, rel(r.coef, np.polynomial.polynomial.polyfit(x, y, order, w=1 / sigma)))
-        if method == "normal":
-            a = np.vander(x, order + 1, increasing=True) / sigma[:, None]
-            ec = max(ec, rel(r.cov, np.linalg.inv(a.T @ a)))
+        a = np.vander(x, order + 1, increasing=True) / sigma[:, None]
+        ec = max(ec, rel(r.cov, np.linalg.inv(a.T @ a)))
     report(f"polyfit {method} coef", "numpy.polynomial.polynomial.polyfit(w=1/sigma)", e, "orders 1, 3, 5, 8")
-    if method == "normal":
-        report("polyfit normal cov", "numpy.linalg.inv(A^T A)", ec, "orders 1, 3, 5, 8")
+    report(f"polyfit {method} cov", "numpy.linalg.inv(A^T A)", ec, "orders 1, 3, 5, 8")
+e = 0.0
+for order in (1, 3, 5, 8):
+    p, ref = qvmath.Polynomial.fit(x, y, order, w=1 / sigma), np.polynomial.Polynomial.fit(x, y, order, w=1 / sigma)
+    e = max(e, rel(p(x), ref(x)))
+report("Polynomial.fit values", "numpy.polynomial.Polynomial.fit", e, "orders 1, 3, 5, 8")
 
 # lad_line
 xl = np.linspace(0.0, 10.0, 31)
@@ -80,12 +83,24 @@ report("roots", "numpy.roots", e, "4 fixed, random degrees 5, 10, 20")
 # CubicSpline
 xs = np.cumsum(rng.uniform(0.1, 1.0, 25))
 ys = np.sin(xs) + rng.uniform(-0.1, 0.1, xs.size)
-s = qvmath.CubicSpline(xs, ys)
+s = qvmath.CubicSpline(xs, ys, bc_type="natural")
 ref = scipy.interpolate.CubicSpline(xs, ys, bc_type="natural")
 q = np.linspace(xs[0], xs[-1], 1001)
 inner = q[(q > xs[0] + 1e-5) & (q < xs[-1] - 1e-5)]
 report("CubicSpline value", "scipy CubicSpline(bc_type='natural')", rel(s(q), ref(q)), "25 knots, 1001 points")
-report("CubicSpline derivative", "scipy CubicSpline(...)(x, 1)", rel(s.derivative(inner), ref(inner, 1)), "step 1e-6")
+report("CubicSpline derivative", "scipy CubicSpline(...)(x, 1)", rel(s(inner, 1), ref(inner, 1)), "exact derivative")
+for bc in ("not-a-knot", "clamped"):
+    e = max(rel(qvmath.CubicSpline(xs, ys, bc_type=bc)(q, nu), scipy.interpolate.CubicSpline(xs, ys, bc_type=bc)(q, nu))
+            for nu in range(4))
+    report(f"CubicSpline {bc}", "scipy CubicSpline(x, nu), nu = 0..3", e, "same")
+report("PchipInterpolator", "scipy PchipInterpolator", rel(qvmath.PchipInterpolator(xs, ys)(q),
+                                                             scipy.interpolate.PchipInterpolator(xs, ys)(q)), "same")
+tc = np.linspace(0.0, 4.0, 30)
+yc = 2.5 * np.exp(-1.3 * tc) + 0.01 * np.sin(7 * tc)
+model = lambda t, a, b: a * np.exp(-b * t)  # noqa: E731
+mine, theirs = qvmath.curve_fit(model, tc, yc, p0=[1.0, 1.0]), scipy.optimize.curve_fit(model, tc, yc, p0=[1.0, 1.0])
+report("curve_fit popt", "scipy curve_fit(method='lm')", rel(mine[0], theirs[0]), "exponential decay, 30 points")
+report("curve_fit pcov", "scipy curve_fit(method='lm')", rel(mine[1], theirs[1]), "same")
 
 # FFT family
 ef = ei = er = eir = 0.0
@@ -111,7 +126,7 @@ report("fftfreq / rfftfreq", "numpy.fft.fftfreq", worst, f"bit-equal for {same:.
 e_s = e_u = e_rec = 0.0
 for shape in ((1, 1), (5, 3), (3, 5), (8, 8), (40, 6), (100, 100)):
     a = rng.standard_normal(shape)
-    u, sv, vt = qvmath.svd(a)
+    u, sv, vt = qvmath.svd(a, full_matrices=False)
     nu, ns, nvt = np.linalg.svd(a, full_matrices=False)
     signs = np.sign(np.sum(u * nu, axis=0))
     e_s = max(e_s, rel(sv, ns))
@@ -124,7 +139,7 @@ e = 0.0
 for shape, k in (((30, 4), None), ((30, 4), 3), ((200, 10), None)):
     a = rng.standard_normal(shape)
     bb = rng.standard_normal(shape[0] if k is None else (shape[0], k))
-    e = max(e, rel(qvmath.lstsq(a, bb), np.linalg.lstsq(a, bb, rcond=None)[0]))
+    e = max(e, rel(qvmath.lstsq(a, bb)[0], np.linalg.lstsq(a, bb, rcond=None)[0]))
 report("lstsq", "numpy.linalg.lstsq", e, "30x4, 30x4 with 3 rhs, 200x10")
 e_w = e_v = e_res = e_res_np = 0.0
 for n in (1, 2, 3, 4):
@@ -203,16 +218,40 @@ for n in (2, 7, 64, 255, 1000):
 report("window", "numpy.blackman, scipy.signal.windows", e, "blackman(-harris, -nuttall), hamming (even n)")
 fs = 250.0
 t = np.arange(1000) / fs
-sig = np.sin(2 * np.pi * 31.3 * t) + 0.2 * np.sin(2 * np.pi * 80 * t)
+sig = np.sin(2 * np.pi * 31.3 * t + 0.4)
 e = 0.0
 for window, over in (("rect", 1), ("hamming", 1), ("blackman-harris", 4)):
-    f = qvmath.peak_frequency(sig, window=window, oversample=over, d=1 / fs)
-    nn = 1024 * over
-    mag = np.abs(np.fft.fft(sig * qvmath.window(window, sig.size), nn))
-    k = int(np.argmax(mag[: nn // 2]))
-    ym, y0, yp = mag[k - 1 : k + 2]
-    e = max(e, abs(f / ((k + 0.5 * (ym - yp) / (ym - 2 * y0 + yp)) / nn * fs) - 1))
-report("peak_frequency", "parabola through numpy.fft magnitudes", e, "3 windows / oversampling")
+    e = max(e, abs(qvmath.peak_frequency(sig, window=window, oversample=over, d=1 / fs) / 31.3 - 1))
+report("peak_frequency", "a lone tone's frequency", e, "3 windows / oversampling, 31.3 Hz at 250 Hz")
+e = 0.0
+for name in ("boxcar", "hann", "hamming", "blackman", "blackmanharris", "nuttall", "flattop", "bartlett",
+             "triang", "tukey", ("tukey", 0.25), ("kaiser", 8.6), ("gaussian", 3.0)):
+    for n in (1, 2, 7, 64, 255, 1000):
+        for fftbins in (True, False):
+            e = max(e, np.max(np.abs(qvmath.get_window(name, n, fftbins) - scipy.signal.get_window(name, n, fftbins))))
+report("get_window (absolute)", "scipy.signal.get_window", e, "13 windows, n 1 .. 1000, both forms")
+xs = rng.standard_normal(5000) + np.sin(0.3 * np.arange(5000))
+ys = 0.5 * np.roll(xs, 7) + rng.standard_normal(5000)
+e = 0.0
+for kw in ({}, {"scaling": "spectrum"}, {"nfft": 5001, "window": "hann"}, {"return_onesided": False, "detrend": "linear"}):
+    e = max(e, rel(qvmath.periodogram(xs, **kw)[1], scipy.signal.periodogram(xs, **kw)[1]))
+report("periodogram", "scipy.signal.periodogram", e, "5000 samples, 4 settings")
+e = 0.0
+for kw in ({}, {"nperseg": 300, "scaling": "spectrum"}, {"nperseg": 301, "nfft": 400, "average": "median"},
+           {"nperseg": 128, "return_onesided": False, "window": ("kaiser", 6.0)}):
+    e = max(e, rel(qvmath.welch(xs, **kw)[1], scipy.signal.welch(xs, **kw)[1]))
+    e = max(e, rel(qvmath.csd(xs, ys, **kw)[1], scipy.signal.csd(xs, ys, **kw)[1]))
+report("welch, csd", "scipy.signal.welch, csd", e, "5000 samples, 4 settings each")
+e = max(rel(qvmath.coherence(xs, ys, nperseg=n)[1], scipy.signal.coherence(xs, ys, nperseg=n)[1]) for n in (64, 256, 999))
+report("coherence", "scipy.signal.coherence", e, "nperseg 64, 256, 999")
+tt = np.sort(rng.uniform(0, 50, 700))
+yy = np.sin(1.7 * tt) + 0.3 * rng.standard_normal(tt.size) + 1.0
+ww = np.linspace(0.01, 6.0, 2000)
+e = max(rel(qvmath.lombscargle(tt, yy, ww, p, q), scipy.signal.lombscargle(tt, yy, ww, p, q))
+        for p in (False, True) for q in (False, True))
+report("lombscargle", "scipy.signal.lombscargle", e, "700 uneven times, 2000 frequencies, 4 settings")
+e = max(rel(qvmath.detrend(yy), scipy.signal.detrend(yy)), rel(qvmath.detrend(yy, "constant"), scipy.signal.detrend(yy, type="constant")))
+report("detrend", "scipy.signal.detrend", e, "linear and constant")
 g = rng.standard_normal((200, 301))
 med = qvmath.medfilt3(g)
 report("medfilt3", "scipy.ndimage.median_filter(size=3)", rel(med[1:-1, 1:-1], scipy.ndimage.median_filter(g, 3)[1:-1, 1:-1]), "200 x 301 interior")

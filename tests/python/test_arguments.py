@@ -24,10 +24,15 @@ def fun1(p):
 BAD_ARGUMENTS = [
     (lambda: qvmath.polyfit(X, X[:4], 1), ValueError, "same length"),
     (lambda: qvmath.polyfit([], [], 1), ValueError, "empty"),
-    (lambda: qvmath.polyfit(X, X, -1), ValueError, "order"),
-    (lambda: qvmath.polyfit(X, X, 1.5), TypeError, "order must be an integer"),
-    (lambda: qvmath.polyfit(X, X, True), TypeError, "order must be an integer"),
-    (lambda: qvmath.polyfit(X, X, 6), ValueError, "order \\+ 1"),
+    (lambda: qvmath.polyfit(X, X, -1), ValueError, "deg"),
+    (lambda: qvmath.polyfit(X, X, order=-1), ValueError, "order must be >= 0"),
+    (lambda: qvmath.polyfit(X, X, 1.5), TypeError, "deg must be an integer"),
+    (lambda: qvmath.polyfit(X, X, True), TypeError, "deg must be an integer"),
+    (lambda: qvmath.polyfit(X, X, 6), ValueError, "deg \\+ 1"),
+    (lambda: qvmath.polyfit(X, X, 1, w=X, sigma=X), ValueError, "not both"),
+    (lambda: qvmath.polyfit(X, X, 1, w=-X), ValueError, "w must be positive"),
+    (lambda: qvmath.polyfit(X, X, 1, order=1), TypeError, "deg or order"),
+    (lambda: qvmath.polyfit(X, X), TypeError, "deg"),
     (lambda: qvmath.polyfit(X, X, 2**40, method="svd"), ValueError, "at most 1000"),
     (lambda: qvmath.polyfit(X, X, 1, method="qr"), ValueError, "method"),
     (lambda: qvmath.polyfit(X, X, 1, method=1), TypeError, "method"),
@@ -51,9 +56,11 @@ BAD_ARGUMENTS = [
     (lambda: qvmath.svd(np.zeros((0, 3))), ValueError, "at least one row"),
     (lambda: qvmath.svd(np.ones(3)), ValueError, "2-dimensional"),
     (lambda: qvmath.svd([[1.0, np.nan]]), ValueError, "finite"),
-    (lambda: qvmath.lstsq(np.ones((2, 3)), np.ones(2)), ValueError, "fewer rows"),
+    (lambda: qvmath.lstsq(np.ones((2, 3)), np.ones(2), rcond="x"), TypeError, "rcond must be a real number"),
     (lambda: qvmath.lstsq(np.ones((3, 2)), np.ones(4)), ValueError, "as many rows"),
-    (lambda: qvmath.lstsq(np.ones((3, 2)), np.ones(3)), np.linalg.LinAlgError, "rank deficient"),
+    (lambda: qvmath.lstsq(np.ones((3, 2)), np.ones((3, 2, 2))), ValueError, "1- or 2-dimensional"),
+    (lambda: qvmath.eigh(np.eye(2), UPLO="X"), ValueError, "UPLO"),
+    (lambda: qvmath.svd(np.eye(2), compute_uv="yes"), TypeError, "compute_uv must be a bool"),
     (lambda: qvmath.eigh(np.eye(5)), ValueError, "orders 1 to 4"),
     (lambda: qvmath.eigh(np.ones((2, 3))), ValueError, "square"),
     (lambda: qvmath.fit_plane(np.ones((5, 2))), ValueError, "shape \\(n, 3\\)"),
@@ -92,7 +99,12 @@ BAD_ARGUMENTS = [
     (lambda: qvmath.saddle_points(np.zeros((20, 20), complex)), TypeError, "grey values"),
     (lambda: qvmath.fft([]), ValueError, "invalid number of data points"),
     (lambda: qvmath.fft(X, 0), ValueError, "invalid number of data points"),
-    (lambda: qvmath.fft(np.ones((2, 2))), ValueError, "1-dimensional"),
+    (lambda: qvmath.fft(np.float64(1.0)), ValueError, "at least one dimension"),
+    (lambda: qvmath.fft(np.ones((2, 2)), axis=2), ValueError, "out of bounds"),
+    (lambda: qvmath.fft(X, axis="0"), TypeError, "axis must be an integer"),
+    (lambda: qvmath.rfft(X, norm="unit"), ValueError, "invalid norm"),
+    (lambda: qvmath.irfft(X, norm=1), TypeError, "norm must be"),
+    (lambda: qvmath.fft2(X), ValueError, "out of bounds"),
     (lambda: qvmath.fft("abc"), TypeError, "numbers"),
     (lambda: qvmath.ifft(X, n=2.0), TypeError, "n must be an integer"),
     (lambda: qvmath.rfft(X + 1j), TypeError, "real numbers"),
@@ -123,19 +135,21 @@ def test_every_public_name_has_a_docstring():
 
 # The signatures help() shows (the argument names and defaults of the Python API).
 SIGNATURES = {
-    "polyfit": "(x, y, order, sigma=None, method='normal')",
+    "polyfit": "(x, y, deg, w=None, sigma=None, method='scaled', *, order=None)",
+    "Polynomial": "(coef, domain=None)",
+    "PchipInterpolator": "(x, y, extrapolate=None)",
     "lad_line": "(x, y)",
     "roots": "(coef)",
-    "CubicSpline": "(x, y)",
-    "fft": "(a, n=None)",
-    "ifft": "(a, n=None)",
-    "rfft": "(a, n=None)",
-    "irfft": "(a, n=None)",
+    "CubicSpline": "(x, y, bc_type='not-a-knot', extrapolate=None)",
+    "fft": "(a, n=None, axis=-1, norm=None)",
+    "ifft": "(a, n=None, axis=-1, norm=None)",
+    "rfft": "(a, n=None, axis=-1, norm=None)",
+    "irfft": "(a, n=None, axis=-1, norm=None)",
     "fftfreq": "(n, d=1.0)",
     "rfftfreq": "(n, d=1.0)",
-    "svd": "(a)",
-    "lstsq": "(a, b)",
-    "eigh": "(a)",
+    "svd": "(a, full_matrices=True, compute_uv=True)",
+    "lstsq": "(a, b, rcond=None)",
+    "eigh": "(a, UPLO='L')",
     "least_squares": "(fun, x0, jac=None, ftol=1e-08, xtol=1e-08, gtol=1e-08, max_nfev=None)",
     "minimize_bfgs": "(fun, grad, x0, gtol=1e-05)",
     "saddle_points": "(image)",
@@ -144,7 +158,9 @@ SIGNATURES = {
     "smooth3": "(grid)",
     "fit_plane": "(points)",
     "window": "(name, n)",
-    "peak_frequency": "(signal, window='rect', oversample=1, d=1.0)",
+    "peak_frequency": "(signal, window='rect', oversample=1, d=1.0, detrend='constant')",
+    "lombscargle": "(x, y, freqs, precenter=False, normalize=False)",
+    "lomb_scargle_frequency": "(t, y, fmin, fmax)",
     "rotation_rpy": "(roll, pitch, yaw)",
     "rpy_angles": "(R)",
     "rotation_axis_angle": "(axis, angle)",
@@ -157,6 +173,9 @@ SAMPLE_ARGUMENTS = {
     "lad_line": (X, 2 * X),
     "roots": ([2.0, -3.0, 1.0],),
     "CubicSpline": (X, X**2),
+    "Polynomial": ([1.0, 2.0],),
+    "PchipInterpolator": (X, X**2),
+    "curve_fit": (lambda t, a: a * t, X, 2 * X),
     "fft": (X,),
     "ifft": (X,),
     "rfft": (X,),
@@ -175,6 +194,8 @@ SAMPLE_ARGUMENTS = {
     "fit_plane": (np.eye(3),),
     "window": ("hamming", 8),
     "peak_frequency": (np.sin(np.arange(64.0)),),
+    "lombscargle": (np.arange(16.0), np.sin(np.arange(16.0)), [0.5, 1.0]),
+    "lomb_scargle_frequency": (np.arange(16.0), np.sin(np.arange(16.0)), 0.05, 0.45),
     "rotation_rpy": (0.1, 0.2, 0.3),
     "rpy_angles": (np.eye(3),),
     "rotation_axis_angle": ([0.0, 0.0, 1.0], 0.5),
@@ -183,7 +204,9 @@ SAMPLE_ARGUMENTS = {
 
 
 def _outcome(r):
-    return repr(r(X)) if isinstance(r, qvmath.CubicSpline) else repr(r)
+    if isinstance(r, (qvmath.PPoly, qvmath.Polynomial)):
+        return repr(r(X))
+    return repr(r)
 
 
 @pytest.mark.parametrize("name", SIGNATURES)
@@ -224,9 +247,9 @@ def test_odd_values_in_any_argument_give_a_result_or_a_type_or_value_error(name)
             r = f(*call)
         except (TypeError, ValueError):
             continue
-        if isinstance(r, qvmath.CubicSpline):
+        if isinstance(r, qvmath.PPoly):
             for at in ODD_VALUES:
-                for method in (r, r.derivative):
+                for method in (r, r.derivative, r.antiderivative, lambda v: r(X, v), lambda v: r.integrate(v, 1.0)):
                     try:
                         method(at)
                     except (TypeError, ValueError):
@@ -315,7 +338,7 @@ GIL_RELEASING_CALLS = {
     "roots": lambda: qvmath.roots(np.r_[1.0, np.zeros(40), 1.0]),
     "CubicSpline": lambda: qvmath.CubicSpline(_GIL_X, _GIL_X**2),
     "CubicSpline call": lambda: _GIL_SPLINE(_GIL_X),
-    "CubicSpline derivative": lambda: _GIL_SPLINE.derivative(_GIL_X),
+    "CubicSpline derivative": lambda: _GIL_SPLINE(_GIL_X, 1),
     "fft": lambda: qvmath.fft(_GIL_X, 4099),
     "ifft": lambda: qvmath.ifft(_GIL_X, 4099),
     "rfft": lambda: qvmath.rfft(_GIL_X, 4099),

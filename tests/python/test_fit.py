@@ -13,7 +13,7 @@ def weighted_design(x, order, sigma):
     return np.vander(x, order + 1, increasing=True) / sigma[:, None]
 
 
-@pytest.mark.parametrize("method", ["normal", "svd"])
+@pytest.mark.parametrize("method", ["scaled", "normal", "svd"])
 @pytest.mark.parametrize("order", [1, 3, 5])
 def test_polyfit_matches_numpy_weighted_fit(rng, method, order):
     x = np.linspace(-1.0, 2.0, 40)
@@ -25,11 +25,9 @@ def test_polyfit_matches_numpy_weighted_fit(rng, method, order):
     assert rel_err(r.coef, ref) < 1e-10
     chi2 = np.sum(((y - np.polynomial.polynomial.polyval(x, ref)) / sigma) ** 2)
     assert r.chi2 == pytest.approx(chi2, rel=1e-9)
-    if method == "normal":
-        a = weighted_design(x, order, sigma)
-        assert rel_err(r.cov, np.linalg.inv(a.T @ a)) < 1e-9
-    else:
-        assert r.cov is None
+    a = weighted_design(x, order, sigma)
+    assert rel_err(r.cov, np.linalg.inv(a.T @ a)) < 1e-9
+    np.testing.assert_allclose(r.stderr, np.sqrt(np.diag(r.cov)), rtol=1e-15)
 
 
 def test_polyfit_reproduces_an_exact_cubic():
@@ -92,19 +90,21 @@ def test_roots_of_a_nonzero_constant_are_none():
 def test_cubic_spline_matches_scipy_natural_spline(rng):
     x = np.cumsum(rng.uniform(0.1, 1.0, 25))
     y = np.sin(x) + rng.uniform(-0.1, 0.1, x.size)
-    s = qvmath.CubicSpline(x, y)
+    s = qvmath.CubicSpline(x, y, bc_type="natural")
     ref = scipy.interpolate.CubicSpline(x, y, bc_type="natural")
     q = np.linspace(x[0], x[-1], 1001)
     assert rel_err(s(q), ref(q)) < 1e-13
     inner = q[(q > x[0] + 1e-5) & (q < x[-1] - 1e-5)]
-    assert rel_err(s.derivative(inner), ref(inner, 1)) < 1e-7
+    assert rel_err(s(inner, 1), ref(inner, 1)) < 1e-13
     np.testing.assert_array_equal(s(x), y)
 
 
-def test_cubic_spline_keeps_scalars_and_shapes_and_does_not_extrapolate():
+def test_cubic_spline_keeps_scalars_and_shapes_and_extrapolates_like_scipy():
     s = qvmath.CubicSpline([0.0, 1.0, 2.0], [0.0, 1.0, 0.0])
+    ref = scipy.interpolate.CubicSpline([0.0, 1.0, 2.0], [0.0, 1.0, 0.0])
     assert isinstance(s(0.5), float)
-    assert isinstance(s.derivative(0.5), float)
+    assert isinstance(s(0.5, 1), float)
     assert s(np.ones((2, 3))).shape == (2, 3)
-    assert s([-1.0, 3.0, np.nan]).tolist() == [0.0, 0.0, 0.0]
+    np.testing.assert_allclose(s([-1.0, 3.0]), ref([-1.0, 3.0]), rtol=1e-14)
+    assert np.isnan(s(np.nan))
     np.testing.assert_array_equal(s.x, [0.0, 1.0, 2.0])

@@ -75,10 +75,19 @@ def test_saddle_points_find_every_interior_corner_of_a_board(angle):
     np.testing.assert_array_equal(order, np.arange(len(found)))
 
 
-def test_saddle_points_take_float_grey_values_as_bytes():
+def test_saddle_points_map_other_dtypes_from_their_range_onto_bytes():
     image, _ = board()
-    np.testing.assert_array_equal(qvmath.saddle_points(image.astype(float)), qvmath.saddle_points(image))
+    # The board's grey values 40 .. 220 stretched onto 0 .. 255 are the bytes any other dtype becomes.
+    stretched = np.floor((image.astype(float) - 40) * 255 / 180 + 0.5).astype(np.uint8)
+    want = qvmath.saddle_points(stretched)
+    assert len(want) == 20
+    for other in (image.astype(float), image.astype(np.uint16) * 257, image.astype(np.int32) - 1000,
+                  stretched / 255.0):
+        np.testing.assert_array_equal(qvmath.saddle_points(other), want)
     assert qvmath.saddle_points(np.full((40, 40), 128, np.uint8)).shape == (0, 2)
+    assert qvmath.saddle_points(np.full((40, 40), 0.5)).shape == (0, 2)
+    with pytest.raises(ValueError, match="grey"):
+        qvmath.saddle_points(np.dstack([image] * 3))
 
 
 @pytest.mark.skipif(not os.environ.get("QVMATH_TOOL"), reason="the qvmath command-line tool is not built")

@@ -11,7 +11,7 @@ from conftest import rel_err
 @pytest.mark.parametrize("shape", [(1, 1), (5, 3), (3, 5), (8, 8), (40, 6)])
 def test_svd_matches_numpy_and_reconstructs(rng, shape):
     a = rng.standard_normal(shape)
-    u, s, vt = qvmath.svd(a)
+    u, s, vt = qvmath.svd(a, full_matrices=False)
     k = min(shape)
     assert u.shape == (shape[0], k) and s.shape == (k,) and vt.shape == (k, shape[1])
     assert np.all(np.diff(s) <= 0)
@@ -36,7 +36,7 @@ def test_svd_of_a_rank_one_matrix_has_one_nonzero_value():
 def test_lstsq_matches_numpy(rng, k):
     a = rng.standard_normal((30, 4))
     b = rng.standard_normal(30 if k is None else (30, k))
-    x = qvmath.lstsq(a, b)
+    x = qvmath.lstsq(a, b)[0]
     ref = np.linalg.lstsq(a, b, rcond=None)[0]
     assert x.shape == ref.shape
     assert rel_err(x, ref) < 1e-13
@@ -44,7 +44,7 @@ def test_lstsq_matches_numpy(rng, k):
 
 def test_lstsq_solves_a_square_system_exactly():
     a = np.array([[2.0, 1.0], [1.0, 3.0]])
-    np.testing.assert_allclose(a @ qvmath.lstsq(a, [3.0, 5.0]), [3.0, 5.0], rtol=1e-15)
+    np.testing.assert_allclose(a @ qvmath.lstsq(a, [3.0, 5.0])[0], [3.0, 5.0], rtol=1e-15)
 
 
 @pytest.mark.parametrize("n", [1, 2, 3, 4])

@@ -25,20 +25,14 @@ def test_centred_windows_match_their_periodic_form(n):
     assert rel_err(qvmath.window("raised-cosine", n), 0.5 * (1 + 0.5 * np.cos(2 * np.pi * k / n))) < 1e-15
 
 
-def test_peak_frequency_matches_the_parabola_through_numpys_spectrum():
+def test_peak_frequency_finds_a_tone_between_bins_beside_a_weaker_one():
     fs = 250.0
     t = np.arange(1000) / fs
     x = np.sin(2 * np.pi * 31.3 * t) + 0.2 * np.sin(2 * np.pi * 80 * t)
     for window, oversample in [("rect", 1), ("hamming", 1), ("blackman-harris", 4)]:
         f = qvmath.peak_frequency(x, window=window, oversample=oversample, d=1 / fs)
-        # The same estimate from numpy: window, zero-pad, |FFT|, parabola through the peak and neighbours.
-        n = 1024 * oversample
-        mag = np.abs(np.fft.fft(x * qvmath.window(window, x.size), n))
-        k = int(np.argmax(mag[: n // 2]))
-        ym, y0, yp = mag[k - 1 : k + 2]
-        ref = (k + 0.5 * (ym - yp) / (ym - 2 * y0 + yp)) / n * fs
-        assert f == pytest.approx(ref, rel=1e-12)
-        assert abs(f - 31.3) < 0.15
+        # The weaker tone's leakage moves the estimate by far less than the bin width 0.25 Hz.
+        assert abs(f - 31.3) < 1e-4, window
 
 
 def test_medfilt3_matches_scipy_inside_and_copies_the_border(rng):

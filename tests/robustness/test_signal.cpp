@@ -182,4 +182,44 @@ TEST(GridFiltersBadInput, NullGridsBadSizesAndTinyGrids) {
   EXPECT_TRUE(std::isnan(o[4]));  // the smoothing does not hide it
 }
 
+TEST(SpectralEstimationBadInput, NonFiniteSamplesAndParametersAreRefused) {
+  for (double bad : robust::bad_values()) {
+    std::vector<double> x(64, 1.0);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::sin(0.3 * static_cast<double>(i));
+    x[17] = bad;
+    const bool finite = std::isfinite(bad);
+    EXPECT_EQ(qvmath::welch(x).ok, finite) << bad;
+    EXPECT_EQ(qvmath::periodogram(x).ok, finite) << bad;
+    EXPECT_EQ(qvmath::csd(x, x).ok, finite) << bad;
+    EXPECT_EQ(qvmath::spectrumPeaks(x).status == qvmath::SpectrumPeaksStatus::BadArgument, !finite) << bad;
+    std::vector<double> t(x.size());
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<double>(i);
+    EXPECT_EQ(qvmath::lombscargle(t, x, {0.5}).empty(), !finite) << bad;
+    qvmath::WelchOptions o;
+    o.fs = bad;
+    // A denormal rate overflows the density's scale: refused as well.
+    EXPECT_EQ(qvmath::welch(std::vector<double>(64, 1.0), o).ok, finite && bad > 1e-300) << bad;
+    // Every window either refuses the parameter or gives finite coefficients.
+    for (const char* name : {"kaiser", "gaussian", "tukey"}) {
+      const std::vector<double> w = qvmath::windowCoefficients(name, 16, true, bad);
+      EXPECT_TRUE(robust::all_finite(w)) << name << " " << bad;
+    }
+  }
+  for (int n : robust::bad_sizes()) EXPECT_TRUE(qvmath::windowCoefficients("hann", n, true).empty());
+}
+
+// A Gaussian far narrower than a sample has only zeros at the sample points of an even periodic window:
+// no energy to scale by (found by fuzz_signal).
+TEST(SpectralEstimationBadInput, AWindowWithoutEnergyIsRefused) {
+  const std::vector<double> x = {0.3, -1.2, 0.8};
+  qvmath::WelchOptions o;
+  o.window = "gaussian";
+  o.windowParameter = 1.9e-8;
+  EXPECT_FALSE(qvmath::welch(x, o).ok);
+  qvmath::SpectrumPeaksOptions p;
+  p.window = "gaussian";
+  p.windowParameter = 1.9e-8;
+  EXPECT_EQ(qvmath::spectrumPeaks(x, p).status, qvmath::SpectrumPeaksStatus::BadArgument);
+}
+
 }  // namespace

@@ -53,6 +53,18 @@ def certified(name):
     return values, errors
 
 
+def white_noise(n, sigma, seed=12345):
+    """n normal samples of standard deviation sigma from a fixed linear congruential generator (Box-Muller)."""
+    state, out = seed, []
+    while len(out) < n:
+        state = (6364136223846793005 * state + 1442695040888963407) % 2**64
+        u1 = ((state >> 11) + 1) / 2**53
+        state = (6364136223846793005 * state + 1442695040888963407) % 2**64
+        u2 = (state >> 11) / 2**53
+        out.append(sigma * math.sqrt(-2 * math.log(u1)) * math.cos(2 * math.pi * u2))
+    return out
+
+
 def close(a, b, rel, absolute=0.0):
     return a is not None and abs(a - b) <= rel * abs(b) + absolute
 
@@ -91,6 +103,18 @@ def png_file(w, h, depth, colour_type, rows):
             chunk(b"IDAT", zlib.compress(b"".join(b"\0" + r for r in rows))) + chunk(b"IEND", b""))
 
 
+def board_order(truth, cols, rows):
+    """The corners of the bundled board (its CSV lists them row by row, 8 per row) in the detector's order:
+    the grid corner with the smallest x + y first, rows along the side with `cols` corners."""
+    grid = [truth[r * 8:(r + 1) * 8] for r in range(6)]
+    corners = {(0, 0): grid[0][0], (0, 7): grid[0][7], (5, 0): grid[5][0], (5, 7): grid[5][7]}
+    (r0, c0) = min(corners, key=lambda k: corners[k][0] + corners[k][1])
+    dr, dc = (1 if r0 == 0 else -1), (1 if c0 == 0 else -1)
+    if cols == 8:
+        return [grid[r0 + dr * r][c0 + dc * c] for r in range(rows) for c in range(cols)]
+    return [grid[r0 + dr * c][c0 + dc * r] for r in range(rows) for c in range(cols)]
+
+
 def board_encodings():
     """The bundled board's pixels in other encodings the corners command reads: name -> file bytes."""
     w, h, rows = png_rows((DATA / "board.png").read_bytes())
@@ -115,8 +139,21 @@ def bundled():
     check("fit Pontius: certified standard errors",
           all(close(a, b, 1e-9) for a, b in zip(r["errors"], errors)), str(r["errors"]))
     check("fit Pontius: n and ok", r["n"] == 40 and r["ok"] is True)
-    # Wampler1: y = 1 + x + ... + x^5 exactly; both least-squares methods reproduce it.
-    for method, tol in (("normal", 1e-6), ("svd", 1e-6)):
+    # Every least-squares method gives the certified standard errors (the default, scaled, to 1e-12).
+    for method, tol in (("scaled", 1e-12), ("normal", 1e-9), ("svd", 1e-9)):
+        r = tool_json(["fit", DATA / "nist_pontius.csv", "--order", "2", "--method", method])
+        check(f"fit Pontius ({method}): certified coefficients and standard errors",
+              all(close(a, b, tol) for a, b in zip(r["coefficients"] + r["errors"], values + errors)),
+              f"{r['coefficients']} {r['errors']}")
+    # Filip (degree 10, the hardest set): the default fit keeps 12 digits of the coefficients and errors.
+    values, errors = certified("Filip")
+    r = tool_json(["fit", DATA / "nist_filip.csv", "--order", "10"])
+    check("fit Filip (scaled): certified coefficients to 1e-12",
+          all(close(a, b, 1e-12) for a, b in zip(r["coefficients"], values)), str(r["coefficients"]))
+    check("fit Filip (scaled): certified standard errors to 1e-6",
+          all(close(a, b, 1e-6) for a, b in zip(r["errors"], errors)), str(r["errors"]))
+    # Wampler1: y = 1 + x + ... + x^5 exactly; every least-squares method reproduces it.
+    for method, tol in (("scaled", 1e-13), ("normal", 1e-6), ("svd", 1e-6)):
         r = tool_json(["fit", DATA / "nist_wampler1.csv", "--order", "5", "--method", method])
         check(f"fit Wampler1 ({method}): all coefficients 1",
               all(close(c, 1.0, tol) for c in r["coefficients"]), str(r["coefficients"]))
@@ -128,6 +165,8 @@ def bundled():
     check("fit lad: near the line through 9 of 10 points, least squares far from it",
           abs(r["coefficients"][0] + 2) < 0.05 and abs(r["coefficients"][1] - 3) < 0.01 and r["errors"] is None and
           abs(ls["coefficients"][0] + 2) > 5, f"lad {r['coefficients']}, least squares {ls['coefficients']}")
+    check("fit lad: the exact line through the 9 points",
+          close(r["coefficients"][0], -2, 1e-12) and close(r["coefficients"][1], 3, 1e-12), str(r["coefficients"]))
     # Weighted fit: a sigma column scales chi-square by 1/sigma^2.
     path = write("sig.csv", "x,y,s\n0,1,0.5\n1,3.2,0.5\n2,4.9,0.5\n3,7.1,0.5\n")
     plain = tool_json(["fit", path])
@@ -142,6 +181,7 @@ def bundled():
         "blanks": "# comment\n\n" + "".join(f"  {x}    {y}\n" for x, y in rows),
         "quoted, CRLF, BOM": "\ufeff\"x\",\"y\"\r\n" + "".join(f"\"{x}\",\"{y}\"\r\n" for x, y in rows),
         "comments and blank lines": "x,y\n# note\n\n" + "".join(f"{x},{y}\n\n" for x, y in rows),
+        "CR line ends": "x,y\r# note\r" + "".join(f"{x},{y}\r" for x, y in rows),
     }
     for name, text in dialects.items():
         got = tool_json(["fit", write(f"dialect_{len(name)}.csv", text), "--order", "2"])
@@ -156,6 +196,16 @@ def bundled():
         check(f"header name with blanks as '{spec}'", got["coefficients"] == want["coefficients"])
     got = tool_json(["fit", "-", "--order", "2"], stdin="".join(f"{x} {y}\n" for x, y in rows).encode())
     check("standard input", got["coefficients"] == want["coefficients"])
+    # As many points as coefficients: the fit is exact, but with no degree of freedom left the residual
+    # variance, and so the standard errors, are not available (null, and a note), while ok stays true.
+    path = write("exact.csv", "x,y\n1,2\n3,7\n")
+    code, out, err = run(["fit", path, "--format", "json"])
+    r = json.loads(out) if code == 0 else {}
+    check("fit with no degree of freedom: line through both points, errors null with a note",
+          code == 0 and r["ok"] is True and r["errors"] is None and "no degree of freedom" in err and
+          close(r["coefficients"][0], -0.5, 1e-14) and close(r["coefficients"][1], 2.5, 1e-14), err.strip())
+    code, out, err = run(["fit", path])
+    check("fit with no degree of freedom: text shows n/a", code == 0 and out.count("n/a") == 2)
     # Interpolation: a natural spline reproduces a straight line; both methods return the data at its
     # abscissae; --grid spans the data.
     path = write("line.csv", "x,y\n0,1\n1,3\n2.5,6\n4,9\n")
@@ -166,6 +216,15 @@ def bundled():
     for method in ("linear", "spline"):
         r = tool_json(["interp", DATA / "nist_wampler1.csv", "--at", "0,7,20", "--method", method])
         check(f"interp {method}: data values at data abscissae", r["y"] == [1, 19608, 3368421], str(r["y"]))
+    # End conditions (scipy.interpolate.CubicSpline(x, y, bc_type=...)(1.7) and PchipInterpolator, scipy 1.10.1,
+    # on the points of curve.csv).
+    path = write("curve.csv", "x,y\n0,0.3\n0.7,1.1\n1.5,0.4\n2.1,-0.6\n3.3,0.2\n4,1.7\n5.2,0.3\n")
+    for bc, want in (("not-a-knot", 0.03986653924046044), ("natural", 0.037522766733858424),
+                     ("clamped", 0.02856539650181686), ("periodic", 0.029406441224050506)):
+        r = tool_json(["interp", path, "--at", "1.7", "--bc", bc])
+        check(f"interp --bc {bc}: scipy's value", close(r["y"][0], want, 1e-13), str(r["y"]))
+    r = tool_json(["interp", path, "--at", "1.7", "--method", "pchip"])
+    check("interp --method pchip: scipy's value", close(r["y"][0], 0.037201385220402804, 1e-13), str(r["y"]))
     r = tool_json(["interp", DATA / "nist_wampler1.csv", "--grid", "5"])
     check("interp --grid: 5 points from first to last abscissa", r["x"] == [0, 5, 10, 15, 20], str(r["x"]))
     code, out, err = run(["interp", DATA / "nist_pontius.csv", "--at", "1e6"])
@@ -199,6 +258,20 @@ def bundled():
                   close(p["magnitude"], 0.7, 1e-3), f"{(r['frequency'] - 0.1234567) * 1000:.2e} bins, {p}")
     r = tool_json(["spectrum", DATA / "tone.csv", "--rate", "1000", "--oversample", "4", "--window", "hamming"])
     check("spectrum --oversample 4 --window hamming", close(r["frequency"], 123.4, 0, 0.01), str(r["frequency"]))
+    # Welch's density of white noise (variance 0.25, rate 100: level 0.25 / 50 one-sided) and the gapped
+    # weekly series: Lomb-Scargle finds its annual line at the times as given.
+    noise = write("noise.csv", "y\n" + "".join(f"{v!r}\n" for v in white_noise(20000, 0.5)))
+    r = tool_json(["spectrum", noise, "--rate", "100", "--method", "welch", "--nperseg", "500"])
+    level = sum(r["values"][1:-1]) / (len(r["values"]) - 2)
+    check("spectrum --method welch: keys", list(r)[:4] == ["method", "quantity", "frequencies", "values"], str(list(r)))
+    check("spectrum --method welch: white noise density within 3 %", close(level, 0.25 / 50, 0.03), str(level))
+    check("spectrum --method welch: 251 bins to 50 Hz", len(r["frequencies"]) == 251 and r["frequencies"][-1] == 50)
+    weeks = [1990 + i / 52.1775 for i in range(400) if not 100 <= i < 130]
+    series = write("weekly.csv", "t,y\n" + "".join(f"{t:.4f},{2 + 0.1 * (t - 1990) + math.sin(2 * math.pi * t):.6f}\n"
+                                                   for t in weeks))
+    r = tool_json(["spectrum", series, "--t", "t", "--method", "lombscargle", "--detrend", "linear"])
+    check("spectrum --method lombscargle: annual line of a gapped weekly series", close(r["frequency"], 1.0, 0, 2e-4),
+          str(r["frequency"]))
     # Roots against exact values.
     r = tool_json(["roots", "-6", "11", "-6", "1"])
     check("roots: keys", list(r) == ["roots", "ok"])
@@ -224,6 +297,40 @@ def bundled():
     check("corners of the board from standard input", got == r)
     code, out, err = run(["corners", DATA / "board.png", "--plot", WORK / "board.svg"])
     check("corners --plot", code == 0 and (WORK / "board.svg").exists(), err)
+    # The board's ordered grid: 8 x 6 inner corners, corner 0 the grid corner with the smallest x + y, rows
+    # along the side with 8 corners, consecutive entries neighbours; the same from the JPEG copy (quality 95).
+    expected = board_order(truth, 8, 6)
+    for name, args in (("8x6", ["--board", "8x6"]), ("auto", ["--board", "auto"]), ("8X6 from JPEG", ["--board", "8X6"])):
+        image = DATA / ("board.jpg" if "JPEG" in name else "board.png")
+        r = tool_json(["corners", image] + args)
+        ok = r["found"] and r["cols"] == 8 and r["rows"] == 6 and len(r["corners"]) == 48
+        order_ok = ok and [(c["row"], c["col"]) for c in r["corners"]] == [(i // 8, i % 8) for i in range(48)]
+        worst = max(math.hypot(c["x"] - t[0], c["y"] - t[1]) for c, t in zip(r["corners"], expected)) if ok else 1e9
+        check(f"corners --board {name}: 8 x 6 in order, each within 0.15 px", ok and order_ok and worst < 0.15,
+              f"worst {worst:.3f} px")
+    r = tool_json(["corners", DATA / "board.png", "--board", "6x8"])
+    expected = board_order(truth, 6, 8)
+    worst = max(math.hypot(c["x"] - t[0], c["y"] - t[1]) for c, t in zip(r["corners"], expected))
+    check("corners --board 6x8: rows of 6 along the other side", r["cols"] == 6 and worst < 0.15, f"{worst:.3f}")
+    code, out, err = run(["corners", DATA / "board.png", "--board", "8x6"])
+    lines = out.strip().splitlines()
+    check("corners --board text: heading, then row, col, x, y", code == 0 and lines[1].split() == ["row", "col", "x", "y"]
+          and len(lines) == 50 and lines[2].split()[:2] == ["0", "0"], lines[0] if lines else err)
+    code, out, err = run(["corners", DATA / "board.png", "--board", "7x6", "--format", "json"])
+    check("corners --board 7x6: not found, exit 1, JSON found false",
+          code == 1 and json.loads(out)["found"] is False and "board not found" in err, err.strip())
+    code, out, err = run(["corners", DATA / "board.png", "--board", "8x6", "--plot", WORK / "grid.svg"])
+    try:
+        root = ET.parse(WORK / "grid.svg").getroot()
+        marks = sum(1 for e in root.iter() if e.tag.endswith("circle"))
+        check("corners --board --plot: well-formed SVG with 48 marks", code == 0 and marks == 48, f"{marks}")
+    except (ET.ParseError, FileNotFoundError) as e:
+        check("corners --board --plot: well-formed SVG", False, str(e))
+    r = tool_json(["corners", DATA / "board.jpg"])
+    found = [(c["x"], c["y"]) for c in r["corners"]]
+    worst = max(min(math.hypot(fx - tx, fy - ty) for fx, fy in found) for tx, ty in truth) if found else 1e9
+    check("corners of the JPEG copy: all 48 corners within 0.25 px", len(found) == 48 and worst < 0.25,
+          f"{len(found)} found, worst {worst:.3f} px")
     # Text and CSV output, and the pictures: well-formed SVG.
     for args in (["fit", DATA / "nist_pontius.csv", "--order", "2"], ["interp", path, "--grid", "9"],
                  ["spectrum", DATA / "tone.csv", "--rate", "1000"], ["roots", "2", "-3", "1"]):
@@ -296,6 +403,13 @@ def broken():
         # A straight line whose linear trend leaves only rounding behind (0.1 is not exact in binary).
         "line.csv": "y\n" + "".join(f"{0.1 * i + 3.7!r}\n" for i in range(100)),
         "text.png": "this is not an image\n",
+        # A weekly series (times in decimal years) with 13 weeks missing after line 41, and the same series
+        # without times whose missing weeks are bad fields that --skip-bad drops.
+        "gapped.csv": "t,y\n" + "".join(f"{1990 + i / 52.1775:.4f},{math.sin(2 * math.pi * i / 52.1775):.6f}\n"
+                                         for i in range(200) if not 40 <= i < 53),
+        "holes.csv": "y\n" + "".join(("nan" if 40 <= i < 53 else f"{math.sin(0.3 * i):.6f}") + "\n"
+                                      for i in range(200)),
+        "shuffled.csv": "t,y\n0,1\n1,2\n3,0\n2,1\n4,3\n",
     }
     for name, text in files.items():
         write(name, text)
@@ -308,6 +422,15 @@ def broken():
     write("maxval.pgm", b"P5\n4 4\n0\n" + bytes(16), "wb")
     write("giant.pgm", b"P5\n100000 100000\n255\n" + bytes(16), "wb")
     write("header.pgm", b"P5\n12\n", "wb")
+    write("above.pgm", pgm(2, 2, [0, 9, 201, 3], maxval=200), "wb")
+    write("above16.pgm", b"P5\n2 1\n1000\n\x00\x01\x03\xe9", "wb")
+    write("negative.pgm", b"P2\n2 2\n255\n0 1\n-3 4\n", "wb")
+    write("long_line.csv", "x,y\n1,2\n" + "3" * (1 << 20) + ",4\n")
+    write("quotes.csv", "x,y\n" + "".join(f'"{i}","{i}\n' for i in range(100)))
+    jpeg = (DATA / "board.jpg").read_bytes()
+    write("truncated.jpg", jpeg[: len(jpeg) // 3], "wb")
+    write("header.jpg", jpeg[:200], "wb")
+    write("marker.jpg", b"\xff\xd8\xff", "wb")
     w = str(WORK)
     cases = [
         # (description, arguments, exit status, message pattern)
@@ -327,6 +450,10 @@ def broken():
         # the file, the line and the reason.
         ("binary data as a table", ["fit", f"{w}/binary.csv"], 2, r"^qvmath: \S*binary\.csv[^\x00-\x1f\x7f]{1,400}\n$"),
         ("unterminated quote", ["fit", f"{w}/quote.csv"], 2, r"quote\.csv: line 2: unterminated quote"),
+        ("unterminated quote on every line", ["fit", f"{w}/quotes.csv"], 2, r"quotes\.csv: line 2: unterminated quote"),
+        ("a line beyond the limit", ["fit", f"{w}/long_line.csv"], 2, r"long_line\.csv: line 3 is longer than 1048576 bytes"),
+        ("no line end at all", ["fit", "/dev/zero"], 2, r"/dev/zero: line 1 is longer than 1048576 bytes"),
+        ("--plot with no name", ["roots", "1", "1", "--plot", ""], 2, r"--plot: the file name is empty"),
         ("number beyond double", ["fit", f"{w}/huge.csv"], 2, r"'1e999' is not a finite number"),
         ("hexadecimal number", ["fit", f"{w}/hex.csv"], 2, r"'0x10' is not a finite number"),
         ("--skip-bad skips and counts", ["fit", f"{w}/nan.csv", "--skip-bad"], 0, r"nan\.csv: skipped 1 row"),
@@ -350,7 +477,28 @@ def broken():
         ("repeated abscissa", ["interp", f"{w}/dup.csv", "--at", "1.5"], 1, r"abscissa 2 appears twice"),
         ("--rate 0", ["spectrum", f"{w}/two.csv", "--rate", "0"], 2, r"--rate: 0 is not a positive sample rate"),
         ("--rate nan", ["spectrum", f"{w}/two.csv", "--rate", "nan"], 2, r"--rate: 'nan' is not a finite number"),
-        ("bad --window", ["spectrum", f"{w}/two.csv", "--window", "kaiser"], 2, r"--window: kaiser not in"),
+        ("bad --window", ["spectrum", f"{w}/two.csv", "--window", "hanning"], 2, r"--window: unknown window 'hanning'"),
+        ("kaiser without beta", ["spectrum", f"{w}/two.csv", "--window", "kaiser"], 2,
+         r"--window: kaiser needs a parameter \(kaiser:BETA\)"),
+        ("bad --method", ["spectrum", f"{w}/two.csv", "--method", "fft"], 2, r"--method: fft not in"),
+        ("--rate with --t", ["spectrum", f"{w}/gapped.csv", "--t", "t", "--rate", "52"], 2,
+         r"--rate and --t exclude each other"),
+        ("lombscargle without --t", ["spectrum", f"{w}/two.csv", "--method", "lombscargle"], 2,
+         r"--method lombscargle needs the times: --t COL"),
+        ("--nperseg without welch", ["spectrum", f"{w}/two.csv", "--nperseg", "8"], 2,
+         r"--nperseg applies to --method welch only"),
+        ("--overlap of a whole segment", ["spectrum", f"{w}/flat.csv", "--method", "welch", "--nperseg", "16",
+                                          "--overlap", "16"], 2, r"--overlap 16 must be below the segment length 16"),
+        ("gap in the times", ["spectrum", f"{w}/gapped.csv", "--t", "t"], 1,
+         r"not evenly spaced: the largest gap is 0\.2684 \(from t = 1990\.7474 at line 41 to 1991\.0158 at "
+         r"line 42\), 13\.9792 times the median spacing 0\.0192; .* use --method lombscargle$"),
+        ("gap in the times, welch", ["spectrum", f"{w}/gapped.csv", "--t", "t", "--method", "welch"], 1,
+         r"largest gap is 0\.2684"),
+        ("rows dropped by --skip-bad", ["spectrum", f"{w}/holes.csv", "--skip-bad", "--method", "periodogram"], 1,
+         r"largest gap is 13 rows dropped by --skip-bad between lines 41 and 55 \(14 sample intervals\); .*"
+         r"use --method lombscargle with --t COL"),
+        ("times that do not increase", ["spectrum", f"{w}/shuffled.csv", "--t", "t"], 1,
+         r"the times do not increase \(t = 3 at line 4, then 2 at line 5\)"),
         ("--peaks -3", ["spectrum", f"{w}/two.csv", "--peaks", "-3"], 2, r"--peaks: -3 is outside"),
         ("--oversample 1.5", ["spectrum", f"{w}/two.csv", "--oversample", "1.5"], 2, r"not a whole number"),
         ("constant signal", ["spectrum", f"{w}/flat.csv"], 1, r"no spectral peak above frequency 0"),
@@ -358,7 +506,15 @@ def broken():
          r"no spectral peak above frequency 0 \(a straight line\)"),
         ("bad coefficient", ["roots", "1", "abc"], 2, r"coefficient C1: 'abc' is not a finite number"),
         ("zero polynomial", ["roots", "0", "0"], 1, r"the zero polynomial has no roots"),
-        ("not an image", ["corners", f"{w}/text.png"], 2, r"text\.png: not a PNG or PGM image"),
+        ("not an image", ["corners", f"{w}/text.png"], 2, r"text\.png: not a PNG, JPEG or PGM image"),
+        ("truncated JPEG", ["corners", f"{w}/truncated.jpg"], 2, r"truncated\.jpg: corrupt or truncated JPEG \(Premature end"),
+        ("JPEG header only", ["corners", f"{w}/header.jpg"], 2, r"header\.jpg: corrupt or truncated JPEG"),
+        ("JPEG start marker only", ["corners", f"{w}/marker.jpg"], 2, r"marker\.jpg: corrupt or truncated JPEG"),
+        ("board not found", ["corners", str(DATA / "board.png"), "--board", "9x6"], 1, r"board\.png: board not found \(9 x 6\)"),
+        ("--board 2x6", ["corners", str(DATA / "board.png"), "--board", "2x6"], 2, r"--board: '2x6' is not COLSxROWS"),
+        ("--board 1001x6", ["corners", str(DATA / "board.png"), "--board", "1001x6"], 2, r"--board: '1001x6' is not"),
+        ("--board 9", ["corners", str(DATA / "board.png"), "--board", "9"], 2, r"--board: '9' is not COLSxROWS"),
+        ("--board -9x6", ["corners", str(DATA / "board.png"), "--board=-9x6"], 2, r"--board: '-9x6' is not"),
         ("empty image file", ["corners", f"{w}/empty.png"], 2, r"empty\.png: empty file"),
         ("truncated PNG", ["corners", f"{w}/truncated.png"], 2, r"truncated\.png: corrupt or truncated PNG"),
         ("PNG with a damaged chunk type", ["corners", f"{w}/badtype.png"], 2,
@@ -367,7 +523,12 @@ def broken():
         ("truncated PGM", ["corners", f"{w}/truncated.pgm"], 2, r"truncated PGM data \(50 of 100 pixels\)"),
         ("PGM maximum 0", ["corners", f"{w}/maxval.pgm"], 2, r"PGM maximum value 0 outside 1\.\.65535"),
         ("PGM of 10^10 pixels", ["corners", f"{w}/giant.pgm"], 2, r"image too large"),
+        ("PGM sample above its maximum", ["corners", f"{w}/above.pgm"], 2,
+         r"PGM sample 201 at row 2, column 1 outside 0\.\.200"),
+        ("16-bit PGM sample above maximum", ["corners", f"{w}/above16.pgm"], 2, r"sample 1001 .* outside 0\.\.1000"),
+        ("negative plain PGM sample", ["corners", f"{w}/negative.pgm"], 2, r"PGM sample -3 .* outside 0\.\.255"),
         ("PGM header cut short", ["corners", f"{w}/header.pgm"], 2, r"truncated or malformed PGM header"),
+        ("endless zeros as IMAGE", ["corners", "/dev/zero"], 2, r"/dev/zero: not a PNG, JPEG or PGM image"),
         ("missing image", ["corners", f"{w}/none.png"], 2, r"none\.png: No such file or directory"),
         ("--plot into a missing directory", ["roots", "1", "1", "--plot", f"{w}/no/such/dir.svg"], 2,
          r"dir\.svg: cannot write"),

@@ -1,5 +1,5 @@
-// qvmath interp FILE: values of the natural cubic spline or the piecewise-linear interpolant through the
-// points of a file, at given abscissae or on an even grid.
+// qvmath interp FILE: values of the cubic spline (end condition --bc), the shape-preserving pchip or the
+// piecewise-linear interpolant through the points of a file, at given abscissae or on an even grid.
 #include <qvmath/interpolation.h>
 
 #include <algorithm>
@@ -8,6 +8,9 @@
 #include <memory>
 #include <numeric>
 
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -21,26 +24,22 @@ constexpr int kCurvePoints = 600;
 
 struct InterpArgs {
   std::string file;
-  std::string at;
-  std::string grid;
+  std::vector<double> at;
+  long grid = 0;
   std::string method = "spline";
+  std::string bc = "not-a-knot";
   std::string x = "1";
   std::string y = "2";
   CommonOptions common;
 };
 
 int run(const InterpArgs& a) {
-  if (a.at.empty() == a.grid.empty())
+  if (a.at.empty() == (a.grid == 0))
     throw Failure{kExitUsage, "give exactly one of --at X[,X...] and --grid N"};
-  std::vector<double> at;
-  long grid = 0;
-  if (!a.at.empty()) {
-    at = numberListOption("--at", a.at);
-  } else {
-    grid = wholeOption("--grid", a.grid, 1, kMaxGrid);
-  }
-  const Table table = readTable(a.file);
-  const std::vector<std::vector<double>> cols = readColumns(table, {a.x, a.y}, a.common);
+  std::vector<double> at = a.at;
+  const long grid = a.grid;
+  TableInput table(a.file);
+  const std::vector<std::vector<double>> cols = table.columns({a.x, a.y}, a.common);
   // The interpolants want strictly increasing abscissae: sort the points, and refuse a repeated abscissa.
   std::vector<std::size_t> order(cols[0].size());
   std::iota(order.begin(), order.end(), 0);
@@ -49,13 +48,13 @@ int run(const InterpArgs& a) {
   std::vector<double> x, y;
   for (std::size_t i : order) {
     if (!x.empty() && cols[0][i] == x.back()) {
-      throw Failure{kExitFailed, table.source + ": abscissa " + formatNumber(x.back()) +
+      throw Failure{kExitFailed, table.source() + ": abscissa " + formatNumber(x.back()) +
                                      " appears twice: interpolation needs distinct abscissae"};
     }
     x.push_back(cols[0][i]);
     y.push_back(cols[1][i]);
   }
-  if (x.size() < 2) throw Failure{kExitFailed, table.source + ": interpolation needs at least two points"};
+  if (x.size() < 2) throw Failure{kExitFailed, table.source() + ": interpolation needs at least two points"};
   const double lo = x.front(), hi = x.back();
   if (grid > 0) {
     for (long i = 0; i < grid; ++i)
@@ -65,18 +64,28 @@ int run(const InterpArgs& a) {
   for (double v : at) {
     if (v < lo || v > hi) {
       throw Failure{kExitFailed, "x = " + formatNumber(v) + " lies outside the data range [" +
-                                     formatNumber(lo) + ", " + formatNumber(hi) + "] of " + table.source};
+                                     formatNumber(lo) + ", " + formatNumber(hi) + "] of " + table.source()};
     }
   }
-  const bool spline = a.method == "spline";
-  qvmath::CubicSpline cs;
-  qvmath::LinearTrackInterpolation li;
-  if (spline) {
-    cs.initialize(x, y);
-  } else {
-    li.initialize(x, y);
+  if (a.bc == "periodic" && a.method == "spline" && y.front() != y.back()) {
+    throw Failure{kExitFailed,
+                  table.source() + ": --bc periodic needs the same y at the first and the last abscissa"};
   }
-  auto value = [&](double t) { return spline ? cs.interpolate(t) : li.interpolate(t); };
+  const bool linear = a.method == "linear";
+  qvmath::LinearTrackInterpolation li;
+  qvmath::Spline sp;
+  if (linear) {
+    li.initialize(x, y);
+  } else if (a.method == "pchip") {
+    sp = qvmath::Spline::pchip(x, y);
+  } else {
+    qvmath::SplineBoundary end = qvmath::SplineBoundary::notAKnot();
+    if (a.bc == "natural") end = qvmath::SplineBoundary::natural();
+    if (a.bc == "clamped") end = qvmath::SplineBoundary::clamped(0.0);
+    if (a.bc == "periodic") end = qvmath::SplineBoundary::periodic();
+    sp = qvmath::Spline(x, y, end, end);
+  }
+  auto value = [&](double t) { return linear ? li.interpolate(t) : sp(t); };
   std::vector<double> out;
   for (double t : at) out.push_back(value(t));
 
@@ -100,10 +109,7 @@ int run(const InterpArgs& a) {
     }
   }
   if (!a.common.plot.empty()) {
-    std::string unused;
-    XYPlot plot(a.method + " interpolation of " + table.source,
-                columnLabel(table, findColumn(table, a.x, &unused)),
-                columnLabel(table, findColumn(table, a.y, &unused)));
+    XYPlot plot(a.method + " interpolation of " + table.source(), table.label(a.x), table.label(a.y));
     std::vector<double> cx, cy;
     for (int i = 0; i <= kCurvePoints; ++i) {
       const double t = i == kCurvePoints ? hi : lo + (hi - lo) * i / kCurvePoints;
@@ -127,14 +133,25 @@ Runner addInterp(CLI::App& app) {
   sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")
       ->type_name("FILE")
       ->required();
-  sub->add_option("--at", args->at, "Abscissae to interpolate at, separated by commas")
-      ->type_name("X[,X...]");
+  sub->add_option_function<std::string>(
+         "--at", [args](const std::string& text) { args->at = numberList(text); },
+         "Abscissae to interpolate at, separated by commas")
+      ->type_name("X[,X...]")
+      ->check(finiteNumberList());
   sub->add_option("--grid", args->grid, "N equally spaced abscissae from the first to the last data abscissa")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(wholeNumber(1, kMaxGrid));
   sub->add_option("--method", args->method,
-                  "spline: natural cubic spline (default); linear: piecewise linear")
+                  "spline: cubic spline with the end condition --bc (default); pchip: shape-preserving "
+                  "piecewise cubic (no overshoot); linear: piecewise linear")
       ->type_name("METHOD")
-      ->check(CLI::IsMember({"spline", "linear"}));
+      ->check(CLI::IsMember({"spline", "pchip", "linear"}));
+  sub->add_option(
+         "--bc", args->bc,
+         "End condition of the spline: not-a-knot (default, as scipy's CubicSpline), natural (second "
+         "derivative 0), clamped (first derivative 0) or periodic (needs equal y at both ends)")
+      ->type_name("BC")
+      ->check(CLI::IsMember({"not-a-knot", "natural", "clamped", "periodic"}));
   sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)")
       ->type_name("COL");
   sub->add_option("--y", args->y, "Ordinate column (default 2)")->type_name("COL");

@@ -1,5 +1,5 @@
-// qvmath fit FILE: a polynomial by weighted least squares (normal equations or SVD) or a straight line by
-// least absolute deviation.
+// qvmath fit FILE: a polynomial by weighted least squares (in the scaled domain [-1, 1] by default, or by
+// the normal equations or an SVD in x itself) or the exact least-absolute-deviation line.
 #include <qvmath/fit.h>
 #include <qvmath/polynomial.h>
 
@@ -7,6 +7,9 @@
 #include <iostream>
 #include <memory>
 
+#include "input.h"
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -20,8 +23,8 @@ constexpr int kCurvePoints = 400;
 
 struct FitArgs {
   std::string file;
-  std::string order = "1";
-  std::string method = "normal";
+  long order = 1;
+  std::string method = "scaled";
   std::string x = "1";
   std::string y = "2";
   std::string sigma;
@@ -31,6 +34,7 @@ struct FitArgs {
 struct FitResult {
   std::vector<double> coefficients;
   std::vector<double> errors;  // empty when the method gives none
+  bool noFreedom = false;      // as many points as coefficients and no sigma column: errors not available
   double chi2 = NAN;
   double rms = NAN;
   long n = 0;
@@ -38,14 +42,14 @@ struct FitResult {
 };
 
 int run(const FitArgs& a) {
-  const long order = wholeOption("--order", a.order, 0, kMaxOrder);
+  const long order = a.order;
   if (a.method == "lad" && order != 1)
     throw Failure{kExitUsage, "--method lad fits a line: --order must be 1"};
   if (a.method == "lad" && !a.sigma.empty()) throw Failure{kExitUsage, "--method lad takes no --sigma"};
-  const Table table = readTable(a.file);
+  TableInput table(a.file);
   std::vector<std::string> specs = {a.x, a.y};
   if (!a.sigma.empty()) specs.push_back(a.sigma);
-  const std::vector<std::vector<double>> cols = readColumns(table, specs, a.common);
+  const std::vector<std::vector<double>> cols = table.columns(specs, a.common);
   const std::vector<double>& x = cols[0];
   const std::vector<double>& y = cols[1];
   const bool weighted = !a.sigma.empty();
@@ -53,7 +57,7 @@ int run(const FitArgs& a) {
   if (weighted) {
     for (std::size_t i = 0; i < sig.size(); ++i) {
       if (!(sig[i] > 0.0)) {
-        throw Failure{kExitUsage, table.source + ": column " + a.sigma + ": sigma " + formatNumber(sig[i]) +
+        throw Failure{kExitUsage, table.source() + ": column " + a.sigma + ": sigma " + formatNumber(sig[i]) +
                                       " is not positive"};
       }
     }
@@ -61,29 +65,47 @@ int run(const FitArgs& a) {
 
   FitResult r;
   r.n = static_cast<long>(x.size());
+  const long m = order + 1;
+  // Standard errors: the covariance of the coefficients, scaled by the residual variance chi2 / (n - m)
+  // when no sigma column gives the absolute uncertainties (as certified values are quoted).
+  // With no degree of freedom left the residual variance is 0 / 0: the errors are not available.
+  r.noFreedom = a.method != "lad" && !weighted && r.n == m;
+  auto errors_from = [&](const std::vector<double>& covar, double scale) {
+    if (!r.ok || r.noFreedom || covar.size() != static_cast<std::size_t>(m * m)) return;
+    for (long j = 0; j < m; ++j) r.errors.push_back(std::sqrt(covar[j * m + j] * scale));
+  };
+  const double dof = static_cast<double>(r.n - m);
   qvmath::Polynomial p;
-  if (a.method == "normal") {
+  qvmath::PolynomialFit scaled;
+  if (a.method == "scaled") {
+    std::vector<double> w;
+    if (weighted)
+      for (double s : sig) w.push_back(1.0 / s);
+    scaled = qvmath::PolynomialFit(x, y, static_cast<int>(order), w, {}, weighted);
+    r.ok = scaled.ok() && scaled.rank() == m;
+    p = scaled.monomial();
+    r.chi2 = scaled.chi2();
+    // PolynomialFit already scales by chi2 / (n - m) unless the sigmas are absolute.
+    errors_from(scaled.monomialCov(), 1.0);
+  } else if (a.method == "normal") {
     qvmath::PolyFit fit(x, y, sig, static_cast<int>(order));
     r.ok = fit.get_bFitOK();
     p = fit.getPolyFitResult();
     r.chi2 = static_cast<double>(fit.get_chisq());
-    // Standard errors: the covariance of the coefficients, scaled by the residual variance chi2 / (n - m)
-    // when no sigma column gives the absolute uncertainties (as certified values are quoted).
-    const std::vector<long double> covar = fit.get_covar();
-    const long m = order + 1;
-    const double scale = weighted ? 1.0 : (r.n > m ? r.chi2 / static_cast<double>(r.n - m) : NAN);
-    if (r.ok && covar.size() == static_cast<std::size_t>(m * m)) {
-      for (long j = 0; j < m; ++j)
-        r.errors.push_back(std::sqrt(static_cast<double>(covar[j * m + j]) * scale));
-    }
+    std::vector<double> covar;
+    for (long double c : fit.get_covar()) covar.push_back(static_cast<double>(c));
+    errors_from(covar, weighted ? 1.0 : r.chi2 / dof);
   } else if (a.method == "svd") {
     qvmath::SVDPolyFit fit(x, y, sig, static_cast<int>(order));
     r.ok = fit.get_bFitOK();
     p = fit.getPolyFitResult();
     r.chi2 = static_cast<double>(fit.get_chisq());
+    std::vector<double> covar;
+    for (long double c : fit.get_covar()) covar.push_back(static_cast<double>(c));
+    errors_from(covar, weighted ? 1.0 : r.chi2 / dof);
   } else {
-    qvmath::RobustLinearFit fit(x, y, true);
-    p = fit.getPolynomial();
+    const qvmath::LeastAbsoluteDeviationLine line = qvmath::leastAbsoluteDeviationLine(x, y);
+    p = qvmath::Polynomial(std::vector<double>{line.intercept, line.slope});
   }
   for (int j = 0; j <= p.getOrder(); ++j)
     r.coefficients.push_back(static_cast<double>(p.getCoefficientsPtr()[j]));
@@ -92,7 +114,7 @@ int run(const FitArgs& a) {
   for (double c : r.coefficients) finite = finite && std::isfinite(c);
   if (a.method == "lad") r.ok = finite && r.n >= 2;
   r.ok = r.ok && finite;
-  if (static_cast<long>(x.size()) < order + 1 && a.method == "normal") r.ok = false;
+  if (static_cast<long>(x.size()) < order + 1 && (a.method == "normal" || a.method == "scaled")) r.ok = false;
   // chi-square of the least-absolute-deviation line with unit weights; rms of the plain residuals for all.
   double ss = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -109,6 +131,10 @@ int run(const FitArgs& a) {
     for (double& c : r.coefficients) c = NAN;
   }
 
+  if (r.ok && r.noFreedom) {
+    std::cerr << "qvmath: note: " << r.n << " points for " << r.n
+              << " coefficients leave no degree of freedom: the standard errors are not available\n";
+  }
   const Format format = a.common.parsed();
   if (format == Format::Json) {
     nlohmann::ordered_json j;
@@ -130,7 +156,9 @@ int run(const FitArgs& a) {
     rows.push_back({"term", "coefficient", "error"});
     for (std::size_t j = 0; j < r.coefficients.size(); ++j) {
       rows.push_back({"c" + std::to_string(j), formatNumber(r.coefficients[j]),
-                      j < r.errors.size() ? formatNumber(r.errors[j]) : ""});
+                      j < r.errors.size()   ? formatNumber(r.errors[j])
+                      : r.noFreedom && r.ok ? "n/a"
+                                            : ""});
     }
     if (format == Format::Csv) {
       rows.push_back({"chi2", formatNumber(r.chi2), ""});
@@ -147,10 +175,8 @@ int run(const FitArgs& a) {
     }
   }
   if (!a.common.plot.empty()) {
-    std::string unused;
-    XYPlot plot("fit of " + table.source + " (order " + std::to_string(order) + ", " + a.method + ")",
-                columnLabel(table, findColumn(table, a.x, &unused)),
-                columnLabel(table, findColumn(table, a.y, &unused)));
+    XYPlot plot("fit of " + table.source() + " (order " + std::to_string(order) + ", " + a.method + ")",
+                table.label(a.x), table.label(a.y));
     plot.dots(x, y, kInk, "data");
     if (r.ok) {
       double lo = x[0], hi = x[0];
@@ -159,7 +185,7 @@ int run(const FitArgs& a) {
       for (int i = 0; i <= kCurvePoints; ++i) {
         const double t = lo + (hi - lo) * i / kCurvePoints;
         cx.push_back(t);
-        cy.push_back(p.polyval(t));
+        cy.push_back(a.method == "scaled" ? scaled(t) : p.polyval(t));
       }
       plot.curve(cx, cy, kBlue, "fit");
     }
@@ -182,12 +208,16 @@ Runner addFit(CLI::App& app) {
   sub->add_option("FILE", args->file, "Table of numbers (- for standard input)")
       ->type_name("FILE")
       ->required();
-  sub->add_option("--order", args->order, "Polynomial order (default 1)")->type_name("N");
-  sub->add_option("--method", args->method,
-                  "normal: least squares by the normal equations (default); svd: least squares by a singular "
-                  "value decomposition; lad: least-absolute-deviation line")
+  sub->add_option("--order", args->order, "Polynomial order (default 1)")
+      ->type_name("N")
+      ->check(wholeNumber(0, kMaxOrder));
+  sub->add_option(
+         "--method", args->method,
+         "scaled: least squares with x mapped to [-1, 1] (default, the most accurate); normal: least "
+         "squares by the normal equations; svd: least squares by a singular value decomposition in x; "
+         "lad: the exact least-absolute-deviation line")
       ->type_name("METHOD")
-      ->check(CLI::IsMember({"normal", "svd", "lad"}));
+      ->check(CLI::IsMember({"scaled", "normal", "svd", "lad"}));
   sub->add_option("--x", args->x, "Abscissa column: 1-based number or header name (default 1)")
       ->type_name("COL");
   sub->add_option("--y", args->y, "Ordinate column (default 2)")->type_name("COL");

@@ -8,6 +8,8 @@
 #include <iostream>
 #include <memory>
 
+#include "options.h"
+#include "output.h"
 #include "svg_plot.h"
 #include "tool.h"
 
@@ -22,7 +24,7 @@ struct RootsArgs {
 int run(const RootsArgs& a) {
   std::vector<long double> c;
   for (std::size_t i = 0; i < a.coefficients.size(); ++i) {
-    c.push_back(numberOption("coefficient C" + std::to_string(i), a.coefficients[i]));
+    c.push_back(numberArgument("coefficient C" + std::to_string(i), a.coefficients[i]));
   }
   // Zero leading coefficients do not count towards the degree.
   while (!c.empty() && c.back() == 0.0L) c.pop_back();
