@@ -197,7 +197,7 @@ double tolerance(py::handle obj, const char* name) {
 
 template <class Search, class Residual>
 LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, double ftol, double xtol,
-                          double gtol, long long maxfev, Residual fcn) {
+                          double gtol, long long maxfev, const std::vector<double>& diag, Residual fcn) {
   const int m = static_cast<int>(c.m);
   const int n = static_cast<int>(c.n);
   Search s(m, n);
@@ -206,16 +206,17 @@ LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, dou
   s.xtol = xtol;
   s.gtol = gtol;
   if (maxfev > 0) s.maxfev = static_cast<int>(maxfev);
-  // Scaling by diag = 1 (MINPACK mode 2), as scipy's least_squares(method="lm") with its default
-  // x_scale=1: mode 1 rescales by the Jacobian's column norms, which can stall on a plateau (NIST BoxBOD
-  // from its first start stops at cost 4885.75 instead of 584.0).
-  std::vector<double> unit(static_cast<std::size_t>(n), 1.0);
-  s.set_diag(unit.data());
+  // Scaling by diag = 1 / x_scale (MINPACK mode 2), as scipy's least_squares(method="lm"), whose default
+  // x_scale=1 gives diag = 1; x_scale="jac" (an empty diag here) is MINPACK's mode 1, scaling by the
+  // Jacobian's column norms, which can stall on a plateau (NIST BoxBOD from its first start stops at cost
+  // 4885.75 instead of 584.0).
+  std::vector<double> scale(diag);
+  if (!scale.empty()) s.set_diag(scale.data());
   int status = 0;
   {
     ContextScope scope(&c);
     py::gil_scoped_release release;
-    status = s.search(fcn, 2);
+    status = s.search(fcn, scale.empty() ? 1 : 2);
   }
   if (c.error) std::rethrow_exception(c.error);
   if (status != 1) value_error("the search could not run (sizes refused by the library)");
@@ -232,13 +233,28 @@ LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, dou
 }
 
 LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object jac, py::handle ftol_obj,
-                                 py::handle xtol_obj, py::handle gtol_obj, py::handle maxfev_obj) {
+                                 py::handle xtol_obj, py::handle gtol_obj, py::handle x_scale_obj,
+                                 py::handle maxfev_obj) {
   if (!PyCallable_Check(fun.ptr())) type_error("fun must be callable");
   if (!jac.is_none() && !PyCallable_Check(jac.ptr())) type_error("jac must be callable or None");
   const std::vector<double> x0 = to_vector(real_array(x0_obj, "x0", 1, true));
   const double ftol = tolerance(ftol_obj, "ftol");
   const double xtol = tolerance(xtol_obj, "xtol");
   const double gtol = tolerance(gtol_obj, "gtol");
+  // x_scale: "jac", or one positive scale per variable (a scalar for all): MINPACK's diag is its inverse.
+  std::vector<double> diag;
+  if (py::isinstance<py::str>(x_scale_obj)) {
+    if (x_scale_obj.cast<std::string>() != "jac") value_error("x_scale must be 'jac' or positive numbers");
+  } else {
+    const std::vector<double> xs = to_vector(real_array(x_scale_obj, "x_scale", -1, true));
+    if (xs.size() != 1 && xs.size() != x0.size())
+      value_error("x_scale must be a scalar or hold one value per variable");
+    for (std::size_t i = 0; i < x0.size(); ++i) {
+      const double v = xs[xs.size() == 1 ? 0 : i];
+      if (!(v > 0.0) || !std::isfinite(1.0 / v)) value_error("x_scale must be 'jac' or positive numbers");
+      diag.push_back(1.0 / v);
+    }
+  }
   long long maxfev = 0;
   if (!maxfev_obj.is_none()) {
     maxfev = int_argument(maxfev_obj, "max_nfev");
@@ -264,9 +280,9 @@ LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object j
   c.m = static_cast<long>(r0.shape(0));
   c.n = static_cast<long>(x0.size());
   LeastSquaresResult r =
-      jac.is_none()
-          ? run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual)
-          : run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual_jacobian);
+      jac.is_none() ? run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, diag, &lm_residual)
+                    : run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, diag,
+                                                             &lm_residual_jacobian);
   const py::tuple jc = jacobian_and_covariance(fun, jac, to_vector(RealArray(r.x)), c.m);
   r.jac = jc[0];
   r.cov = jc[1];
@@ -395,15 +411,17 @@ void register_optim(py::module_& m) {
       });
 
   m.def("least_squares", &least_squares, py::arg("fun"), py::arg("x0"), py::arg("jac") = py::none(),
-        py::arg("ftol") = 1e-8, py::arg("xtol") = 1e-8, py::arg("gtol") = 1e-8,
+        py::arg("ftol") = 1e-8, py::arg("xtol") = 1e-8, py::arg("gtol") = 1e-8, py::arg("x_scale") = 1.0,
         py::arg("max_nfev") = py::none(),
-        "least_squares(fun, x0, jac=None, ftol=1e-08, xtol=1e-08, gtol=1e-08, max_nfev=None)\n--\n\n"
+        "least_squares(fun, x0, jac=None, ftol=1e-08, xtol=1e-08, gtol=1e-08, x_scale=1.0, max_nfev=None)"
+        "\n--\n\n"
         R"doc(Levenberg-Marquardt minimisation of 0.5 * sum(fun(x)**2) from x0 (MINPACK lmdif / lmder).
 
 fun(x) takes a float64 array of n = len(x0) values (n <= 100) and returns m >= n residuals. jac(x),
 when given, returns the (m, n) Jacobian d fun_i / d x_j (lmder); otherwise forward differences are
-used (lmdif). ftol, xtol and gtol are MINPACK's tolerances (defaults scipy's, 1e-8); the variables
-are scaled by 1 (MINPACK mode 2, scipy's x_scale=1); max_nfev limits the evaluations (default 1000 * n,
+used (lmdif). ftol, xtol and gtol are MINPACK's tolerances (defaults scipy's, 1e-8); x_scale, as in
+scipy, scales the variables (MINPACK mode 2 with diag = 1 / x_scale; "jac" for MINPACK's mode 1, the
+Jacobian's column norms, which can stall where unit scaling does not); max_nfev limits the evaluations (default 1000 * n,
 as in C++). A trial point where fun is not finite is a rejected step: the search goes on from the last
 finite point.
 

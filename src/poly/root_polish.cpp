@@ -46,7 +46,7 @@ constexpr double kSimpleRootDerivative = 1e-4;
 constexpr double kLog2TinyRoot = -1000.0;
 
 // p(z), p'(z) / p(z) and sum |c_i| |z|^i without overflow or underflow of the terms: with z = 2^e u,
-// |u| in [1/2, 1), p(z) = 2^K q(u) for q(u) = sum d_i u^i, d_i = c_i 2^(e i - K) and K the exponent of the
+// |u| below 1, p(z) = 2^K q(u) for q(u) = sum d_i u^i, d_i = c_i 2^(e i - K) and K the exponent of the
 // largest term, so that every d_i is below 2 and only terms negligible beside that one can underflow. The
 // ratios used below are those of q; p'/p = q'(u) / (2^e q(u)).
 struct Evaluation {
@@ -71,7 +71,8 @@ Evaluation evaluate(const std::vector<double>& c, cd z) {
     e.log_derivative = cd(c[1] / c[0], 0.0);
     return e;
   }
-  const long ez = static_cast<long>(std::ilogb(std::abs(z))) + 1;
+  // From the larger part (|z| itself can overflow): |u| below 1/sqrt(2).
+  const long ez = static_cast<long>(std::ilogb(std::fmax(std::fabs(z.real()), std::fabs(z.imag())))) + 2;
   const int ezi = static_cast<int>(ez);
   const cd u(std::ldexp(z.real(), -ezi), std::ldexp(z.imag(), -ezi));
   long top = std::numeric_limits<long>::min();

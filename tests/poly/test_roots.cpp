@@ -610,3 +610,29 @@ TEST(PolynomialRoots, CoefficientsAcrossManyDecadesGiveEveryRootOnceInExactPairs
   bool ok = false;
   EXPECT_TRUE(std::signbit(roots_of({1e-200, 1e200}, ok)[0].real()));
 }
+
+TEST(PolynomialRoots, RootsNearTheTopOfTheDoubleRangeAreCheckedWithoutOverflow) {
+  // Found by fuzz_polynomial: estimates near 1.4e308, whose modulus overflows, once sent the residual check
+  // into an exponent beyond int (undefined behaviour, caught by the sanitizer build). The roots there are
+  // not all representable, so ok may be false; the count holds and the zero leading term gives its NaN.
+  const std::vector<long double> c{39,
+                                   3.8528548365784976e-306,
+                                   0,
+                                   0,
+                                   156842099844,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   6.6000000000000005e-11,
+                                   0};
+  bool ok = false;
+  const std::vector<cd> r = roots_of(c, ok);
+  EXPECT_EQ(r.size(), 15u);
+  EXPECT_TRUE(std::isnan(r.back().real()));
+}

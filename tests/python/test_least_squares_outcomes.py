@@ -44,6 +44,18 @@ def test_a_stall_on_the_plateau_is_not_a_success():
     assert r.cost == pytest.approx(4885.75, rel=1e-9)
 
 
+@pytest.mark.parametrize("jac", [None, boxbod_jac])
+def test_x_scale_jac_is_minpack_mode_1_and_a_stall_is_not_a_success(jac):
+    # MINPACK's own scaling by column norms (scipy's x_scale="jac"): with differences it stalls on the
+    # plateau from the first start, as scipy does, and says so. Whatever the path, ok means the minimum.
+    r = qvmath.least_squares(boxbod, [1.0, 1.0], jac=jac, x_scale="jac")
+    if jac is None:
+        ref = scipy.optimize.least_squares(boxbod, [1.0, 1.0], method="lm", x_scale="jac")
+        assert r.cost == pytest.approx(ref.cost, rel=1e-6) and r.cost == pytest.approx(4885.75, rel=1e-6)
+        assert r.message.startswith("stalled")
+    assert r.ok == (r.cost == pytest.approx(CERTIFIED_COST, rel=1e-9))
+
+
 def test_overflowing_cost_is_not_a_success():
     r = qvmath.least_squares(lambda x: np.array([np.exp(x[0]) - 1e300]), [0.0])
     assert not r.ok
