@@ -41,6 +41,9 @@ constexpr double kSameRoot = 1.5e-8;
 // when p' is far from 0 there (its backward error above the second constant).
 constexpr double kCopyDistance = 1e-6;
 constexpr double kSimpleRootDerivative = 1e-4;
+// Directions (radians from the positive real axis) of the starting points in the plane, away from the
+// axes and from each other's mirror images.
+constexpr double kPlaneStartAngles[] = {1.1, 2.3};
 // A root of modulus below 2^-1000 (by the Newton polygon's estimate, good to a factor 2m) cannot be
 // polished in double; 0 or a subnormal standing for it is accepted.
 constexpr double kLog2TinyRoot = -1000.0;
@@ -313,14 +316,21 @@ bool settle_real_roots(const std::vector<double>& coefficients, std::vector<std:
             pair = false;
           }
         }
-        if (be <= pass || other == count) break;
-        double be_plane = 0.0;
-        const cd w = polish_one(c, cd(estimate.real(), r), false, divided_pair, be_plane);
-        if (be_plane < be && be_plane <= kAcceptBackwardError &&
-            std::fabs(w.imag()) > kCopyDistance * std::abs(w)) {
-          be = be_plane;
-          polished = cd(w.real(), -std::fabs(w.imag()));
-          pair = true;
+        if (be <= pass) break;
+        if (other == count) continue;
+        // Off the imaginary axis: from i r itself Newton's method can stay on the axis by symmetry (four
+        // roots at +-r (1 +- i) / sqrt 2, say) and never reach one.
+        for (double angle : kPlaneStartAngles) {
+          double be_plane = 0.0;
+          const cd start(estimate.real() + r * std::cos(angle), r * std::sin(angle));
+          const cd w = polish_one(c, start, false, divided_pair, be_plane);
+          if (be_plane < be && be_plane <= kAcceptBackwardError &&
+              std::fabs(w.imag()) > kCopyDistance * std::abs(w)) {
+            be = be_plane;
+            polished = cd(w.real(), -std::fabs(w.imag()));
+            pair = true;
+          }
+          if (be <= pass) break;
         }
         if (be <= pass) break;
       }
