@@ -153,11 +153,12 @@ double log2_smallest_root_estimate(const std::vector<double>& c) {
   return best;
 }
 
-// The distances at which to look for the root an estimate z stands for: |z|, or for z = 0 the moduli the
-// Newton polygon predicts, ascending: 2^((l_i - l_j) / (j - i)) for each edge (i, j) of the upper convex
-// hull of the points (k, l_k = log2|c_k|). Each is within a factor 2m of the moduli of (j - i) roots.
+// The distances at which to look for the root an estimate z stands for: |z| (unless z = 0), then the
+// moduli the Newton polygon predicts, ascending: 2^((l_i - l_j) / (j - i)) for each edge (i, j) of the upper
+// convex hull of the points (k, l_k = log2|c_k|). Each is within a factor 2m of the moduli of (j - i) roots.
 std::vector<double> search_radii(const std::vector<double>& c, cd z) {
-  if (z != 0.0) return {std::abs(z)};
+  std::vector<double> radii;
+  if (z != 0.0 && std::isfinite(std::abs(z))) radii.push_back(std::abs(z));
   std::vector<std::size_t> hull;
   auto l = [&](std::size_t k) { return std::log2(std::fabs(c[k])); };
   for (std::size_t k = 0; k < c.size(); ++k) {
@@ -172,7 +173,6 @@ std::vector<double> search_radii(const std::vector<double>& c, cd z) {
     }
     hull.push_back(k);
   }
-  std::vector<double> radii;
   for (std::size_t e = 1; e < hull.size(); ++e) {
     const double r = std::exp2((l(hull[e - 1]) - l(hull[e])) / static_cast<double>(hull[e] - hull[e - 1]));
     if (r > 0.0 && std::isfinite(r)) radii.push_back(r);
@@ -296,8 +296,8 @@ bool settle_real_roots(const std::vector<double>& coefficients, std::vector<std:
       // Newton's method on the real axis can stall at a poor estimate (0 standing for roots lost to
       // underflow, where p' may vanish). Start again at the distances r where roots are expected, nearest
       // first: at -r and r on the axis, then, with a second such real estimate left to be its conjugate,
-      // at i r in the plane (a pair lost to 0 near +-i r). A result in the plane must be clearly off the
-      // axis, not a real root approached from it.
+      // at distance r in the plane (a pair lost to 0 near +-i r). A result in the plane must be clearly off
+      // the axis, not a real root approached from it.
       std::size_t other = count;
       for (std::size_t j : order)
         if (other == count && j != i && state[j] == 1 && roots[j].imag() == 0.0) other = j;
@@ -322,7 +322,7 @@ bool settle_real_roots(const std::vector<double>& coefficients, std::vector<std:
         // roots at +-r (1 +- i) / sqrt 2, say) and never reach one.
         for (double angle : kPlaneStartAngles) {
           double be_plane = 0.0;
-          const cd start(estimate.real() + r * std::cos(angle), r * std::sin(angle));
+          const cd start(r * std::cos(angle), r * std::sin(angle));
           const cd w = polish_one(c, start, false, divided_pair, be_plane);
           if (be_plane < be && be_plane <= kAcceptBackwardError &&
               std::fabs(w.imag()) > kCopyDistance * std::abs(w)) {
