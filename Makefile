@@ -24,8 +24,14 @@ demo: configure-release
 	cmake --build $(BUILD)/release -j $(JOBS) --target qvmath-tool
 	python3 examples/tool/demo.py $(BUILD)/release/tools/qvmath
 
+# The C++ tests (label cpp) run again in the Release build with the vector kernels of every family forced
+# onto the generic path and, where the processor has AVX-512, onto the AVX2 path, so that each path runs
+# end to end on the machine (about 10 s of test time each).
 test: release
 	cd $(BUILD)/release && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/release && QVMATH_SIMD=generic ctest -L cpp --output-on-failure -j $(JOBS)
+	if grep -qw avx512f /proc/cpuinfo 2>/dev/null; then \
+	  cd $(BUILD)/release && QVMATH_SIMD=avx2 ctest -L cpp --output-on-failure -j $(JOBS); fi
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQVMATH_SANITIZE=ON \
 	      -DQVMATH_WERROR=$(QVMATH_WERROR) > /dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
@@ -49,7 +55,8 @@ tsan-test: deps
 	      -R '^(threads\.|image\.Harris\.Threads)'
 
 # Builds the benchmarks with the peer libraries, runs them (console output in run.log, results in run.json;
-# FFTW's measured plans in a second process, run_fftw_measure.*), prints the table of time ratios qvmath / peer
+# FFTW's measured plans in a second process, run_fftw_measure.*; the transform plans again with every kernel
+# forced onto AVX2 in a third, run_avx2.*), prints the table of time ratios qvmath / peer
 # and writes it into docs/performance.md. Each benchmark runs BENCH_REPETITIONS times in random
 # order and the fastest repetition counts, so that load from elsewhere on the machine distorts neither side.
 BENCH_MIN_TIME ?= 0.05
@@ -66,7 +73,12 @@ bench: deps
 	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
 	      --benchmark_out=$(BUILD)/bench/run_fftw_measure.json --benchmark_out_format=json \
 	      > $(BUILD)/bench/run_fftw_measure.log
-	python3 bench/report --page docs/performance.md $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json
+	QVMATH_SIMD=avx2 $(BUILD)/bench/bench/qvmath-bench --benchmark_min_time=$(BENCH_MIN_TIME) \
+	      --benchmark_repetitions=$(BENCH_REPETITIONS) --benchmark_enable_random_interleaving=true \
+	      --benchmark_filter='^fft_plan[a-z_]*_avx2/' \
+	      --benchmark_out=$(BUILD)/bench/run_avx2.json --benchmark_out_format=json > $(BUILD)/bench/run_avx2.log
+	python3 bench/report --page docs/performance.md $(BUILD)/bench/run.json $(BUILD)/bench/run_fftw_measure.json \
+	      $(BUILD)/bench/run_avx2.json
 
 # Peak memory of the tool and of its table reader on a table of 10^7 rows (some 200 MB, written once into the
 # build directory), into docs/performance.md.

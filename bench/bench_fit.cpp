@@ -1,8 +1,8 @@
 // Weighted polynomial fits of order 3: PolyFit (normal equations) against gsl_multifit_wlinear, SVDPolyFit
-// against gsl_multifit_wlinear_tsvd and Eigen's JacobiSVD solve. Every implementation starts from the same
-// x, y, sig arrays, builds its own design matrix inside the timed loop and gives the coefficients and the
-// chi-square (Eigen: the weighted residual sum); the peers' workspaces are allocated once outside it
-// (their best case).
+// against gsl_multifit_wlinear_tsvd and Eigen's JacobiSVD and ColPivHouseholderQR solves. Every
+// implementation starts from the same x, y, sig arrays, builds its own design matrix inside the timed loop
+// and gives the coefficients and the chi-square (Eigen: the weighted residual sum); the peers' workspaces are
+// allocated once outside it (their best case).
 #include <qvmath/fit.h>
 
 #include <cmath>
@@ -119,18 +119,40 @@ void svdpolyfit_gsl(benchmark::State& state) {
 #endif
 
 #ifdef QVMATH_BENCH_EIGEN
+// The weighted design matrix and right-hand side of the fit, built as every implementation builds its own.
+void weighted_design(const FitData& d, Eigen::MatrixXd& A, Eigen::VectorXd& b) {
+  for (Eigen::Index i = 0; i < A.rows(); ++i) {
+    const double inv = 1.0 / d.sig[i];
+    double p = 1.0;
+    for (int j = 0; j < kCoefficients; ++j, p *= d.x[i]) A(i, j) = p * inv;
+    b(i) = d.y[i] * inv;
+  }
+}
+
+// Eigen's column-pivoting Householder QR solve: the usual least-squares route of an Eigen user.
+void svdpolyfit_eigen_colpivqr(benchmark::State& state) {
+  const FitData d = make_data(state.range(0));
+  const Eigen::Index n = static_cast<Eigen::Index>(d.x.size());
+  Eigen::MatrixXd A(n, kCoefficients);
+  Eigen::VectorXd b(n);
+  for (auto _ : state) {
+    weighted_design(d, A, b);
+    Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(A);
+    Eigen::VectorXd c = qr.solve(b);
+    const double chisq = (A * c - b).squaredNorm();
+    benchmark::DoNotOptimize(c.data());
+    benchmark::DoNotOptimize(chisq);
+  }
+  bench::set_items(state, state.range(0));
+}
+
 void svdpolyfit_eigen(benchmark::State& state) {
   const FitData d = make_data(state.range(0));
   const Eigen::Index n = static_cast<Eigen::Index>(d.x.size());
   Eigen::MatrixXd A(n, kCoefficients);
   Eigen::VectorXd b(n);
   for (auto _ : state) {
-    for (Eigen::Index i = 0; i < n; ++i) {
-      const double inv = 1.0 / d.sig[i];
-      double p = 1.0;
-      for (int j = 0; j < kCoefficients; ++j, p *= d.x[i]) A(i, j) = p * inv;
-      b(i) = d.y[i] * inv;
-    }
+    weighted_design(d, A, b);
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(A, Eigen::ComputeThinU | Eigen::ComputeThinV);
     Eigen::VectorXd c = svd.solve(b);
     // The chi-square SVDPolyFit reports: the weighted residual sum.
@@ -151,6 +173,7 @@ const bool registered = [] {
 #endif
 #ifdef QVMATH_BENCH_EIGEN
   bench::add_eigen("svdpolyfit", "eigen_jacobisvd", svdpolyfit_eigen, kSizes);
+  bench::add_eigen("svdpolyfit", "eigen_colpivqr", svdpolyfit_eigen_colpivqr, kSizes);
 #endif
   return true;
 }();

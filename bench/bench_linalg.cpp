@@ -108,7 +108,37 @@ void eigen_qvmath(benchmark::State& state) {
   bench::set_items(state, kEigenBatch);
 }
 
+// The closed-form 3x3 solver on the same batch (vectors wanted).
+void eigen3_qvmath(benchmark::State& state) {
+  const std::vector<double> batch = symmetric_batch(3);
+  double w[3], v[9];
+  for (auto _ : state) {
+    for (int b = 0; b < kEigenBatch; ++b) {
+      qvmath::symmetricEigen3(batch.data() + static_cast<std::size_t>(b) * 9, w, v);
+      benchmark::DoNotOptimize(w[0]);
+      benchmark::DoNotOptimize(v[0]);
+    }
+  }
+  bench::set_items(state, kEigenBatch);
+}
+
 #ifdef QVMATH_BENCH_EIGEN
+// Eigen's closed-form 3x3 path, vectors wanted.
+void eigen3_eigen_direct(benchmark::State& state) {
+  const std::vector<double> batch = symmetric_batch(3);
+  Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver;
+  for (auto _ : state) {
+    for (int b = 0; b < kEigenBatch; ++b) {
+      const Eigen::Matrix3d m =
+          Eigen::Map<const Eigen::Matrix3d>(batch.data() + static_cast<std::size_t>(b) * 9);
+      solver.computeDirect(m);
+      benchmark::DoNotOptimize(solver.eigenvalues().data());
+      benchmark::DoNotOptimize(solver.eigenvectors().data());
+    }
+  }
+  bench::set_items(state, kEigenBatch);
+}
+
 template <int N>
 void eigen_eigen(benchmark::State& state) {
   const std::vector<double> batch = symmetric_batch(N);
@@ -268,6 +298,7 @@ void lsq_eigen(benchmark::State& state) {
 const bool registered = [] {
   bench::add_args("svd", "qvmath", svd_qvmath, kSvdSizes);
   bench::add("sym_eigen", "qvmath", eigen_qvmath, {2, 3, 4});
+  bench::add("sym_eigen3", "qvmath", eigen3_qvmath, {3});
   bench::add("det", "qvmath", det_qvmath, kOrders);
   bench::add("inverse", "qvmath", inverse_qvmath, kOrders);
   bench::add_args("lsq_householder", "qvmath", lsq_qvmath, kLsqSizes);
@@ -281,6 +312,7 @@ const bool registered = [] {
   bench::add_eigen("sym_eigen", "eigen_selfadjoint", eigen_eigen<2>, {2});
   bench::add_eigen("sym_eigen", "eigen_selfadjoint", eigen_eigen<3>, {3});
   bench::add_eigen("sym_eigen", "eigen_selfadjoint", eigen_eigen<4>, {4});
+  bench::add_eigen("sym_eigen3", "eigen_computedirect", eigen3_eigen_direct, {3});
   bench::add_eigen("det", "eigen_partialpivlu", det_eigen, kOrders);
   bench::add_eigen("inverse", "eigen_partialpivlu", inverse_eigen, kOrders);
   bench::add_args_eigen("lsq_householder", "eigen_householderqr", lsq_eigen, kLsqSizes);

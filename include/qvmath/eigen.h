@@ -63,4 +63,19 @@ QVMATH_EXPORT double computeDeterminant3X3(const double* m);
 /// its contents: test the determinant first or pre-fill out when the difference matters.
 QVMATH_EXPORT void invertMatrix3X3(const double* m, double* out);
 
+namespace qvmath {
+
+/// Eigenvalues and eigenvectors of the symmetric 3x3 matrix a (row-major; only the upper triangle a[0],
+/// a[1], a[2], a[4], a[5], a[8] is read) in closed form: the trigonometric solution of the characteristic
+/// cubic, the eigenvector of the best separated eigenvalue from cross products, then Jacobi rotations in the
+/// basis around it. Several times faster than qv_calc_Eigenvals at n = 3, with residuals and orthogonality
+/// as small. w receives the eigenvalues in ascending order; eigenvector k (unit length) is column k of the
+/// row-major v (v[3 r + k]), its component of largest magnitude (the first of equal ones) positive; v may
+/// be null when only eigenvalues are wanted. A diagonal matrix gives its diagonal, sorted, with unit
+/// vectors. Any finite magnitude is handled (scaled by a power of two inside). Returns 0; -1 with NaN in w
+/// and v when an element read is NaN or infinite; -1 writing nothing when a or w is null.
+QVMATH_EXPORT int symmetricEigen3(const double a[9], double w[3], double v[9]);
+
+}  // namespace qvmath
+
 #endif  // QVMATH_EIGEN_H

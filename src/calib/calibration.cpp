@@ -30,8 +30,6 @@ namespace detail {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 // 3 x 3 row-major matrix products on arrays.
 Mat3 multiply(const Mat3& a, const Mat3& b) {
   Mat3 c{};

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "fit/fit_detail.h"
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 
 namespace qvmath {
 

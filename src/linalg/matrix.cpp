@@ -10,7 +10,7 @@
 
 #include "core/core_detail.h"
 #include "linalg/matrix_detail.h"
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 
 namespace qvmath::detail {
 

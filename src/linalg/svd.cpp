@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/core_detail.h"
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 
 namespace {
 

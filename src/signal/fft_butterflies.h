@@ -22,8 +22,8 @@ constexpr double kSin72 = 0.95105651629515357211643933337938214;     // sin(2 pi
 constexpr double kSin144 = 0.58778525229247312916870595463907277;    // sin(4 pi/5)
 constexpr double kSqrtHalf = 0.70710678118654752440084436210484904;  // cos(pi/4) = sqrt(2)/2
 
-// Largest radix of the general odd butterfly (the largest direct prime of the engine).
-constexpr int kMaxRadix = 31;
+// Largest radix of the general odd butterfly (the largest direct prime of the engine's planner).
+constexpr int kMaxRadix = 127;
 
 struct Cx {
   double re, im;
@@ -120,12 +120,14 @@ inline void bfly5(const V* a, V* b) {
 }
 
 // Odd prime p: outputs k and p-k share the sums over the pairs a_r +- a_{p-r}; roots holds cos, sin of
-// 2 pi r/p.
-template <typename V, bool Back>
-inline void bfly_odd(int p, const double* roots, const V* a, V* b) {
+// 2 pi r/p. P > 0 fixes p = P at compile time (the specialised radices 7, 11 and 13: the loops unroll and the
+// root indices are constants), with the same operations in the same order as the general form.
+template <typename V, bool Back, int P>
+inline void bfly_odd(int p_run, const double* roots, const V* a, V* b) {
+  const int p = P > 0 ? P : p_run;
   const int h = p / 2;
-  V t[kMaxRadix / 2 + 1];
-  V d[kMaxRadix / 2 + 1];
+  V t[(P > 0 ? P : kMaxRadix) / 2 + 1];
+  V d[(P > 0 ? P : kMaxRadix) / 2 + 1];
   V sum = a[0];
   for (int r = 1; r <= h; ++r) {
     t[r] = add(a[r], a[p - r]);
@@ -149,6 +151,11 @@ inline void bfly_odd(int p, const double* roots, const V* a, V* b) {
   }
 }
 
+// Whether radix R has a butterfly of its own; the others (R = 0) take the general odd one.
+constexpr bool specialised_radix(int r) {
+  return r == 2 || r == 3 || r == 4 || r == 5 || r == 7 || r == 8 || r == 11 || r == 13;
+}
+
 // The butterfly of radix R (0: the general odd one of radix p).
 template <typename V, int R, bool Back>
 inline void bfly(int p, const double* roots, const V* a, V* b) {
@@ -163,35 +170,72 @@ inline void bfly(int p, const double* roots, const V* a, V* b) {
   } else if constexpr (R == 8) {
     bfly8<V, Back>(a, b);
   } else {
-    bfly_odd<V, Back>(p, roots, a, b);
+    bfly_odd<V, Back, R>(p, roots, a, b);
   }
 }
 
-// The butterflies of columns q = q0 .. s-1 of group j of a pass, one value at a time. Group 0 has no
-// twiddle factors (all are 1) and skips the products.
+// Calls F::template run<R>() with R the radix's own butterfly, or 0 for the general odd one: the one radix
+// switch of every kernel.
+template <typename F>
+inline auto dispatch_radix(int radix, F&& f) {
+  switch (radix) {
+    case 2:
+      return f.template run<2>();
+    case 3:
+      return f.template run<3>();
+    case 4:
+      return f.template run<4>();
+    case 5:
+      return f.template run<5>();
+    case 7:
+      return f.template run<7>();
+    case 8:
+      return f.template run<8>();
+    case 11:
+      return f.template run<11>();
+    case 13:
+      return f.template run<13>();
+    default:
+      return f.template run<0>();
+  }
+}
+
+// GCC cannot see that the general butterfly reads only the first p values of its arrays.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The butterflies of columns q = q0 .. s-1 of group j of the pass st (radix p), one value at a time. The
+// pass's group 0 has no twiddle factors (all are 1) and skips the products.
 template <int R, bool Back>
-inline void pass_columns_scalar(int p, std::size_t m, std::size_t s, std::size_t j, std::size_t q0,
-                                const double* tw, const double* roots, const double* x, double* y) {
+inline void pass_columns_scalar(const FftStage& st, int p, std::size_t j, std::size_t q0, const double* tw,
+                                const double* roots, const double* x, double* y) {
+  const std::size_t m = st.m;
+  const std::size_t s = st.stride;
+  // Left unset: the butterfly reads only the p values the loop below has written (clearing all kMaxRadix
+  // of them for every group would cost the short passes more than their butterflies).
   Cx a[R == 0 ? kMaxRadix : R];
   Cx b[R == 0 ? kMaxRadix : R];
-  if constexpr (R == 0) {  // the general butterfly uses p of them: the rest are cleared for the compiler
-    for (int r = 0; r < kMaxRadix; ++r) a[r] = b[r] = Cx{0.0, 0.0};
-  }
   for (std::size_t q = q0; q < s; ++q) {
     for (int r = 0; r < p; ++r) a[r] = load(x + 2 * (q + s * (j + static_cast<std::size_t>(r) * m)));
     bfly<Cx, R, Back>(p, roots, a, b);
     double* o = y + 2 * (q + s * static_cast<std::size_t>(p) * j);
     store(o, b[0]);
-    if (j == 0) {
+    if (j == 0 && st.unit0) {
       for (int k = 1; k < p; ++k) store(o + 2 * s * static_cast<std::size_t>(k), b[k]);
     } else {
       for (int k = 1; k < p; ++k) {
-        const Cx w = load(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j));
+        const Cx w = load(tw + 2 * (static_cast<std::size_t>(k - 1) * st.tw_row + j));
         store(o + 2 * s * static_cast<std::size_t>(k), twiddle<Back>(b[k], w));
       }
     }
   }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 }  // namespace qvmath::detail

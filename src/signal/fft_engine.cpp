@@ -1,8 +1,8 @@
 // Mixed-radix self-sorting FFT passes and the chirp-z path for lengths with large prime factors.
 //
 // Algorithms: Stockham's autosort form of the Cooley-Tukey decimation in frequency (Cooley & Tukey 1965,
-// Stockham 1966), radix 4, 2, 3, 5 and a general odd-prime butterfly; Bluestein's chirp-z transform
-// (Bluestein 1970) for the rest.
+// Stockham 1966), radix 8, 4, 2, 3, 5, 7, 11, 13 and a general odd-prime butterfly up to 127; Bluestein's
+// chirp-z transform (Bluestein 1970) where the planner (fft_planner.cpp) finds it cheaper or needed.
 #include "signal/fft_engine.h"
 
 #include <cmath>
@@ -11,13 +11,10 @@
 #include <utility>
 
 #include "signal/fft_kernels.h"
+#include "signal/fft_planner.h"
 
 namespace qvmath::detail {
 namespace {
-
-// Prime factors up to this one are done by a butterfly pass (the general odd one costs about p/2 complex
-// products per value); a larger prime factor sends the whole length through the chirp-z convolution.
-constexpr std::size_t kLargestDirectPrime = 31;
 
 // pi/2 to the 64 bits of the extended type, and the rest of it (pi/2 = kHalfPi + kHalfPiRest to about 128
 // bits).
@@ -161,43 +158,6 @@ void quadrant_root(std::uint64_t r, std::uint64_t n, double& c, double& s) {
   if (!sure_s) s = round_wide(wide_mul(x, alternating_series(x2, 1)));
 }
 
-// The radices of a length: eights, then fours (two of them in place of an eight and a two), at most one
-// two, then threes, fives and the other primes up to the largest direct one. Returns false when a larger
-// prime remains.
-bool factorize(std::size_t n, std::vector<int>& radices) {
-  int twos = 0;
-  while (n % 2 == 0) {
-    ++twos;
-    n /= 2;
-  }
-  int eights = twos / 3;
-  int rest = twos % 3;  // 0, 1 (a two) or 2 (a four)
-  if (rest == 1 && eights > 0) {
-    --eights;  // 2^4 as 4 x 4 rather than 8 x 2
-    rest = 4;
-  }
-  for (int i = 0; i < eights; ++i) radices.push_back(8);
-  if (rest == 1) radices.push_back(2);
-  if (rest == 2) radices.push_back(4);
-  if (rest == 4) {
-    radices.push_back(4);
-    radices.push_back(4);
-  }
-  for (std::size_t p = 3; p <= kLargestDirectPrime; p += 2) {
-    while (n % p == 0) {
-      radices.push_back(static_cast<int>(p));
-      n /= p;
-    }
-  }
-  return n == 1;
-}
-
-std::size_t next_power_of_two(std::size_t n) {
-  std::size_t m = 1;
-  while (m < n) m *= 2;
-  return m;
-}
-
 }  // namespace
 
 void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s) {
@@ -231,21 +191,110 @@ void unit_root(std::uint64_t k, std::uint64_t n, double& c, double& s) {
   }
 }
 
-std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
+namespace {
+
+// Groups per block of a blocked first pass; the last block takes the rest when fewer than
+// kTwiddleBlock + kMinLastBlock remain, so that every block has enough groups for the vector passes.
+constexpr std::size_t kTwiddleBlock = 256;
+constexpr std::size_t kMinLastBlock = 8;
+
+// The largest radix of a blocked first pass.
+constexpr int kMaxBlockedRadix = 8;
+
+// coarse[h] = w^(h 2^b) and fine[l] = w^l (w = exp(-2 pi i/n), l < 2^b, b about half the bits of n),
+// correctly rounded.
+void make_block_tables(FftEngine& e) {
+  const std::uint64_t n = e.n;
+  unsigned bits = 0;
+  while ((std::uint64_t{1} << bits) < n) ++bits;
+  e.fine_bits = (bits + 1) / 2;
+  const std::uint64_t fine = std::uint64_t{1} << e.fine_bits;
+  const std::uint64_t coarse = (n + fine - 1) / fine;
+  e.fine.resize(2 * fine);
+  e.coarse.resize(2 * coarse);
+  for (std::uint64_t l = 0; l < fine; ++l) {
+    double c, s;
+    unit_root(l, n, c, s);
+    e.fine[2 * l] = c;
+    e.fine[2 * l + 1] = 0.0 - s;
+  }
+  for (std::uint64_t h = 0; h < coarse; ++h) {
+    double c, s;
+    unit_root(h * fine, n, c, s);
+    e.coarse[2 * h] = c;
+    e.coarse[2 * h + 1] = 0.0 - s;
+  }
+}
+
+// The twiddle rows of groups j0 .. j0+g-1 of the blocked first pass of radix p, rows g apart: row k-1,
+// column j holds w^((j0 + j) k), the product of a coarse and a fine root (the same on every kernel).
+void fill_block_twiddles(const FftEngine& e, int p, std::size_t j0, std::size_t g, double* t) {
+  const std::uint64_t mask = (std::uint64_t{1} << e.fine_bits) - 1;
+  for (int k = 1; k < p; ++k) {
+    double* row = t + 2 * static_cast<std::size_t>(k - 1) * g;
+    for (std::size_t j = 0; j < g; ++j) {
+      const std::uint64_t idx = static_cast<std::uint64_t>(j0 + j) * static_cast<std::uint64_t>(k);
+      const double* a = e.coarse.data() + 2 * (idx >> e.fine_bits);
+      const double* b = e.fine.data() + 2 * (idx & mask);
+      row[2 * j] = a[0] * b[0] - a[1] * b[1];
+      row[2 * j + 1] = a[0] * b[1] + a[1] * b[0];
+    }
+  }
+}
+
+// The blocked first pass from src to dst.
+void run_blocked_first(FftKernel kernel, const FftEngine& e, const double* src, double* dst, bool backward) {
+  const FftStage& st = e.stages[0];
+  const std::size_t p = static_cast<std::size_t>(st.radix);
+  double t[2 * (kMaxBlockedRadix - 1) * (kTwiddleBlock + kMinLastBlock)];
+  for (std::size_t j0 = 0; j0 < st.m;) {
+    const std::size_t g = st.m - j0 < kTwiddleBlock + kMinLastBlock ? st.m - j0 : kTwiddleBlock;
+    fill_block_twiddles(e, st.radix, j0, g, t);
+    FftStage block = st;
+    block.groups = g;
+    block.tw_row = g;
+    block.unit0 = j0 == 0;
+    run_stage(kernel, block, t, e.roots.data(), src + 2 * j0, dst + 2 * p * j0, backward);
+    j0 += g;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) { return make_fft_engine(n, plan_fft(n)); }
+
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanChoice& choice) {
   auto e = std::make_shared<FftEngine>();
   e->n = n;
-  std::vector<int> radices;
-  if (factorize(n, radices)) {
-    std::size_t stride = 1;
+  if (choice.chirp_length == 0) {
+    const std::vector<int>& radices = choice.radices;
+    const bool blocked =
+        choice.blocked_first && !radices.empty() && (radices[0] == 2 || radices[0] == 4 || radices[0] == 8);
+    // The tables' sizes first, so the twiddles are allocated once (no copy doubling the peak memory).
+    std::size_t table = 0;
     std::size_t length = n;
+    for (std::size_t i = 0; i < radices.size(); ++i) {
+      const std::size_t p = static_cast<std::size_t>(radices[i]);
+      const std::size_t m = length / p;
+      if (i > 0 || !blocked) table += 2 * (p - 1) * m;
+      length = m;
+    }
+    e->twiddles.reserve(table);
+    std::size_t stride = 1;
+    length = n;
     for (int p : radices) {
       FftStage st{};
       st.radix = p;
       st.m = length / static_cast<std::size_t>(p);
       st.stride = stride;
       st.twiddle = e->twiddles.size();
+      st.groups = st.m;
+      st.tw_row = st.m;
+      st.unit0 = true;
+      st.blocked = stride == 1 && blocked;
+      if (st.blocked) make_block_tables(*e);
       // Row k-1, column j: exp(-2 pi i jk/L) = exp(-2 pi i jk stride/n); jk stride < n.
-      for (std::size_t k = 1; k < static_cast<std::size_t>(p); ++k) {
+      for (std::size_t k = 1; k < static_cast<std::size_t>(p) && !st.blocked; ++k) {
         for (std::size_t j = 0; j < st.m; ++j) {
           double c, s;
           unit_root(j * k * stride, n, c, s);
@@ -270,8 +319,8 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
     return e;
   }
   // Chirp-z: jk = (j^2 + k^2 - (k-j)^2)/2 turns the transform into a convolution with exp(+pi i j^2/n),
-  // done cyclically at a power-of-two length m >= 2n - 1.
-  const std::size_t m = next_power_of_two(2 * n - 1);
+  // done cyclically at the planner's 2^a 3^b 5^c length m >= 2n - 1.
+  const std::size_t m = choice.chirp_length;
   e->m = m;
   e->inner = make_fft_engine(m);
   e->chirp.resize(2 * n);
@@ -281,10 +330,9 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
     unit_root(sq, 2 * static_cast<std::uint64_t>(n), e->chirp[2 * j], e->chirp[2 * j + 1]);
   }
   std::vector<double> v(2 * m, 0.0);
-  const double inv_m = 1.0 / static_cast<double>(m);  // a power of two: the scaling is exact
   for (std::size_t j = 0; j < n; ++j) {
-    v[2 * j] = e->chirp[2 * j] * inv_m;
-    v[2 * j + 1] = e->chirp[2 * j + 1] * inv_m;
+    v[2 * j] = e->chirp[2 * j];
+    v[2 * j + 1] = e->chirp[2 * j + 1];
     if (j > 0) {
       v[2 * (m - j)] = v[2 * j];
       v[2 * (m - j) + 1] = v[2 * j + 1];
@@ -293,6 +341,10 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
   e->kernel.resize(2 * m);
   std::vector<double> w(e->inner->work);
   fft_run(FftKernel::scalar, *e->inner, v.data(), e->kernel.data(), w.data(), false);
+  // The kernel carries the inverse transform's 1/m: each value divided once, correctly rounded (exact for
+  // a power of two, as scaling the chirp first would be).
+  const double dm = static_cast<double>(m);
+  for (double& g : e->kernel) g /= dm;
   e->work = 2 * m + e->inner->work;
   return e;
 }
@@ -362,14 +414,23 @@ void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out
     std::memcpy(work, in, 2 * n * sizeof(double));
     src = work;
   }
+  std::size_t first = 0;
+  if (e.stages[0].blocked) {
+    double* dst = (count - 1) % 2 == 0 ? out : work;
+    run_blocked_first(kernel, e, src, dst, backward);
+    src = dst;
+    first = 1;
+    if (count == 1) return;
+  }
 #if QVMATH_FFT_AVX2
   // The AVX2 kernel runs all its passes in one call, without asking for the kernel again on every pass.
   if (kernel == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
-    run_passes_avx2(e.stages.data(), count, e.twiddles.data(), e.roots.data(), src, out, work, backward);
+    run_passes_avx2(e.stages.data() + first, count - first, e.twiddles.data(), e.roots.data(), src, out, work,
+                    backward);
     return;
   }
 #endif
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = first; i < count; ++i) {
     double* dst = (count - 1 - i) % 2 == 0 ? out : work;
     const FftStage& st = e.stages[i];
     run_stage(kernel, st, e.twiddles.data() + st.twiddle, e.roots.data() + st.roots, src, dst, backward);
@@ -377,10 +438,27 @@ void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out
   }
 }
 
-double* fft_scratch(std::size_t n) {
+namespace {
+
+std::vector<double>& kept_scratch() {
   thread_local std::vector<double> buffer;
-  if (buffer.size() < n) buffer.resize(n);
-  return buffer.data();
+  return buffer;
 }
+
+}  // namespace
+
+FftScratch::FftScratch(std::size_t n) : data_(local_) {
+  if (n <= kStackScratchDoubles) return;
+  if (n > kKeptScratchDoubles) {
+    owned_.reset(new double[n]);
+    data_ = owned_.get();
+    return;
+  }
+  std::vector<double>& buffer = kept_scratch();
+  if (buffer.size() < n) buffer.resize(n);
+  data_ = buffer.data();
+}
+
+std::size_t fft_kept_scratch() { return kept_scratch().size(); }
 
 }  // namespace qvmath::detail

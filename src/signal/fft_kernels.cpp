@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "signal/fft_butterflies.h"
 #include "signal/fft_engine.h"
 
@@ -13,32 +13,26 @@ namespace {
 template <int R, bool Back>
 void pass_scalar(const FftStage& st, const double* tw, const double* roots, const double* x, double* y) {
   const int p = R == 0 ? st.radix : R;
-  for (std::size_t j = 0; j < st.m; ++j)
-    pass_columns_scalar<R, Back>(p, st.m, st.stride, j, 0, tw, roots, x, y);
+  for (std::size_t j = 0; j < st.groups; ++j) pass_columns_scalar<R, Back>(st, p, j, 0, tw, roots, x, y);
 }
+
+// One pass with the radix's own butterfly (see dispatch_radix).
+template <bool Back>
+struct ScalarPass {
+  const FftStage& st;
+  const double* tw;
+  const double* roots;
+  const double* x;
+  double* y;
+  template <int R>
+  void run() const {
+    pass_scalar<R, Back>(st, tw, roots, x, y);
+  }
+};
 
 template <bool Back>
 void run_stage_scalar(const FftStage& st, const double* tw, const double* roots, const double* x, double* y) {
-  switch (st.radix) {
-    case 2:
-      pass_scalar<2, Back>(st, tw, roots, x, y);
-      break;
-    case 3:
-      pass_scalar<3, Back>(st, tw, roots, x, y);
-      break;
-    case 4:
-      pass_scalar<4, Back>(st, tw, roots, x, y);
-      break;
-    case 5:
-      pass_scalar<5, Back>(st, tw, roots, x, y);
-      break;
-    case 8:
-      pass_scalar<8, Back>(st, tw, roots, x, y);
-      break;
-    default:
-      pass_scalar<0, Back>(st, tw, roots, x, y);
-      break;
-  }
+  dispatch_radix(st.radix, ScalarPass<Back>{st, tw, roots, x, y});
 }
 
 }  // namespace
@@ -47,29 +41,30 @@ bool fft_kernel_available(FftKernel k) {
   switch (k) {
     case FftKernel::scalar:
       return true;
-    case FftKernel::avx2: {
-      // Where the kernel is compiled, the processor's answer (which includes the system saving the wide
-      // registers) from the probe that chooses the linear algebra's kernels, asked once: every pass asks.
-      static const bool avx2 =
-          QVMATH_FFT_AVX2 && qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
-      return avx2;
-    }
-    case FftKernel::avx512: {
-      // The AVX-512 passes fall back to the AVX2 ones for some passes, so both must be there.
-      static const bool avx512 = QVMATH_FFT_AVX512 &&
-                                 qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx512) &&
-                                 fft_kernel_available(FftKernel::avx2);
-      return avx512;
-    }
+    case FftKernel::avx2:
+      return QVMATH_FFT_AVX2 && simd_path_supported(SimdPath::kAvx2);
+    case FftKernel::avx512:
+      // The AVX-512 passes hand some passes to the AVX2 ones; the probe's AVX-512 answer includes AVX2.
+      return QVMATH_FFT_AVX512 && simd_path_supported(SimdPath::kAvx512);
   }
   return false;
 }
 
 FftKernel fft_kernel_best() {
-  static const FftKernel best = fft_kernel_available(FftKernel::avx512) ? FftKernel::avx512
-                                : fft_kernel_available(FftKernel::avx2) ? FftKernel::avx2
-                                                                        : FftKernel::scalar;
-  return best;
+  // The library's one choice of instruction set (QVMATH_SIMD forces it), asked on every transform so
+  // that a test or benchmark selecting a path moves the transforms with the other families.
+  FftKernel k = FftKernel::scalar;
+  switch (simd_path()) {
+    case SimdPath::kAvx512:
+      k = FftKernel::avx512;
+      break;
+    case SimdPath::kAvx2:
+      k = FftKernel::avx2;
+      break;
+    case SimdPath::kGeneric:
+      break;
+  }
+  return fft_kernel_available(k) ? k : FftKernel::scalar;
 }
 
 void run_stage(FftKernel kernel, const FftStage& st, const double* tw, const double* roots, const double* src,

@@ -101,7 +101,7 @@ void pass_columns_avx2(const FftStage& st, const double* tw, const double* roots
         }
       }
     }
-    if (q < s) pass_columns_scalar<R, Back>(p, m, s, j, q, tw, roots, x, y);
+    if (q < s) pass_columns_scalar<R, Back>(st, p, j, q, tw, roots, x, y);
   }
 }
 
@@ -112,15 +112,16 @@ void pass_columns_avx2(const FftStage& st, const double* tw, const double* roots
 template <int R, bool Back>
 void pass_first_avx2(const FftStage& st, const double* tw, const double* roots, const double* x, double* y) {
   const std::size_t m = st.m;
+  const std::size_t groups = st.groups;
   V2 a[R];
   V2 b[R];
   std::size_t j = 0;
-  for (; j + 1 < m; j += 2) {
+  for (; j + 1 < groups; j += 2) {
     for (int r = 0; r < R; ++r) a[r] = load2(x + 2 * (j + m * static_cast<std::size_t>(r)));
     bfly<V2, R, Back>(R, roots, a, b);
     for (int k = 1; k < R; ++k) {
-      const V2 t = twiddle<Back>(b[k], load2(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j)));
-      b[k] = j == 0 ? V2{_mm256_blend_pd(t.v, b[k].v, 0x3)} : t;
+      const V2 t = twiddle<Back>(b[k], load2(tw + 2 * (static_cast<std::size_t>(k - 1) * st.tw_row + j)));
+      b[k] = j == 0 && st.unit0 ? V2{_mm256_blend_pd(t.v, b[k].v, 0x3)} : t;
     }
     double* o = y + 2 * R * j;
     for (int k = 0; k < R; k += 2) {
@@ -128,7 +129,7 @@ void pass_first_avx2(const FftStage& st, const double* tw, const double* roots, 
       _mm256_storeu_pd(o + 2 * (R + k), _mm256_permute2f128_pd(b[k].v, b[k + 1].v, 0x31));
     }
   }
-  for (; j < m; ++j) pass_columns_scalar<R, Back>(R, m, 1, j, 0, tw, roots, x, y);
+  for (; j < groups; ++j) pass_columns_scalar<R, Back>(st, R, j, 0, tw, roots, x, y);
 }
 
 template <int R, bool Back>
@@ -141,33 +142,27 @@ void pass_avx2(const FftStage& st, const double* tw, const double* roots, const 
     pass_first_avx2<R, Back>(st, tw, roots, x, y);
   } else {
     const int p = R == 0 ? st.radix : R;
-    for (std::size_t j = 0; j < st.m; ++j) pass_columns_scalar<R, Back>(p, st.m, 1, j, 0, tw, roots, x, y);
+    for (std::size_t j = 0; j < st.groups; ++j) pass_columns_scalar<R, Back>(st, p, j, 0, tw, roots, x, y);
   }
 }
 
 template <bool Back>
+struct Avx2Pass {
+  const FftStage& st;
+  const double* tw;
+  const double* roots;
+  const double* x;
+  double* y;
+  template <int R>
+  void run() const {
+    pass_avx2<R, Back>(st, tw, roots, x, y);
+  }
+};
+
+template <bool Back>
 void run_stage_avx2_dir(const FftStage& st, const double* tw, const double* roots, const double* x,
                         double* y) {
-  switch (st.radix) {
-    case 2:
-      pass_avx2<2, Back>(st, tw, roots, x, y);
-      break;
-    case 3:
-      pass_avx2<3, Back>(st, tw, roots, x, y);
-      break;
-    case 4:
-      pass_avx2<4, Back>(st, tw, roots, x, y);
-      break;
-    case 5:
-      pass_avx2<5, Back>(st, tw, roots, x, y);
-      break;
-    case 8:
-      pass_avx2<8, Back>(st, tw, roots, x, y);
-      break;
-    default:
-      pass_avx2<0, Back>(st, tw, roots, x, y);
-      break;
-  }
+  dispatch_radix(st.radix, Avx2Pass<Back>{st, tw, roots, x, y});
 }
 
 }  // namespace

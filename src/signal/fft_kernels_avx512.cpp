@@ -113,21 +113,26 @@ void pass_columns_avx512(const FftStage& st, const double* tw, const double* roo
 
 // The first pass (stride 1) of radix 4 or 8, m >= 5: groups j .. j+3 go through one vector butterfly with
 // their own twiddle factors, adjacent in the table; 4 x 4 blocks of the outputs are then transposed so each
-// group's outputs are stored together. Group 0 (no products) is done alone; when 4 does not divide m - 1,
-// the last block is the one ending at group m-1, overlapping the block before.
+// group's outputs are stored together. The pass's group 0 (no products) is done alone; when 4 does not
+// divide the rest, the last block is the one ending at the last group, overlapping the block before.
 template <int R, bool Back>
 void pass_first_avx512(const FftStage& st, const double* tw, const double* roots, const double* x,
                        double* y) {
   const std::size_t m = st.m;
+  const std::size_t groups = st.groups;
   V4 a[R];
   V4 b[R];
-  pass_columns_scalar<R, Back>(R, m, 1, 0, 0, tw, roots, x, y);
-  for (std::size_t j0 = 1; j0 < m; j0 += 4) {
-    const std::size_t j = j0 + 4 <= m ? j0 : m - 4;
+  std::size_t first = 0;  // a block's group 0 that is not the pass's goes with the others
+  if (st.unit0) {
+    pass_columns_scalar<R, Back>(st, R, 0, 0, tw, roots, x, y);
+    first = 1;
+  }
+  for (std::size_t j0 = first; j0 < groups; j0 += 4) {
+    const std::size_t j = j0 + 4 <= groups ? j0 : groups - 4;
     for (int r = 0; r < R; ++r) a[r] = load4(x + 2 * (j + m * static_cast<std::size_t>(r)));
     bfly<V4, R, Back>(R, roots, a, b);
     for (int k = 1; k < R; ++k) {
-      b[k] = twiddle<Back>(b[k], load4(tw + 2 * (static_cast<std::size_t>(k - 1) * m + j)));
+      b[k] = twiddle<Back>(b[k], load4(tw + 2 * (static_cast<std::size_t>(k - 1) * st.tw_row + j)));
     }
     double* o = y + 2 * R * j;
     for (int k = 0; k < R; k += 4) {
@@ -150,7 +155,7 @@ bool pass_avx512(const FftStage& st, const double* tw, const double* roots, cons
     return true;
   }
   if constexpr (R == 4 || R == 8) {
-    if (st.stride == 1 && st.m >= 5) {
+    if (st.stride == 1 && st.groups >= 5) {
       pass_first_avx512<R, Back>(st, tw, roots, x, y);
       return true;
     }
@@ -159,22 +164,22 @@ bool pass_avx512(const FftStage& st, const double* tw, const double* roots, cons
 }
 
 template <bool Back>
+struct Avx512Pass {
+  const FftStage& st;
+  const double* tw;
+  const double* roots;
+  const double* x;
+  double* y;
+  template <int R>
+  bool run() const {
+    return pass_avx512<R, Back>(st, tw, roots, x, y);
+  }
+};
+
+template <bool Back>
 bool run_stage_avx512_dir(const FftStage& st, const double* tw, const double* roots, const double* x,
                           double* y) {
-  switch (st.radix) {
-    case 2:
-      return pass_avx512<2, Back>(st, tw, roots, x, y);
-    case 3:
-      return pass_avx512<3, Back>(st, tw, roots, x, y);
-    case 4:
-      return pass_avx512<4, Back>(st, tw, roots, x, y);
-    case 5:
-      return pass_avx512<5, Back>(st, tw, roots, x, y);
-    case 8:
-      return pass_avx512<8, Back>(st, tw, roots, x, y);
-    default:
-      return pass_avx512<0, Back>(st, tw, roots, x, y);
-  }
+  return dispatch_radix(st.radix, Avx512Pass<Back>{st, tw, roots, x, y});
 }
 
 }  // namespace

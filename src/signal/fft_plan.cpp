@@ -19,15 +19,17 @@ int FFTPlan::size() const { return n_; }
 
 bool FFTPlan::forward(const std::complex<double>* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  detail::FftScratch scratch(engine_->work);
   detail::fft_run(detail::fft_kernel_best(), *engine_, reinterpret_cast<const double*>(in),
-                  reinterpret_cast<double*>(out), detail::fft_scratch(engine_->work), false);
+                  reinterpret_cast<double*>(out), scratch.data(), false);
   return true;
 }
 
 bool FFTPlan::backward(const std::complex<double>* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  detail::FftScratch scratch(engine_->work);
   detail::fft_run(detail::fft_kernel_best(), *engine_, reinterpret_cast<const double*>(in),
-                  reinterpret_cast<double*>(out), detail::fft_scratch(engine_->work), true);
+                  reinterpret_cast<double*>(out), scratch.data(), true);
   return true;
 }
 
@@ -55,15 +57,17 @@ int RealFFTPlan::size() const { return n_; }
 
 bool RealFFTPlan::forward(const double* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  detail::FftScratch scratch(tables_->work_forward);
   detail::real_fft_forward(detail::fft_kernel_best(), *tables_, in, reinterpret_cast<double*>(out),
-                           detail::fft_scratch(tables_->work));
+                           scratch.data());
   return true;
 }
 
 bool RealFFTPlan::backward(const std::complex<double>* in, double* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  detail::FftScratch scratch(tables_->work);
   detail::real_fft_backward(detail::fft_kernel_best(), *tables_, reinterpret_cast<const double*>(in), out,
-                            detail::fft_scratch(tables_->work));
+                            scratch.data());
   return true;
 }
 

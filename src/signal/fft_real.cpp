@@ -82,21 +82,26 @@ std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n) {
         t->split_im[2 * k] = t->split_im[2 * k + 1] = t->split[2 * k + 1];
       }
     }
+    t->work_forward = t->engine->work;
     t->work = n + t->engine->work;
   } else {
     t->engine = make_fft_engine(n);
     t->work = 2 * n + t->engine->work;
+    t->work_forward = t->work;
   }
   return t;
 }
 
 void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work) {
   const std::size_t n = t.n;
-  // The input is read completely into the work area before out is written, so out may share its memory.
+  // Odd n: the input is read completely into the work area before out is written, so out may share its
+  // memory; even n: the complex transform of the pairs may run in place.
   if (n % 2 == 0) {
+    // The pair spectrum goes straight into out (h of its h + 1 bins) and is split there: each step of the
+    // split reads bins k and h - k before it writes them, so no scratch array of h values is needed.
     const std::size_t h = n / 2;
-    double* z = work;
-    fft_run(k, *t.engine, in, z, work + n, false);
+    double* z = out;
+    fft_run(k, *t.engine, in, z, work, false);
     // Bins 0 and h are real: the sum and the difference of the even and the odd samples' sums.
     const double z0r = z[0];
     const double z0i = z[1];

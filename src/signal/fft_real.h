@@ -21,14 +21,15 @@ struct RealFftTables {
   // the upper bins are taken from them as w^(h-k) = -conj(w^k) (which the table holds exactly, checked
   // when it is made; empty when it does not hold).
   std::vector<double> split_re, split_im;
-  std::size_t work = 0;  // doubles of scratch the transforms need
+  std::size_t work = 0;          // doubles of scratch real_fft_backward needs
+  std::size_t work_forward = 0;  // doubles of scratch real_fft_forward needs (at most work)
 };
 
 /// The tables for n >= 1 samples.
 std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n);
 
-/// Bins 0 .. n/2 (interleaved) of the n samples in, with kernel k and t.work doubles of work. out may share
-/// memory with in.
+/// Bins 0 .. n/2 (interleaved) of the n samples in, with kernel k and t.work_forward doubles of work. out may
+/// share memory with in.
 void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work);
 
 /// n times the inverse of the half spectrum in (n/2 + 1 interleaved bins; the imaginary parts of bin 0 and,

@@ -5,17 +5,18 @@
 #include <cstring>
 #include <vector>
 
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "signal/grid_filters_detail.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-// On x86 a four-wide AVX2 kernel is compiled beside the baseline one and picked at run time, so the
-// library keeps running on processors without AVX2.
+// On x86 a four-wide AVX2 kernel and an eight-wide AVX-512 kernel are compiled beside the baseline one and
+// picked at run time, so the library keeps running on processors without them.
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
 #define QVMATH_GRID_AVX2 1
 #define QVMATH_TARGET_AVX2 __attribute__((target("avx2")))
+#define QVMATH_TARGET_AVX512 __attribute__((target("avx512f")))
 #include <immintrin.h>
 #else
 #define QVMATH_GRID_AVX2 0
@@ -267,6 +268,109 @@ QVMATH_TARGET_AVX2 void smooth_span_avx2(const double* in, std::int64_t w, std::
     out[p] = binomial(u[-1], u[0], u[1], m[-1], m[0], m[1], d[-1], d[0], d[1]);
   }
 }
+
+// GCC 12's AVX-512 intrinsics start many results from an undefined placeholder register, which its
+// uninitialised-use analysis reports after inlining; nothing here reads an uninitialised value.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Eight columns at a time: the AVX-512 minimum and maximum select as the SSE2 and AVX forms do (the second
+// operand when the operands are equal or unordered), so the lanes repeat the selections above bit for bit.
+QVMATH_TARGET_AVX512 inline __m512d sel_min8(__m512d a, __m512d b) { return _mm512_min_pd(b, a); }
+QVMATH_TARGET_AVX512 inline __m512d sel_max8(__m512d a, __m512d b) { return _mm512_max_pd(a, b); }
+
+QVMATH_TARGET_AVX512 inline void sel_cmpx8(__m512d& lo, __m512d& hi) {
+  const __m512d a = lo;
+  const __m512d b = hi;
+  lo = sel_min8(a, b);
+  hi = sel_max8(a, b);
+}
+
+QVMATH_TARGET_AVX512 inline __m512d med3_8(__m512d a, __m512d b, __m512d c) {
+  sel_cmpx8(a, b);
+  return sel_max8(a, sel_min8(b, c));
+}
+
+QVMATH_TARGET_AVX512 inline void sort8(const double* top, std::int64_t w, std::int64_t c, double* lo,
+                                       double* mid, double* hi) {
+  __m512d a = _mm512_loadu_pd(top + c);
+  __m512d b = _mm512_loadu_pd(top + w + c);
+  __m512d d = _mm512_loadu_pd(top + 2 * w + c);
+  sel_cmpx8(a, b);
+  sel_cmpx8(b, d);
+  sel_cmpx8(a, b);
+  _mm512_storeu_pd(lo + c, a);
+  _mm512_storeu_pd(mid + c, b);
+  _mm512_storeu_pd(hi + c, d);
+}
+
+QVMATH_TARGET_AVX512 inline void median8(const double* lo, const double* mid, const double* hi,
+                                         std::int64_t j, double* o) {
+  const __m512d l =
+      sel_max8(sel_max8(_mm512_loadu_pd(lo + j - 1), _mm512_loadu_pd(lo + j)), _mm512_loadu_pd(lo + j + 1));
+  const __m512d m =
+      med3_8(_mm512_loadu_pd(mid + j - 1), _mm512_loadu_pd(mid + j), _mm512_loadu_pd(mid + j + 1));
+  const __m512d h =
+      sel_min8(sel_min8(_mm512_loadu_pd(hi + j - 1), _mm512_loadu_pd(hi + j)), _mm512_loadu_pd(hi + j + 1));
+  _mm512_storeu_pd(o + j, med3_8(l, m, h));
+}
+
+// As the AVX2 forms: a remainder below eight is one more group that ends at the last column or window;
+// fewer than eight in all go to the AVX2 form.
+QVMATH_TARGET_AVX512 void sort_columns_avx512(const double* top, std::int64_t w, std::int64_t n, double* lo,
+                                              double* mid, double* hi) {
+  if (n < 8) {
+    sort_columns_avx2(top, w, n, lo, mid, hi);
+    return;
+  }
+  std::int64_t c = 0;
+  for (; c + 8 <= n; c += 8) sort8(top, w, c, lo, mid, hi);
+  if (c < n) sort8(top, w, n - 8, lo, mid, hi);
+}
+
+QVMATH_TARGET_AVX512 void median_span_avx512(const double* lo, const double* mid, const double* hi,
+                                             std::int64_t begin, std::int64_t end, double* o) {
+  if (end - begin < 8) {
+    median_span_avx2(lo, mid, hi, begin, end, o);
+    return;
+  }
+  std::int64_t j = begin;
+  for (; j + 8 <= end; j += 8) median8(lo, mid, hi, j, o);
+  if (j < end) median8(lo, mid, hi, end - 8, o);
+}
+
+// smooth_span_avx2 eight samples at a time, the remainder through it.
+QVMATH_TARGET_AVX512 void smooth_span_avx512(const double* in, std::int64_t w, std::int64_t begin,
+                                             std::int64_t end, double* out) {
+  __m512d two = _mm512_set1_pd(2.0);
+  __asm__("" : "+v"(two));
+  const __m512d one = _mm512_set1_pd(1.0);
+  const __m512d four = _mm512_set1_pd(4.0);
+  const __m512d norm = _mm512_set1_pd(kBinomialNorm);
+  std::int64_t p = begin;
+  for (; p + 8 <= end; p += 8) {
+    const double* u = in + p - w;
+    const double* m = in + p;
+    const double* d = in + p + w;
+    __m512d sum = _mm512_mul_pd(one, _mm512_loadu_pd(u - 1));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(two, _mm512_loadu_pd(u)));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(one, _mm512_loadu_pd(u + 1)));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(two, _mm512_loadu_pd(m - 1)));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(four, _mm512_loadu_pd(m)));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(two, _mm512_loadu_pd(m + 1)));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(one, _mm512_loadu_pd(d - 1)));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(two, _mm512_loadu_pd(d)));
+    sum = _mm512_add_pd(sum, _mm512_mul_pd(one, _mm512_loadu_pd(d + 1)));
+    _mm512_storeu_pd(out + p, _mm512_mul_pd(sum, norm));
+  }
+  smooth_span_avx2(in, w, p, end, out);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 using qvmath::detail::GridKernel;
@@ -278,6 +382,10 @@ void median_block(GridKernel k, const double* top, std::int64_t w, std::int64_t 
                   double* hi, double* o) {
   switch (k) {
 #if QVMATH_GRID_AVX2
+    case GridKernel::avx512:
+      sort_columns_avx512(top, w, n, lo, mid, hi);
+      median_span_avx512(lo, mid, hi, 1, n - 1, o);
+      return;
     case GridKernel::avx2:
       sort_columns_avx2(top, w, n, lo, mid, hi);
       median_span_avx2(lo, mid, hi, 1, n - 1, o);
@@ -337,18 +445,21 @@ bool grid_kernel_available(GridKernel k) {
       return false;
 #endif
     case GridKernel::avx2:
-      // Where the kernel is compiled, the processor's answer (which includes the system saving the wide
-      // registers) from the probe that chooses the linear algebra's kernels.
-      return QVMATH_GRID_AVX2 && qvmath::detail::simd_path_supported(qvmath::detail::SimdPath::kAvx2);
+      // Where the kernel is compiled, the answer of the library's one probe.
+      return QVMATH_GRID_AVX2 && simd_path_supported(SimdPath::kAvx2);
+    case GridKernel::avx512:
+      return QVMATH_GRID_AVX2 && simd_path_supported(SimdPath::kAvx512);
   }
   return false;
 }
 
 GridKernel grid_kernel_best() {
-  static const GridKernel best = grid_kernel_available(GridKernel::avx2)   ? GridKernel::avx2
-                                 : grid_kernel_available(GridKernel::sse2) ? GridKernel::sse2
-                                                                           : GridKernel::scalar;
-  return best;
+  // The library's one choice of instruction set (QVMATH_SIMD forces it): the generic path is the
+  // baseline instruction set, which on x86-64 includes SSE2.
+  const SimdPath path = simd_path();
+  if (path == SimdPath::kAvx512 && grid_kernel_available(GridKernel::avx512)) return GridKernel::avx512;
+  if (path != SimdPath::kGeneric && grid_kernel_available(GridKernel::avx2)) return GridKernel::avx2;
+  return grid_kernel_available(GridKernel::sse2) ? GridKernel::sse2 : GridKernel::scalar;
 }
 
 int smooth_data_with(GridKernel k, const double* in, int width, int height, double* out) {
@@ -368,6 +479,10 @@ int smooth_data_with(GridKernel k, const double* in, int width, int height, doub
   std::int64_t p = 0;
   for (; p < inner_begin; ++p) edge(p);
 #if QVMATH_GRID_AVX2
+  if (k == GridKernel::avx512 && inner_begin < inner_end) {
+    smooth_span_avx512(in, w, inner_begin, inner_end, out);
+    p = inner_end;
+  }
   if (k == GridKernel::avx2 && inner_begin < inner_end) {
     smooth_span_avx2(in, w, inner_begin, inner_end, out);
     p = inner_end;

@@ -11,14 +11,16 @@ constexpr int kDone = 0;
 constexpr int kRefused = 1;
 }  // namespace grid_result
 
-/// Instruction sets of the 3x3 filter kernels: one value per operation, two (SSE2) or four (AVX2).
-/// Every kernel makes the same comparisons and additions in the same order, so all give the same bits.
-enum class GridKernel { scalar, sse2, avx2 };
+/// Instruction sets of the 3x3 filter kernels: one value per operation, two (SSE2), four (AVX2) or eight
+/// (AVX-512F). Every kernel makes the same comparisons and additions in the same order, so all give the same
+/// bits.
+enum class GridKernel { scalar, sse2, avx2, avx512 };
 
 /// Whether this build and this processor can run kernel k (scalar always can).
 bool grid_kernel_available(GridKernel k);
 
-/// The kernel medfilt and smooth_data use: the widest available one, chosen once.
+/// The kernel medfilt and smooth_data use: that of the library's instruction-set choice (simd_path(), which
+/// QVMATH_SIMD forces): AVX-512, AVX2, or for the generic path the baseline SSE2 kernel on x86-64.
 GridKernel grid_kernel_best();
 
 /// medfilt and smooth_data computed with kernel k; an unavailable kernel falls back to scalar.

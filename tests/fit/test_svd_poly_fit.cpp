@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fit_test_support.h"
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "nist_strd_data.h"
 #include "svd_poly_fit_reference.h"
 
@@ -316,7 +316,7 @@ TEST(SVDPolyFit, EveryInstructionSetGivesTheSameBits) {
     }
     ++paths;
   }
-  qvmath::detail::select_widest_simd_path();
+  qvmath::detail::select_default_simd_path();
   EXPECT_GE(paths, 1);
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/simd_path.h"
 #include "linalg/householder_detail.h"
-#include "linalg/simd_path.h"
 #include "lsq_reference.h"
 #include "peer_sample.h"
 
@@ -366,7 +366,7 @@ TEST(HouseholderLeastSquares, EveryInstructionSetGivesTheSameBits) {
     }
     ++paths;
   }
-  qvmath::detail::select_widest_simd_path();
+  qvmath::detail::select_default_simd_path();
   EXPECT_GE(paths, 1);
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "linalg/matrix_detail.h"
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "lu_reference.h"
 
 namespace {
@@ -415,6 +415,6 @@ TEST(MatrixInverse, EveryInstructionSetGivesTheEarlierResultsBitForBit) {
       delete_matrix(&a);
     }
   }
-  qvmath::detail::select_widest_simd_path();
+  qvmath::detail::select_default_simd_path();
   EXPECT_GE(paths, 1);
 }

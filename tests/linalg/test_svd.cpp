@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "linalg/simd_path.h"
+#include "core/simd_path.h"
 #include "svd_reference.h"
 
 using qvmath::SVD;
@@ -241,6 +241,6 @@ TEST(SVD, MatchesTheRowMajorDecompositionBitForBitOnEveryInstructionSet) {
       EXPECT_TRUE(same_bits(d.v, ref.v)) << where << " V";
     }
   }
-  qvmath::detail::select_widest_simd_path();
+  qvmath::detail::select_default_simd_path();
   EXPECT_GE(paths, 1);
 }

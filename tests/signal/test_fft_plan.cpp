@@ -288,6 +288,20 @@ TEST(FFTPlan, InPlaceGivesTheSameBitsAsOutOfPlace) {
   }
 }
 
+TEST(RealFFTPlan, ForwardIntoTheInputsMemoryGivesTheSameBits) {
+  // Even lengths transform the pairs straight into out and split the spectrum there; odd ones copy first.
+  // Lengths of one, two and three passes, a chirp-z half length, and odd ones.
+  for (std::size_t n : {2u, 8u, 16u, 128u, 1000u, 2 * 1009u, 7u, 1001u}) {
+    const std::vector<double> x = random_real(n, 6);
+    const RealFFTPlan plan(static_cast<int>(n));
+    const std::vector<cd> want = plan.forward(x);
+    std::vector<cd> buffer(n / 2 + 1);
+    std::memcpy(static_cast<void*>(buffer.data()), x.data(), n * sizeof(double));
+    ASSERT_TRUE(plan.forward(reinterpret_cast<const double*>(buffer.data()), buffer.data()));
+    EXPECT_EQ(std::memcmp(buffer.data(), want.data(), want.size() * sizeof(cd)), 0) << n;
+  }
+}
+
 TEST(FFTPlan, EmptyPlansNullPointersAndWrongSizesAreRefused) {
   for (const FFTPlan& empty : {FFTPlan(), FFTPlan(0), FFTPlan(-5)}) {
     EXPECT_EQ(empty.size(), 0);

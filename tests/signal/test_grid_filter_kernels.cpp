@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "core/simd_path.h"
 #include "signal/grid_filters_detail.h"
 
 namespace {
@@ -72,12 +73,12 @@ struct Shape {
   int w, h;
 };
 // Rows and columns of one sample, heights and widths below three (all border), odd and even widths,
-// widths that leave every remainder of the two- and four-wide loops, and widths about the 128-window
+// widths that leave every remainder of the two-, four- and eight-wide loops, and widths about the 128-window
 // blocks the median works in.
-const Shape kShapes[] = {{1, 1},   {1, 17},  {17, 1},  {2, 9},   {9, 2},   {3, 3},  {4, 3},
-                         {3, 4},   {5, 5},   {6, 7},   {7, 6},   {8, 8},   {9, 5},  {10, 4},
-                         {11, 3},  {3, 40},  {37, 29}, {64, 5},  {65, 4},  {66, 6}, {67, 33},
-                         {130, 3}, {131, 4}, {132, 3}, {259, 5}, {260, 3}, {261, 4}};
+const Shape kShapes[] = {{1, 1},   {1, 17},  {17, 1},  {2, 9},  {9, 2},   {3, 3},   {4, 3},   {3, 4},
+                         {5, 5},   {6, 7},   {7, 6},   {8, 8},  {9, 5},   {10, 4},  {11, 3},  {3, 40},
+                         {37, 29}, {64, 5},  {65, 4},  {66, 6}, {67, 33}, {130, 3}, {131, 4}, {132, 3},
+                         {259, 5}, {260, 3}, {261, 4}, {14, 4}, {15, 5},  {22, 3},  {23, 4}};
 
 TEST(GridFilterKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
   std::mt19937_64 gen(20240611);
@@ -94,14 +95,14 @@ TEST(GridFilterKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
         ASSERT_EQ(medfilt(in_copy.data(), s.w, s.h, size, pub.data()), 0);
         EXPECT_EQ(first_difference(ref, pub), -1)
             << "medfilt " << s.w << "x" << s.h << " flavour " << flavour << " size " << size;
-        for (GridKernel k : {GridKernel::sse2, GridKernel::avx2}) {
+        for (GridKernel k : {GridKernel::sse2, GridKernel::avx2, GridKernel::avx512}) {
           if (!qvmath::detail::grid_kernel_available(k)) continue;
           std::vector<double> out(n, kUnwritten);
           ASSERT_EQ(qvmath::detail::medfilt_with(k, in.data(), s.w, s.h, size, out.data()), 0);
           EXPECT_EQ(first_difference(ref, out), -1)
               << "kernel " << static_cast<int>(k) << " medfilt " << s.w << "x" << s.h << " flavour "
               << flavour << " size " << size;
-          if (k == GridKernel::avx2) ++wide_runs;
+          if (k != GridKernel::sse2) ++wide_runs;
         }
       }
       std::vector<double> ref(n, kUnwritten);
@@ -111,7 +112,7 @@ TEST(GridFilterKernels, EveryKernelGivesTheBitsOfTheScalarOne) {
       smooth_data(in_copy.data(), s.w, s.h, pub.data());
       EXPECT_EQ(first_difference(ref, pub, true), -1)
           << "smooth " << s.w << "x" << s.h << " flavour " << flavour;
-      for (GridKernel k : {GridKernel::sse2, GridKernel::avx2}) {
+      for (GridKernel k : {GridKernel::sse2, GridKernel::avx2, GridKernel::avx512}) {
         if (!qvmath::detail::grid_kernel_available(k)) continue;
         std::vector<double> out(n, kUnwritten);
         qvmath::detail::smooth_data_with(k, in.data(), s.w, s.h, out.data());
@@ -128,7 +129,12 @@ TEST(GridFilterKernels, TheWidestAvailableKernelIsChosen) {
   const GridKernel best = qvmath::detail::grid_kernel_best();
   EXPECT_TRUE(qvmath::detail::grid_kernel_available(best));
   EXPECT_TRUE(qvmath::detail::grid_kernel_available(GridKernel::scalar));
-  if (qvmath::detail::grid_kernel_available(GridKernel::avx2)) {
+  // The generic instruction-set path (QVMATH_SIMD=generic) holds the filters to the baseline kernel.
+  const bool generic = qvmath::detail::simd_path() == qvmath::detail::SimdPath::kGeneric;
+  const bool avx512 = qvmath::detail::simd_path() == qvmath::detail::SimdPath::kAvx512;
+  if (avx512 && qvmath::detail::grid_kernel_available(GridKernel::avx512)) {
+    EXPECT_EQ(best, GridKernel::avx512);
+  } else if (!generic && qvmath::detail::grid_kernel_available(GridKernel::avx2)) {
     EXPECT_EQ(best, GridKernel::avx2);
   } else if (qvmath::detail::grid_kernel_available(GridKernel::sse2)) {
     EXPECT_EQ(best, GridKernel::sse2);
@@ -146,7 +152,7 @@ TEST(GridFilterKernels, WindowsGiveTheirRankValueAcrossColumnBlocks) {
   const double inf = std::numeric_limits<double>::infinity();
   for (std::size_t p = 0; p < in.size(); ++p)
     if (in[p] != in[p]) in[p] = p % 2 ? inf : -inf;
-  for (GridKernel k : {GridKernel::scalar, GridKernel::sse2, GridKernel::avx2}) {
+  for (GridKernel k : {GridKernel::scalar, GridKernel::sse2, GridKernel::avx2, GridKernel::avx512}) {
     if (!qvmath::detail::grid_kernel_available(k)) continue;
     for (int size : {2, 3}) {
       std::vector<double> out(in.size(), kUnwritten);
