@@ -19,6 +19,11 @@ int FFTPlan::size() const { return n_; }
 
 bool FFTPlan::forward(const std::complex<double>* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  // The shortest lengths run straight through, with neither scratch nor a choice of kernel.
+  if (engine_->short_forward != nullptr) {
+    engine_->short_forward(*engine_, reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out));
+    return true;
+  }
   detail::FftScratch scratch(engine_->work);
   detail::fft_run(detail::fft_kernel_best(), *engine_, reinterpret_cast<const double*>(in),
                   reinterpret_cast<double*>(out), scratch.data(), false);
@@ -27,6 +32,11 @@ bool FFTPlan::forward(const std::complex<double>* in, std::complex<double>* out)
 
 bool FFTPlan::backward(const std::complex<double>* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  // The shortest lengths run straight through, with neither scratch nor a choice of kernel.
+  if (engine_->short_backward != nullptr) {
+    engine_->short_backward(*engine_, reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out));
+    return true;
+  }
   detail::FftScratch scratch(engine_->work);
   detail::fft_run(detail::fft_kernel_best(), *engine_, reinterpret_cast<const double*>(in),
                   reinterpret_cast<double*>(out), scratch.data(), true);

@@ -1,0 +1,20 @@
+// Straight-line transforms of the shortest lengths, where the passes' loops and the choice of kernel would
+// cost more than the butterflies.
+#ifndef QVMATH_SRC_SIGNAL_FFT_SHORT_H
+#define QVMATH_SRC_SIGNAL_FFT_SHORT_H
+
+namespace qvmath::detail {
+
+struct FftEngine;
+
+/// A transform of e.n complex values (interleaved) from in to out (in == out allowed), no scratch.
+using FftShortRun = void (*)(const FftEngine& e, const double* in, double* out);
+
+/// The straight-line transform for the passes of e (forward or backward), or null when e's passes are not
+/// among the short ones (radices 2, 4 or 8, at most 16 values, no blocked pass). It makes the same
+/// additions and products in the same order as the passes, so it gives their bits on every kernel.
+FftShortRun fft_short_run(const FftEngine& e, bool backward);
+
+}  // namespace qvmath::detail
+
+#endif  // QVMATH_SRC_SIGNAL_FFT_SHORT_H
