@@ -67,6 +67,7 @@ int RealFFTPlan::size() const { return n_; }
 
 bool RealFFTPlan::forward(const double* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  if (detail::real_fft_forward_short(*tables_, in, reinterpret_cast<double*>(out))) return true;
   detail::FftScratch scratch(tables_->work_forward);
   detail::real_fft_forward(detail::fft_kernel_best(), *tables_, in, reinterpret_cast<double*>(out),
                            scratch.data());
@@ -75,6 +76,7 @@ bool RealFFTPlan::forward(const double* in, std::complex<double>* out) const {
 
 bool RealFFTPlan::backward(const std::complex<double>* in, double* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  if (detail::real_fft_backward_short(*tables_, reinterpret_cast<const double*>(in), out)) return true;
   detail::FftScratch scratch(tables_->work);
   detail::real_fft_backward(detail::fft_kernel_best(), *tables_, reinterpret_cast<const double*>(in), out,
                             scratch.data());

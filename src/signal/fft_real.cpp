@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "signal/fft_kernels.h"
+#include "signal/fft_short.h"
 #include "signal/fft_split.h"
 
 namespace qvmath::detail {
@@ -119,6 +120,31 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
     std::memcpy(out, work, (n + 1) * sizeof(double));  // bins 0 .. (n-1)/2
     out[1] = 0.0;
   }
+}
+
+bool real_fft_forward_short(const RealFftTables& t, const double* in, double* out) {
+  if (t.n % 2 != 0 || t.engine->short_forward == nullptr) return false;
+  const std::size_t h = t.n / 2;
+  t.engine->short_forward(*t.engine, in, out);
+  const double z0r = out[0];
+  const double z0i = out[1];
+  split_forward_scalar(h, 1, out, t.split.data(), out);
+  out[0] = z0r + z0i;
+  out[1] = 0.0;
+  out[2 * h] = z0r - z0i;
+  out[2 * h + 1] = 0.0;
+  return true;
+}
+
+bool real_fft_backward_short(const RealFftTables& t, const double* in, double* out) {
+  if (t.n % 2 != 0 || t.engine->short_backward == nullptr) return false;
+  const std::size_t h = t.n / 2;
+  double z[2 * kFftShortMax];
+  z[0] = in[0] + in[2 * h];
+  z[1] = in[0] - in[2 * h];
+  split_backward_scalar(h, 1, in, t.split.data(), z);
+  t.engine->short_backward(*t.engine, z, out);
+  return true;
 }
 
 void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work) {

@@ -36,6 +36,13 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
 /// for even n, bin n/2 are ignored) into the n samples out.
 void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work);
 
+/// real_fft_forward without scratch or a choice of kernel (the same bits), when n is even and the half-length
+/// transform is a short one; false (nothing written) otherwise.
+bool real_fft_forward_short(const RealFftTables& t, const double* in, double* out);
+
+/// real_fft_backward likewise.
+bool real_fft_backward_short(const RealFftTables& t, const double* in, double* out);
+
 }  // namespace qvmath::detail
 
 #endif  // QVMATH_SRC_SIGNAL_FFT_REAL_H

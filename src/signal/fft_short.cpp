@@ -114,7 +114,7 @@ const std::vector<ShortEntry>& short_entries() {
 }  // namespace
 
 FftShortRun fft_short_run(const FftEngine& e, bool backward) {
-  if (e.m > 0 || e.stages.empty()) return nullptr;
+  if (e.m > 0 || e.stages.empty() || e.n > kFftShortMax) return nullptr;
   std::vector<int> radices;
   for (const FftStage& st : e.stages) {
     if (st.blocked || !st.unit0 || st.groups != st.m || st.tw_row != st.m) return nullptr;

@@ -3,9 +3,14 @@
 #ifndef QVMATH_SRC_SIGNAL_FFT_SHORT_H
 #define QVMATH_SRC_SIGNAL_FFT_SHORT_H
 
+#include <cstddef>
+
 namespace qvmath::detail {
 
 struct FftEngine;
+
+/// The longest short transform.
+constexpr std::size_t kFftShortMax = 16;
 
 /// A transform of e.n complex values (interleaved) from in to out (in == out allowed), no scratch.
 using FftShortRun = void (*)(const FftEngine& e, const double* in, double* out);
