@@ -356,6 +356,7 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
   std::shared_ptr<FftEngine> e = build_engine(n, plan_fft(n));
   e->short_forward = fft_short_run(*e, false);
   e->short_backward = fft_short_run(*e, true);
+  if (e->short_forward != nullptr) e->short_twiddles = fft_short_twiddles(*e);
   return e;
 }
 

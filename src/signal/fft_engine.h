@@ -46,6 +46,7 @@ struct FftEngine {
   // on every kernel (they give the passes' bits); null otherwise, and in engines made for a given choice.
   FftShortRun short_forward = nullptr;
   FftShortRun short_backward = nullptr;
+  std::vector<double> short_twiddles;  // fft_short_twiddles, for the short transforms
 };
 
 struct FftPlanChoice;

@@ -26,14 +26,14 @@ template <bool Back>
 inline C1 rot(C1 d) {
   return Back ? C1{Pair{-d.v[1], d.v[0]}} : C1{Pair{d.v[1], -d.v[0]}};
 }
-// b times w: re = br wr + (-(bi wi)) = br wr - bi wi, im = bi wr + br wi (the backward product negates wi
-// first, as the scalar one does).
+// b times the root whose entry of the short table is w (wr, wr, -wi, wi, wi, -wi): re = br wr + bi (-wi) =
+// br wr - bi wi, im = bi wr + br wi, the scalar twiddle's products and sums (the backward one with -wi for
+// wi, as the scalar one negates it).
 template <bool Back>
-inline C1 twiddle(C1 b, C1 w) {
-  const double wi = Back ? -w.v[1] : w.v[1];
-  const Pair p1 = b.v * Pair{w.v[0], w.v[0]};
-  const Pair p2 = Pair{b.v[1], b.v[0]} * Pair{wi, wi};
-  return {p1 + Pair{-p2[0], p2[1]}};
+inline C1 twiddle_short(C1 b, const double* w) {
+  const Pair wr = {w[0], w[1]};
+  const Pair wi = Back ? Pair{w[4], w[5]} : Pair{w[2], w[3]};
+  return {b.v * wr + Pair{b.v[1], b.v[0]} * wi};
 }
 
 inline C1 load1(const double* p) { return {Pair{p[0], p[1]}}; }
@@ -54,7 +54,9 @@ namespace {
 // twiddle factors are 1 and not multiplied.
 template <bool Back, int R, std::size_t M, std::size_t S>
 inline void short_pass(const double* tw, const double* x, double* y) {
+#pragma GCC unroll 16
   for (std::size_t j = 0; j < M; ++j) {
+#pragma GCC unroll 16
     for (std::size_t q = 0; q < S; ++q) {
       C1 a[R];
       C1 b[R];
@@ -64,7 +66,7 @@ inline void short_pass(const double* tw, const double* x, double* y) {
       store1(o, b[0]);
       for (int k = 1; k < R; ++k) {
         const C1 v =
-            j == 0 ? b[k] : twiddle<Back>(b[k], load1(tw + 2 * (static_cast<std::size_t>(k - 1) * M + j)));
+            j == 0 ? b[k] : twiddle_short<Back>(b[k], tw + 6 * (static_cast<std::size_t>(k - 1) * M + j));
         store1(o + 2 * S * static_cast<std::size_t>(k), v);
       }
     }
@@ -75,7 +77,7 @@ inline void short_pass(const double* tw, const double* x, double* y) {
 // but the last writes a local array, so out may be in.
 template <bool Back, std::size_t N, std::size_t S, int R, int... Rest>
 inline void short_passes(const FftEngine& e, std::size_t stage, const double* x, double* out) {
-  const double* tw = e.twiddles.data() + e.stages[stage].twiddle;
+  const double* tw = e.short_twiddles.data() + 3 * e.stages[stage].twiddle;
   constexpr std::size_t M = N / S / static_cast<std::size_t>(R);
   if constexpr (sizeof...(Rest) == 0) {
     short_pass<Back, R, M, S>(tw, x, out);
@@ -112,6 +114,17 @@ const std::vector<ShortEntry>& short_entries() {
 }
 
 }  // namespace
+
+std::vector<double> fft_short_twiddles(const FftEngine& e) {
+  std::vector<double> t;
+  t.reserve(3 * e.twiddles.size());
+  for (std::size_t i = 0; i < e.twiddles.size(); i += 2) {
+    const double wr = e.twiddles[i];
+    const double wi = e.twiddles[i + 1];
+    t.insert(t.end(), {wr, wr, -wi, wi, wi, -wi});
+  }
+  return t;
+}
 
 FftShortRun fft_short_run(const FftEngine& e, bool backward) {
   if (e.m > 0 || e.stages.empty() || e.n > kFftShortMax) return nullptr;

@@ -4,6 +4,7 @@
 #define QVMATH_SRC_SIGNAL_FFT_SHORT_H
 
 #include <cstddef>
+#include <vector>
 
 namespace qvmath::detail {
 
@@ -19,6 +20,10 @@ using FftShortRun = void (*)(const FftEngine& e, const double* in, double* out);
 /// among the short ones (radices 2, 4 or 8, at most 16 values, no blocked pass). It makes the same
 /// additions and products in the same order as the passes, so it gives their bits on every kernel.
 FftShortRun fft_short_run(const FftEngine& e, bool backward);
+
+/// The twiddle factors of e laid out for its short transform: for each root (wr, wi) of e.twiddles, in its
+/// order, the six values wr, wr, -wi, wi, wi, -wi.
+std::vector<double> fft_short_twiddles(const FftEngine& e);
 
 }  // namespace qvmath::detail
 

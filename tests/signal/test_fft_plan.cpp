@@ -579,6 +579,7 @@ TEST(FFTPlanKernels, ShortTransformsGiveThePassesBits) {
     auto quick = std::make_shared<qvmath::detail::FftEngine>(*passes);
     quick->short_forward = qvmath::detail::fft_short_run(*quick, false);
     quick->short_backward = qvmath::detail::fft_short_run(*quick, true);
+    quick->short_twiddles = qvmath::detail::fft_short_twiddles(*quick);
     ASSERT_NE(quick->short_forward, nullptr) << c.n;
     ASSERT_NE(quick->short_backward, nullptr) << c.n;
     const std::vector<cd> x = random_complex(c.n, 29);
