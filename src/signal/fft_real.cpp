@@ -11,6 +11,9 @@
 namespace qvmath::detail {
 namespace {
 
+// The longest half length whose tables keep the split roots' parts doubled for the AVX2 split (2 x 4 MiB).
+constexpr std::size_t kMaxSplitPartsHalf = std::size_t{1} << 19;
+
 // The split passes with the widest kernel at most k that the processor has.
 void split_forward(FftKernel k, const RealFftTables& t, const double* z, double* out) {
   const std::size_t h = t.n / 2;
@@ -75,7 +78,9 @@ std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n) {
       symmetric = std::memcmp(&re, &t->split[2 * (h - k)], sizeof re) == 0 &&
                   std::memcmp(&t->split[2 * k + 1], &t->split[2 * (h - k) + 1], sizeof re) == 0;
     }
-    if (symmetric) {
+    // The doubled layout costs as much memory again as the table: the longest transforms, whose memory
+    // counts most and whose split is bound by memory traffic anyway, go without it.
+    if (symmetric && h <= kMaxSplitPartsHalf) {
       t->split_re.resize(h + 2);
       t->split_im.resize(h + 2);
       for (std::size_t k = 0; 2 * k <= h; ++k) {

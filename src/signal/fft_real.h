@@ -19,7 +19,8 @@ struct RealFftTables {
   std::vector<double> split;
   // The parts of the split roots k <= n/4, each twice (k at 2k, 2k+1), for the AVX2 split: the roots of
   // the upper bins are taken from them as w^(h-k) = -conj(w^k) (which the table holds exactly, checked
-  // when it is made; empty when it does not hold).
+  // when it is made; empty when it does not hold, and beyond 2^20 samples, where it would cost 16 bytes a
+  // sample).
   std::vector<double> split_re, split_im;
   std::size_t work = 0;          // doubles of scratch real_fft_backward needs
   std::size_t work_forward = 0;  // doubles of scratch real_fft_forward needs (at most work)
