@@ -50,7 +50,10 @@ const Views& views(int count) {
     for (int a = 0; a < 3; ++a)
       view.translation[a] = target[a] - (p[a] * c + kxp[a] * s + k[a] * kp * (1 - c));
     auto pts = qvmath::projectPoints(v.board, view, cam);
-    for (auto& q : pts) q = qvmath::Tuple2<double>(q.first + noise(gen), q.second + noise(gen));
+    for (auto& q : pts) {
+      const double dx = noise(gen), dy = noise(gen);
+      q = qvmath::Tuple2<double>(q.first + dx, q.second + dy);
+    }
     v.image.push_back(pts);
   }
   return v;

@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
     view.rotation = {0.6 * u(gen), 0.6 * u(gen), 0.3 * u(gen)};
     view.translation = {-100 + 30 * u(gen), -62 + 20 * u(gen), 500 + 100 * u(gen)};
     std::vector<qvmath::Tuple2<double>> corners = qvmath::projectPoints(board, view, truth);
-    for (auto& p : corners) p = qvmath::Tuple2<double>(p.first + noise(gen), p.second + noise(gen));
+    for (auto& p : corners) {
+      const double dx = noise(gen), dy = noise(gen);  // drawn in this order on every compiler
+      p = qvmath::Tuple2<double>(p.first + dx, p.second + dy);
+    }
     views.push_back(corners);
   }
 

@@ -18,6 +18,7 @@
 #include "output.h"
 #include "svg_plot.h"
 #include "table_reader.h"
+#include "text.h"
 #include "tool.h"
 
 namespace qvtool {
@@ -386,6 +387,13 @@ int run_lombscargle(const SpectrumArgs& a, Samples s, const std::string& source)
       const qvmath::Polynomial p = line.getPolyFitResult();
       for (std::size_t i = 0; i < n; ++i) s.y[i] -= static_cast<double>(p.polyval(s.t[i]));
     }
+  } else if (a.detrend == "mean") {
+    // Removed here rather than by the periodogram's precentering, which would leave the normalisation to
+    // the mean square of the data as given: the powers are fractions of the variance.
+    double mean = 0.0;
+    for (double v : s.y) mean += v;
+    mean /= static_cast<double>(n);
+    for (double& v : s.y) v -= mean;
   }
   const double fmin = 1.0 / span;
   const double fmax = kLombTopOfMeanRate * static_cast<double>(n - 1) / span;
@@ -402,8 +410,14 @@ int run_lombscargle(const SpectrumArgs& a, Samples s, const std::string& source)
     table.f[i] = fmin + step * static_cast<double>(i);
     w[i] = 6.283185307179586 * table.f[i];
   }
-  table.v = qvmath::lombscargle(s.t, s.y, w, a.detrend != "none", true);
+  table.v = qvmath::lombscargle(s.t, s.y, w, false, true);
   table.dominant = qvmath::lombScargleFrequency(s.t, s.y, fmin, fmax);
+  // A trend puts its power at the lowest frequencies: the strongest "line" is then the edge of the grid.
+  if (table.dominant <= fmin + step) {
+    std::cerr << "qvmath: " << printable(source) << ": the strongest power is at the lowest frequency "
+              << brief(fmin) << " (1 / span of the times), a trend rather than a line"
+              << (a.detrend == "linear" ? "" : "; --detrend linear removes a straight one") << "\n";
+  }
   table.settings["detrend"] = a.detrend;
   write_table(table, a, source, n, 0.0);
   return kExitOk;

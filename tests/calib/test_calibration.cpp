@@ -251,7 +251,10 @@ TEST(CameraCalibration, BadInputAndDegenerateViewsReportFailure) {
     v.translation = {-100.0 + 20 * i, -60.0 + 7 * i, 500.0 + 40 * i};
     parallel.push_back(qvmath::projectPoints(boardPoints(), v, pinhole));
     auto noisy = qvmath::projectPoints(boardPoints(), v, kTruth);
-    for (auto& p : noisy) p = Tuple2<double>(p.first + 0.1 * rnd.normal(), p.second + 0.1 * rnd.normal());
+    for (auto& p : noisy) {
+      const double dx = 0.1 * rnd.normal(), dy = 0.1 * rnd.normal();
+      p = Tuple2<double>(p.first + dx, p.second + dy);
+    }
     parallelNoisy.push_back(noisy);
   }
   struct Case {

@@ -272,6 +272,44 @@ def bundled():
     r = tool_json(["spectrum", series, "--t", "t", "--method", "lombscargle", "--detrend", "linear"])
     check("spectrum --method lombscargle: annual line of a gapped weekly series", close(r["frequency"], 1.0, 0, 2e-4),
           str(r["frequency"]))
+    # The public series (examples/tool/make_public_data.py): yearly sunspot numbers 1700-2008, and weekly
+    # Mauna Loa CO2 1958-2001 with 59 weeks missing. Truths from /usr/bin/python3 scripts/public_series_truth.py
+    # (least-squares sinusoid fits and scipy.signal.lombscargle, located to about 2e-10).
+    sunspots = DATA / "sunspots.csv"
+    r = tool_json(["spectrum", sunspots])
+    check("spectrum sunspots.csv: 309 years read past the comment lines, one a year",
+          r["n"] == 309 and r["rate"] == 1, f"{r['n']} {r['rate']}")
+    check("spectrum sunspots.csv: the 11-year cycle (blackman-harris)", 1 / 11.5 < r["frequency"] < 1 / 11,
+          str(r["frequency"]))
+    found = {}
+    for window, truth in (("rect", 0.09091601616950809), ("blackmanharris", 0.088786143396816)):
+        found[window] = tool_json(["spectrum", sunspots, "--window", window, "--peaks", "1"])["frequency"]
+        check(f"spectrum sunspots.csv --window {window}: the least-squares sinusoid's frequency",
+              close(found[window], truth, 0, 1e-9), f"{found[window] - truth:.2e}")
+    # The periodogram's maximum leaves out the cycle's mirror image, 1.3e-5 cycles per year (0.4 % of a bin) away.
+    check("spectrum sunspots.csv --window rect: within 0.6 % of a bin of the periodogram maximum",
+          close(found["rect"], 0.09092916555426209, 0, 2e-5), f"{found['rect'] - 0.09092916555426209:.2e}")
+    co2 = DATA / "co2.csv"
+    rows_gap = (r"the largest gap is 18 rows dropped by --skip-bad between lines 308 and 327 \(19 sample "
+                r"intervals\); closing the gaps would shift every frequency; use --method lombscargle with --t COL$")
+    time_gap = (r"the largest gap is 0\.363388 \(from t = 1964\.046448 at line 308 to 1964\.409836 at line 327\), "
+                r"18\.9482 times the median spacing 0\.019178; .* use --method lombscargle$")
+    for args, message in (([], rows_gap), (["--method", "welch"], rows_gap), (["--t", "year"], time_gap),
+                          (["--t", "year", "--method", "periodogram"], time_gap)):
+        code, out, err = run(["spectrum", co2, "--skip-bad"] + args)
+        last = err.strip().splitlines()[-1] if err.strip() else ""
+        check(f"spectrum co2.csv --skip-bad {' '.join(args)}: refuses, naming the largest gap",
+              code == 1 and out == "" and re.search(message, last) is not None, f"{code}: {last}")
+    code, out, err = run(["spectrum", co2, "--t", "year", "--method", "lombscargle", "--skip-bad", "--detrend",
+                          "linear", "--format", "json"])
+    r = json.loads(out) if code == 0 else {}
+    check("spectrum co2.csv --method lombscargle: the annual line at 1.0004 +- 2e-4, scipy's maximum",
+          code == 0 and r["n"] == 2225 and close(r.get("frequency"), 1.0004, 0, 2e-4) and
+          close(r.get("frequency"), 1.0004892178626805, 0, 1e-9), f"{code} {r.get('frequency')} {err}")
+    # Normalised by the sum of squares of the series less its line, as scipy.signal.lombscargle(normalize=True).
+    check("spectrum co2.csv --method lombscargle: powers are fractions of the variance, scipy's at 1/span",
+          code == 0 and r["frequencies"][0] == 0.022855353609460352 and
+          close(r["values"][0], 0.3346406577983445, 1e-8) and max(r["values"]) <= 1.0, str(r.get("values", [0])[0]))
     # Roots against exact values.
     r = tool_json(["roots", "-6", "11", "-6", "1"])
     check("roots: keys", list(r) == ["roots", "ok"])
@@ -407,6 +445,7 @@ def broken():
         # without times whose missing weeks are bad fields that --skip-bad drops.
         "gapped.csv": "t,y\n" + "".join(f"{1990 + i / 52.1775:.4f},{math.sin(2 * math.pi * i / 52.1775):.6f}\n"
                                          for i in range(200) if not 40 <= i < 53),
+        "ramp.csv": "t,y\n" + "".join(f"{0.5 * i + 0.1 * (i % 3)},{i + 0.01 * math.sin(i)}\n" for i in range(198)),
         "holes.csv": "y\n" + "".join(("nan" if 40 <= i < 53 else f"{math.sin(0.3 * i):.6f}") + "\n"
                                       for i in range(200)),
         "shuffled.csv": "t,y\n0,1\n1,2\n3,0\n2,1\n4,3\n",
@@ -497,6 +536,9 @@ def broken():
         ("rows dropped by --skip-bad", ["spectrum", f"{w}/holes.csv", "--skip-bad", "--method", "periodogram"], 1,
          r"largest gap is 13 rows dropped by --skip-bad between lines 41 and 55 \(14 sample intervals\); .*"
          r"use --method lombscargle with --t COL"),
+        ("Lomb-Scargle of a trend", ["spectrum", f"{w}/ramp.csv", "--t", "t", "--method", "lombscargle"], 0,
+         r"ramp\.csv: the strongest power is at the lowest frequency 0\.0101317 \(1 / span of the times\), a "
+         r"trend rather than a line; --detrend linear removes a straight one"),
         ("times that do not increase", ["spectrum", f"{w}/shuffled.csv", "--t", "t"], 1,
          r"the times do not increase \(t = 3 at line 4, then 2 at line 5\)"),
         ("--peaks -3", ["spectrum", f"{w}/two.csv", "--peaks", "-3"], 2, r"--peaks: -3 is outside"),
