@@ -442,6 +442,13 @@ void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out
     first = 1;
     if (count == 1) return;
   }
+#if QVMATH_FFT_AVX512
+  if (kernel == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
+    run_passes_avx512(e.stages.data() + first, count - first, e.twiddles.data(), e.roots.data(), src, out,
+                      work, backward);
+    return;
+  }
+#endif
 #if QVMATH_FFT_AVX2
   // The AVX2 kernel runs all its passes in one call, without asking for the kernel again on every pass.
   if (kernel == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {
