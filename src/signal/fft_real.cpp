@@ -127,29 +127,45 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
   }
 }
 
-bool real_fft_forward_short(const RealFftTables& t, const double* in, double* out) {
-  if (t.n % 2 != 0 || t.engine->short_forward == nullptr) return false;
-  const std::size_t h = t.n / 2;
+namespace {
+
+// The split of a short real transform, its half length H known when compiling (the loops unroll).
+template <std::size_t H>
+void short_forward(const RealFftTables& t, const double* in, double* out) {
   t.engine->short_forward(*t.engine, in, out);
   const double z0r = out[0];
   const double z0i = out[1];
-  split_forward_scalar(h, 1, out, t.split.data(), out);
+  split_forward_scalar(H, 1, out, t.split.data(), out);
   out[0] = z0r + z0i;
   out[1] = 0.0;
-  out[2 * h] = z0r - z0i;
-  out[2 * h + 1] = 0.0;
-  return true;
+  out[2 * H] = z0r - z0i;
+  out[2 * H + 1] = 0.0;
+}
+
+}  // namespace
+
+bool real_fft_forward_short(const RealFftTables& t, const double* in, double* out) {
+  if (t.n % 2 != 0 || t.engine->short_forward == nullptr) return false;
+  switch (t.n / 2) {
+    case 2:
+      short_forward<2>(t, in, out);
+      return true;
+    case 4:
+      short_forward<4>(t, in, out);
+      return true;
+    case 8:
+      short_forward<8>(t, in, out);
+      return true;
+    case 16:
+      short_forward<16>(t, in, out);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool real_fft_backward_short(const RealFftTables& t, const double* in, double* out) {
-  if (t.n % 2 != 0 || t.engine->short_backward == nullptr) return false;
-  const std::size_t h = t.n / 2;
-  double z[2 * kFftShortMax];
-  z[0] = in[0] + in[2 * h];
-  z[1] = in[0] - in[2 * h];
-  split_backward_scalar(h, 1, in, t.split.data(), z);
-  t.engine->short_backward(*t.engine, z, out);
-  return true;
+  return t.n % 2 == 0 && fft_short_real_backward(*t.engine, in, t.split.data(), out);
 }
 
 void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work) {

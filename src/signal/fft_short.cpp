@@ -4,6 +4,7 @@
 #include "signal/fft_short.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "signal/fft_engine.h"
@@ -36,16 +37,30 @@ inline C1 twiddle_short(C1 b, const double* w) {
   return {b.v * wr + Pair{b.v[1], b.v[0]} * wi};
 }
 
-inline C1 load1(const double* p) { return {Pair{p[0], p[1]}}; }
-inline void store1(double* p, C1 a) {
-  p[0] = a.v[0];
-  p[1] = a.v[1];
+// b times the root w (forward) or its conjugate (backward), as above from a root held as a value.
+template <bool Back>
+inline C1 twiddle(C1 b, C1 w) {
+  const double wi = Back ? -w.v[1] : w.v[1];
+  const Pair p1 = b.v * Pair{w.v[0], w.v[0]};
+  const Pair p2 = Pair{b.v[1], b.v[0]} * Pair{wi, wi};
+  return {p1 + Pair{-p2[0], p2[1]}};
 }
+inline C1 conj(C1 a) { return {Pair{a.v[0], -a.v[1]}}; }
+inline C1 swap_parts(C1 a) { return {Pair{a.v[1], a.v[0]}}; }
+
+// Whole-vector loads and stores: a value stored as two halves and read back whole would wait for both.
+inline C1 load1(const double* p) {
+  C1 a;
+  std::memcpy(&a.v, p, sizeof a.v);
+  return a;
+}
+inline void store1(double* p, C1 a) { std::memcpy(p, &a.v, sizeof a.v); }
 
 }  // namespace
 }  // namespace qvmath::detail
 
 #include "signal/fft_butterflies.h"
+#include "signal/fft_split.h"
 
 namespace qvmath::detail {
 namespace {
@@ -94,6 +109,18 @@ void short_run(const FftEngine& e, const double* in, double* out) {
   short_passes<Back, n, 1, Rs...>(e, 0, in, out);
 }
 
+// n times the inverse of the half spectrum x (H + 1 bins) of 2H real samples: the doubled half-length
+// spectrum (fft_split.h's backward split, roots w), then the short backward transform of e.
+template <std::size_t H>
+void short_real_backward(const FftEngine& e, const double* x, const double* w, double* out) {
+  double z[2 * H];
+  store1(z, C1{Pair{x[0] + x[2 * H], x[0] - x[2 * H]}});
+  for (std::size_t k = 1; k < H; ++k) {
+    store1(z + 2 * k, split_backward_value(load1(x + 2 * k), conj(load1(x + 2 * (H - k))), load1(w + 2 * k)));
+  }
+  (e.short_backward)(e, z, out);
+}
+
 struct ShortEntry {
   std::vector<int> radices;
   FftShortRun forward;
@@ -137,6 +164,26 @@ FftShortRun fft_short_run(const FftEngine& e, bool backward) {
     if (s.radices == radices) return backward ? s.backward : s.forward;
   }
   return nullptr;
+}
+
+bool fft_short_real_backward(const FftEngine& e, const double* x, const double* w, double* out) {
+  if (e.short_backward == nullptr) return false;
+  switch (e.n) {
+    case 2:
+      short_real_backward<2>(e, x, w, out);
+      return true;
+    case 4:
+      short_real_backward<4>(e, x, w, out);
+      return true;
+    case 8:
+      short_real_backward<8>(e, x, w, out);
+      return true;
+    case 16:
+      short_real_backward<16>(e, x, w, out);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace qvmath::detail

@@ -25,6 +25,11 @@ FftShortRun fft_short_run(const FftEngine& e, bool backward);
 /// order, the six values wr, wr, -wi, wi, wi, -wi.
 std::vector<double> fft_short_twiddles(const FftEngine& e);
 
+/// The backward real transform of 2 e.n samples (n times the inverse of the half spectrum x, e.n + 1
+/// interleaved bins, roots w = exp(-2 pi i k/(2 e.n)) interleaved) into out, with the bits of the backward
+/// split and the passes, when e has a short transform; false (nothing written) otherwise.
+bool fft_short_real_backward(const FftEngine& e, const double* x, const double* w, double* out);
+
 }  // namespace qvmath::detail
 
 #endif  // QVMATH_SRC_SIGNAL_FFT_SHORT_H
