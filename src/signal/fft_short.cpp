@@ -14,6 +14,17 @@ namespace {
 
 typedef double Pair __attribute__((vector_size(16)));
 
+typedef long long PairBits __attribute__((vector_size(16)));
+
+// a with the sign of the real part (Re) and of the imaginary part (Im) flipped, as negation does.
+template <bool Re, bool Im>
+inline Pair flip(Pair a) {
+  const PairBits sign = {Re ? static_cast<long long>(0x8000000000000000ULL) : 0,
+                         Im ? static_cast<long long>(0x8000000000000000ULL) : 0};
+  return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(a) ^ sign);
+}
+inline Pair swapped(Pair a) { return Pair{a[1], a[0]}; }
+
 // One complex value: re, im.
 struct C1 {
   Pair v;
@@ -25,7 +36,7 @@ inline C1 scale(double s, C1 a) { return {Pair{s, s} * a.v}; }
 // -i d forward, +i d backward: the parts swapped, one of them negated (as the scalar rotation does).
 template <bool Back>
 inline C1 rot(C1 d) {
-  return Back ? C1{Pair{-d.v[1], d.v[0]}} : C1{Pair{d.v[1], -d.v[0]}};
+  return {flip<Back, !Back>(swapped(d.v))};
 }
 // b times the root whose entry of the short table is w (wr, wr, -wi, wi, wi, -wi): re = br wr + bi (-wi) =
 // br wr - bi wi, im = bi wr + br wi, the scalar twiddle's products and sums (the backward one with -wi for
@@ -34,7 +45,7 @@ template <bool Back>
 inline C1 twiddle_short(C1 b, const double* w) {
   const Pair wr = {w[0], w[1]};
   const Pair wi = Back ? Pair{w[4], w[5]} : Pair{w[2], w[3]};
-  return {b.v * wr + Pair{b.v[1], b.v[0]} * wi};
+  return {b.v * wr + swapped(b.v) * wi};
 }
 
 // b times the root w (forward) or its conjugate (backward), as above from a root held as a value.
@@ -42,11 +53,11 @@ template <bool Back>
 inline C1 twiddle(C1 b, C1 w) {
   const double wi = Back ? -w.v[1] : w.v[1];
   const Pair p1 = b.v * Pair{w.v[0], w.v[0]};
-  const Pair p2 = Pair{b.v[1], b.v[0]} * Pair{wi, wi};
-  return {p1 + Pair{-p2[0], p2[1]}};
+  const Pair p2 = swapped(b.v) * Pair{wi, wi};
+  return {p1 + flip<true, false>(p2)};
 }
-inline C1 conj(C1 a) { return {Pair{a.v[0], -a.v[1]}}; }
-inline C1 swap_parts(C1 a) { return {Pair{a.v[1], a.v[0]}}; }
+inline C1 conj(C1 a) { return {flip<false, true>(a.v)}; }
+inline C1 swap_parts(C1 a) { return {swapped(a.v)}; }
 
 // Whole-vector loads and stores: a value stored as two halves and read back whole would wait for both.
 inline C1 load1(const double* p) {
