@@ -57,7 +57,6 @@ inline C1 twiddle(C1 b, C1 w) {
   return {p1 + flip<true, false>(p2)};
 }
 inline C1 conj(C1 a) { return {flip<false, true>(a.v)}; }
-inline C1 swap_parts(C1 a) { return {swapped(a.v)}; }
 
 // Whole-vector loads and stores: a value stored as two halves and read back whole would wait for both.
 inline C1 load1(const double* p) {
