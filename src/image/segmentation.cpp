@@ -6,7 +6,20 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
+// On x86 the distance map's row minima have AVX2 and AVX-512F forms beside the baseline one, picked at run
+// time.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define QVMATH_DIST_X86 1
+#define QVMATH_DIST_AVX2 __attribute__((target("avx2")))
+#define QVMATH_DIST_AVX512 __attribute__((target("avx512f")))
+#include <immintrin.h>
+#else
+#define QVMATH_DIST_X86 0
+#endif
+
+#include "core/simd_path.h"
 #include "image/image_detail.h"
 #include "image/local_fit.h"
 
@@ -104,19 +117,138 @@ double middle_of_range(const int* v, long n) {
   return (static_cast<double>(lo) + hi) * 0.5;
 }
 
+// The chamfer minimum that the rows of one pass give a pixel: near[c] = min(kFar, far[c -+ 1] + 11,
+// next[c -+ 2] + 11, next[c -+ 1] + 7, next[c] + 5) for c = first .. last, where next is the row beside the
+// pixel's row and far the row beyond it (above in the forward pass, below in the backward pass). Every
+// value read is at most kFar, so no sum overflows, and the order of the minima does not matter.
+void chamfer_near_generic(const long* far, const long* next, long first, long last, long* near) {
+  for (long c = first; c <= last; ++c) {
+    const long k = std::min(std::min(far[c - 1], far[c + 1]), std::min(next[c - 2], next[c + 2]));
+    const long e = std::min(next[c - 1], next[c + 1]);
+    near[c] = std::min(std::min(kFar, k + 11), std::min(e + 7, next[c] + kStep));
+  }
+}
+
+#if QVMATH_DIST_X86
+static_assert(sizeof(long) == sizeof(long long), "the vector rows read long as 64-bit lanes");
+
+QVMATH_DIST_AVX2 inline __m256i load4(const long* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+QVMATH_DIST_AVX2 inline __m256i min4(__m256i a, __m256i b) {
+  return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+QVMATH_DIST_AVX2 void chamfer_near_avx2(const long* far, const long* next, long first, long last,
+                                        long* near) {
+  const __m256i far_v = _mm256_set1_epi64x(kFar);
+  const __m256i w11 = _mm256_set1_epi64x(11);
+  const __m256i w7 = _mm256_set1_epi64x(7);
+  const __m256i w5 = _mm256_set1_epi64x(kStep);
+  long c = first;
+  for (; c + 3 <= last; c += 4) {
+    const __m256i k =
+        min4(min4(load4(far + c - 1), load4(far + c + 1)), min4(load4(next + c - 2), load4(next + c + 2)));
+    const __m256i e = min4(load4(next + c - 1), load4(next + c + 1));
+    const __m256i m = min4(min4(far_v, _mm256_add_epi64(k, w11)),
+                           min4(_mm256_add_epi64(e, w7), _mm256_add_epi64(load4(next + c), w5)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(near + c), m);
+  }
+  if (c <= last) chamfer_near_generic(far, next, c, last, near);
+}
+
+// GCC 12's AVX-512 intrinsics start many results from an undefined placeholder register, which its
+// uninitialised-use analysis reports after inlining; nothing here reads an uninitialised value.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+QVMATH_DIST_AVX512 inline __m512i load8(const long* p) { return _mm512_loadu_si512(p); }
+
+QVMATH_DIST_AVX512 void chamfer_near_avx512(const long* far, const long* next, long first, long last,
+                                            long* near) {
+  const __m512i far_v = _mm512_set1_epi64(kFar);
+  const __m512i w11 = _mm512_set1_epi64(11);
+  const __m512i w7 = _mm512_set1_epi64(7);
+  const __m512i w5 = _mm512_set1_epi64(kStep);
+  long c = first;
+  for (; c + 7 <= last; c += 8) {
+    const __m512i k = _mm512_min_epi64(_mm512_min_epi64(load8(far + c - 1), load8(far + c + 1)),
+                                       _mm512_min_epi64(load8(next + c - 2), load8(next + c + 2)));
+    const __m512i e = _mm512_min_epi64(load8(next + c - 1), load8(next + c + 1));
+    const __m512i m =
+        _mm512_min_epi64(_mm512_min_epi64(far_v, _mm512_add_epi64(k, w11)),
+                         _mm512_min_epi64(_mm512_add_epi64(e, w7), _mm512_add_epi64(load8(next + c), w5)));
+    _mm512_storeu_si512(near + c, m);
+  }
+  if (c <= last) chamfer_near_avx2(far, next, c, last, near);
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+#endif
+
+using ChamferNear = void (*)(const long*, const long*, long, long, long*);
+
+// The form of the library's instruction-set choice; all give the same integers.
+ChamferNear chamfer_near_best() {
+#if QVMATH_DIST_X86
+  using qvmath::detail::SimdPath;
+  const SimdPath path = qvmath::detail::simd_path();
+  if (path == SimdPath::kAvx512 && qvmath::detail::simd_path_supported(SimdPath::kAvx512))
+    return chamfer_near_avx512;
+  if (path != SimdPath::kGeneric && qvmath::detail::simd_path_supported(SimdPath::kAvx2))
+    return chamfer_near_avx2;
+#endif
+  return chamfer_near_generic;
+}
+
+// bright[c] = 1 for the pixels c = first .. W-1 of the row at offset row that are brighter than T in
+// some plane of the P-pixel planes.
+void bright_row(const unsigned char* img, long P, long row, long first, long W, long T,
+                unsigned char* bright) {
+  if (T < 0 || T >= UCHAR_MAX) {
+    std::fill(bright + first, bright + W, static_cast<unsigned char>(T < 0));
+    return;
+  }
+  const auto t = static_cast<unsigned char>(T);
+  const unsigned char* a = img + row;
+  const unsigned char* b = a + P;
+  const unsigned char* d = b + P;
+  for (long c = first; c < W; ++c) bright[c] = std::max(std::max(a[c], b[c]), d[c]) > t;
+}
+
 }  // namespace
 
 short distMap(unsigned char* img, long* dist, long T, long W, long H) {
   if (img == nullptr || dist == nullptr || !planes_fit_in_long(W, H)) return kRefused;
   const long P = W * H;
+  if (W <= kDistMargin) return kDone;  // no column in the region
+  // Where the mask reaches caller-prepared entries (rows and columns next to the margins) or past the image
+  // edge, a pixel takes the checked form; elsewhere every neighbour read was written by the same pass, so it
+  // is at most kFar and no sum can saturate, and rows run through the unchecked form. Both forms take the
+  // same minimum over the same neighbours.
+  const long inner_first = kDistMargin + 2;  // first column whose mask stays off the left margin
+  const long inner_last = W - 3;             // last column whose mask stays inside the image
+  const ChamferNear near_row = chamfer_near_best();
+  std::vector<long> near;  // per column: the minimum over the two other rows the half mask reaches
+  // 1 for a pixel of the current row brighter than T in some plane.
+  std::vector<unsigned char> bright(static_cast<std::size_t>(W));
+  if (inner_first <= inner_last) near.resize(static_cast<std::size_t>(W));
   // Forward pass over rows 3 .. H-2, columns 3 .. W-1, with the upper half of the mask.
   for (long r = kDistMargin; r <= H - 2; ++r) {
-    for (long c = kDistMargin; c < W; ++c) {
-      const long i = r * W + c;
-      dist[i] = 0;
-      dist[i + P] = 0;
-      dist[i + 2 * P] = 0;
-      if (!(img[i] > T || img[i + P] > T || img[i + 2 * P] > T)) continue;
+    const long row = r * W;
+    unsigned char* br = bright.data();
+    bright_row(img, P, row, kDistMargin, W, T, br);
+    std::fill(dist + P + row + kDistMargin, dist + P + row + W, 0L);
+    std::fill(dist + 2 * P + row + kDistMargin, dist + 2 * P + row + W, 0L);
+    const auto checked = [&](long c) {
+      const long i = row + c;
+      if (!br[c]) {
+        dist[i] = 0;
+        return;
+      }
       long m = kFar;
       for (long mr = 0; mr < 2; ++mr) {
         const long rr = r - 2 + mr;
@@ -127,15 +259,29 @@ short distMap(unsigned char* img, long* dist, long T, long W, long H) {
           m = std::min(m, chamfer_sum(dist[rr * W + cc], kMask[mr][mc]));
         }
       }
-      m = std::min(m, chamfer_sum(dist[i - 1], kStep));
-      dist[i] = m;
+      dist[i] = std::min(m, chamfer_sum(dist[i - 1], kStep));
+    };
+    if (r < kDistMargin + 2 || inner_first > inner_last) {
+      for (long c = kDistMargin; c < W; ++c) checked(c);
+      continue;
     }
+    for (long c = kDistMargin; c < inner_first; ++c) checked(c);
+    near_row(dist + row - 2 * W, dist + row - W, inner_first, inner_last, near.data());
+    const long* nr = near.data();
+    long* d = dist + row;
+    long prev = d[inner_first - 1];
+    for (long c = inner_first; c <= inner_last; ++c) {
+      prev = br[c] ? std::min(nr[c], prev + kStep) : 0;
+      d[c] = prev;
+    }
+    for (long c = inner_last + 1; c < W; ++c) checked(c);
   }
   // Backward pass over the same region, bottom right to top left, with the lower half of the mask.
   for (long r = H - 2; r >= kDistMargin; --r) {
-    for (long c = W - 1; c >= kDistMargin; --c) {
-      const long i = r * W + c;
-      if (!(dist[i] > 0)) continue;
+    const long row = r * W;
+    const auto checked = [&](long c) {
+      const long i = row + c;
+      if (!(dist[i] > 0)) return;
       long m = dist[i];
       for (long mr = 3; mr < 5; ++mr) {
         const long rr = r - 2 + mr;
@@ -148,7 +294,22 @@ short distMap(unsigned char* img, long* dist, long T, long W, long H) {
       }
       if (c + 1 < W) m = std::min(m, chamfer_sum(dist[i + 1], kStep));
       dist[i] = m;
+    };
+    if (r > H - 4 || inner_first > inner_last) {
+      for (long c = W - 1; c >= kDistMargin; --c) checked(c);
+      continue;
     }
+    for (long c = W - 1; c > inner_last; --c) checked(c);
+    near_row(dist + row + 2 * W, dist + row + W, inner_first, inner_last, near.data());
+    const long* nr = near.data();
+    long* d = dist + row;
+    long next = d[inner_last + 1];
+    for (long c = inner_last; c >= inner_first; --c) {
+      const long v = d[c];
+      next = v > 0 ? std::min(std::min(v, nr[c]), next + kStep) : v;
+      d[c] = next;
+    }
+    for (long c = inner_first - 1; c >= kDistMargin; --c) checked(c);
   }
   return kDone;
 }

@@ -3,6 +3,7 @@
 #include <qvmath/matrix.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <queue>
@@ -142,6 +143,73 @@ TEST(DistanceMap, DistancesGrowAroundOneDarkPixelAndADarkImageStaysZero) {
   EXPECT_EQ(distMap(dark.data(), d2.data(), 128, W, H), 0);
   EXPECT_EQ(std::count(d2.begin(), d2.end(), 0L), 3 * P);
   EXPECT_EQ(distMap(nullptr, d2.data(), 128, W, H), 1);
+}
+
+// The two chamfer passes pixel by pixel, every neighbour bounds-checked and every sum saturated, as the
+// header states them: forward over rows 3 .. H-2 and columns 3 .. W-1 with the upper half of the 5x5 mask
+// and the left neighbour, backward with the lower half and the right neighbour on the pixels above 0.
+void chamfer_two_passes(const Bytes& img, Longs& dist, long T, long W, long H) {
+  const long P = W * H, far = 30000;
+  const long mask[5][5] = {{far, 11, far, 11, far},
+                           {11, 7, 5, 7, 11},
+                           {far, 5, far, 5, far},
+                           {11, 7, 5, 7, 11},
+                           {far, 11, far, 11, far}};
+  const auto sum = [](long d, long w) { return d > LONG_MAX - w ? LONG_MAX : d + w; };
+  const auto visit = [&](long r, long c, long mr0, long dc) {
+    const long i = r * W + c;
+    long m = mr0 == 0 ? far : dist[i];
+    for (long mr = mr0; mr < mr0 + 2; ++mr)
+      for (long mc = 0; mc < 5; ++mc) {
+        const long rr = r - 2 + mr, cc = c - 2 + mc;
+        if (rr >= 0 && rr < H && cc >= 0 && cc < W) m = std::min(m, sum(dist[rr * W + cc], mask[mr][mc]));
+      }
+    if (c + dc < W) m = std::min(m, sum(dist[i + dc], 5));
+    dist[i] = m;
+  };
+  for (long r = 3; r <= H - 2; ++r)
+    for (long c = 3; c < W; ++c) {
+      const long i = r * W + c;
+      dist[i] = dist[i + P] = dist[i + 2 * P] = 0;
+      if (img[i] > T || img[i + P] > T || img[i + 2 * P] > T) visit(r, c, 0, -1);
+    }
+  for (long r = H - 2; r >= 3; --r)
+    for (long c = W - 1; c >= 3; --c)
+      if (dist[r * W + c] > 0) visit(r, c, 3, 1);
+}
+
+TEST(DistanceMap, RowFormsGiveThePixelByPixelPassesForAnyPreparedBorder) {
+  // Sizes on both sides of the widths and heights where whole rows leave the checked form; borders
+  // prepared with zeros, distances, huge values (sums saturate) and negative values (sources below 0).
+  const long borders[][4] = {{0, 0, 0, 0},
+                             {7, 40000, 3, 12},
+                             {LONG_MAX, LONG_MAX - 6, 29990, LONG_MAX},
+                             {-50, LONG_MIN, -1, 100000}};
+  const long thresholds[] = {100, -1, 255, 0};
+  unsigned seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  int variant = 0;
+  for (long W : {4L, 7L, 8L, 9L, 13L, 40L}) {
+    for (long H : {4L, 6L, 7L, 8L, 21L}) {
+      const long P = W * H;
+      const long* border = borders[variant % 4];
+      const long T = thresholds[(variant / 4) % 4];
+      ++variant;
+      // Bright blobs: a pixel is dark with probability 1/8 (grey value 0 .. 99), otherwise 101 .. 255 in
+      // one random plane.
+      Bytes img(static_cast<std::size_t>(3 * P), 0);
+      for (long i = 0; i < P; ++i) {
+        const unsigned v = next();
+        img[(v % 3) * P + i] = static_cast<unsigned char>(v % 8 == 0 ? v % 100 : 101 + v % 155);
+      }
+      Longs got(static_cast<std::size_t>(3 * P));
+      for (long i = 0; i < 3 * P; ++i) got[i] = border[next() % 4];
+      Longs want = got;
+      EXPECT_EQ(distMap(img.data(), got.data(), T, W, H), 0);
+      chamfer_two_passes(img, want, T, W, H);
+      EXPECT_EQ(got, want) << W << " x " << H << ", T " << T << ", border set " << (variant - 1) % 4;
+    }
+  }
 }
 
 TEST(PaintLine, MarksFiveShiftedCopiesOfTheSegment) {
