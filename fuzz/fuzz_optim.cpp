@@ -1,5 +1,6 @@
 // The Levenberg-Marquardt search objects and the quasi-Newton minimiser on arbitrary problems and settings.
 // Invariants: search returns 1 (or -1 for an unusable object) with a MINPACK termination code in 0..8;
+// from a finite start with finite residuals it ends on a finite point with finite residuals;
 // dfpmin reports an iteration count of 1..200 and, from a finite start, ends on a finite point.
 #include <qvmath/optimisation.h>
 
@@ -75,11 +76,22 @@ void run_search(fuzz::Input& in, Fn fn) {
   s.set_diag(diag);
   Search copy(s);
   g_calls = 0;
+  // A finite start with finite residuals: the search never leaves the finite region (a trial point that
+  // is not finite is rejected, a stop restores the last finite point).
+  bool finite_start = m >= 0 && n >= 0 && n <= m;
+  for (int j = 0; j < n && finite_start; ++j) finite_start = std::isfinite(copy.getMin(j));
+  double start[kMaxVariables] = {0.0};
+  for (int j = 0; j < n && finite_start; ++j) start[j] = copy.getMin(j);
+  for (int i = 0; i < m && finite_start; ++i) finite_start = std::isfinite(residual(i, start, n));
   const int rc = copy.search(fn, in.range(0, 3));
   FUZZ_CHECK(rc == 1 || rc == -1);
   int info = -99, nfev = -99, third = 0;
   copy.statusReport(info, nfev, third);
   if (rc == 1) FUZZ_CHECK(info >= -1 && info <= 8);
+  if (rc == 1 && finite_start) {
+    for (int j = 0; j < n; ++j) FUZZ_CHECK(std::isfinite(copy.getMin(j)));
+    for (int i = 0; i < m; ++i) FUZZ_CHECK(std::isfinite(copy.fvec[i]));
+  }
   for (int j = -1; j <= n; ++j) (void)copy.getMin(j);
 }
 

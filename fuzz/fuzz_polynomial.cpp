@@ -2,11 +2,16 @@
 // Invariants: the power basis has order + 1 elements; with ok, Roots gives `order` values; the roots of a
 // finite polynomial whose normal coefficients stay within 1e150 of its leading one are all finite; zero
 // leading coefficients give the roots of the rest (finite when it is so scaled) followed by one NaN
-// placeholder each; a NaN or infinite coefficient gives NaN roots only.
+// placeholder each; a NaN or infinite coefficient gives NaN roots only. With ok, the roots of a finite real
+// polynomial come in exact conjugate pairs, and every root of normal size solves it: |p(z)| is within
+// 1e-8 of sum |c_i| |z|^i (evaluated here in long double, in 1/z beyond the unit circle).
 #include <qvmath/polynomial.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdlib>
+#include <utility>
 
 #include "fuzz_input.h"
 
@@ -16,6 +21,11 @@ namespace {
 // covered by the bad-input sweep instead. Denormal coefficients are left out too: a ratio such as
 // 1 / 5e-324 overflows, and the roots then lie beyond the range of double.
 constexpr double kMaxRatio = 1e150;
+// Roots whose residual is checked: of normal size well away from underflow (a root below it is the nearest
+// double to a smaller one) and from overflow; the residual bound is the library's own for ok.
+constexpr double kNormalRoot = 1e-290;
+constexpr double kLargeRoot = 1e300;
+constexpr long double kResidual = 1e-8L;
 
 bool well_scaled(const std::vector<long double>& c) {
   if (c.empty() || c.back() == 0.0L) return false;
@@ -26,6 +36,36 @@ bool well_scaled(const std::vector<long double>& c) {
     if (!std::isfinite(r) || r > kMaxRatio || (r != 0.0 && r < 1.0 / kMaxRatio)) return false;
   }
   return true;
+}
+
+// |p(z)| / sum |c_i| |z|^i in long double, for the coefficients c[0..degree].
+long double backward_error(const std::vector<long double>& c, std::size_t degree,
+                           std::complex<long double> z) {
+  using cl = std::complex<long double>;
+  const bool inside = std::abs(z) <= 1.0L;
+  const cl w = inside ? z : 1.0L / z;
+  const long double aw = std::abs(w);
+  cl b = 0.0L;
+  long double s = 0.0L;
+  for (std::size_t k = 0; k <= degree; ++k) {
+    const long double ck = inside ? c[degree - k] : c[k];
+    b = b * w + ck;
+    s = s * aw + std::fabs(ck);
+  }
+  return s > 0.0L ? std::abs(b) / s : 0.0L;
+}
+
+// The non-real values of r are closed under exact conjugation.
+bool conjugate_closed(const std::vector<std::complex<long double>>& r, std::size_t count) {
+  std::vector<std::pair<double, double>> lower, upper;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double re = static_cast<double>(r[i].real()), im = static_cast<double>(r[i].imag());
+    if (im < 0.0) lower.emplace_back(re, -im);
+    if (im > 0.0) upper.emplace_back(re, im);
+  }
+  std::sort(lower.begin(), lower.end());
+  std::sort(upper.begin(), upper.end());
+  return lower == upper;
 }
 
 }  // namespace
@@ -69,6 +109,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else if (well_scaled(rest)) {
         FUZZ_CHECK(std::isfinite(re) && std::isfinite(im));
       }
+    }
+  }
+  // Exact pairs and small residuals for the roots of the polynomial without its zero leading terms.
+  bool finite_coefficients = true;
+  for (double v : raw) finite_coefficients = finite_coefficients && std::isfinite(v);
+  if (ok && finite_coefficients && zeros < c.size()) {
+    const std::size_t degree = c.size() - 1 - zeros;
+    FUZZ_CHECK(conjugate_closed(roots, degree));
+    for (std::size_t i = 0; i < degree; ++i) {
+      const double az = std::abs(
+          std::complex<double>(static_cast<double>(roots[i].real()), static_cast<double>(roots[i].imag())));
+      if (!(az >= kNormalRoot && az <= kLargeRoot)) continue;
+      FUZZ_CHECK(backward_error(c, degree, roots[i]) <= kResidual);
     }
   }
   FUZZ_CHECK(!c.empty() || !ok);

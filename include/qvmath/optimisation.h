@@ -7,6 +7,11 @@
 // statusReport. search starts from the current x, so a second call continues from the last solution.
 //
 // Choices made here:
+// - Residuals that are not finite (NaN or overflow) at a trial point are handed to MINPACK as an overflowing
+//   sum of squares, so the step is rejected and the search goes on from the last accepted point; at the
+//   start, at a forward-difference point, in the caller's Jacobian, or at a trial point with a non-finite
+//   coordinate they stop the search with info -1 on the last finite point (x and fvec are never left
+//   non-finite by a search from a finite start with finite residuals).
 // - Residual functions receive m, n, iflag (and ldfjac) as `long` copies of MINPACK's values; the iflag the
 //   function leaves behind goes back to MINPACK (clamped to the int range), so a negative value still ends
 //   the search and becomes `info`. The function must treat x as read-only and must not throw. Distinct

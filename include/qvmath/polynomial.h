@@ -105,6 +105,12 @@ class QVMATH_EXPORT Polynomial {
   /// it (a huge leading coefficient, whose companion matrix would lose that coefficient), is solved in the
   /// variable x / 2^k that balances it, an exact scaling; a root beyond the range of double then comes out
   /// infinite, with ok false. A NaN or infinite coefficient gives `order` roots (NaN, NaN), ok true.
+  /// The roots are then settled on the original coefficients: non-real roots come in exact conjugate pairs,
+  /// and a root that does not solve the polynomial to a few rounding errors of its terms (a small root of
+  /// coefficients spanning many decades, or one lost to underflow in the balanced variable) is polished by
+  /// Newton's method with the other roots divided out, each root found once; roots that already pass keep
+  /// their bits. A line's root is -c0/c1, one rounding. ok is false when a root of normal size still does
+  /// not solve the polynomial; a root below the range of double comes out as 0 (or -0).
   std::vector<std::complex<long double>> Roots(bool& ok);
   /// The real parts, in the order of Roots, of the roots whose imaginary part is below 2^-52 in magnitude; a
   /// root of multiplicity k appears k times when it comes out real. Empty with ok false when Roots fails.

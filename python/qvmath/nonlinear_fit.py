@@ -78,8 +78,9 @@ def curve_fit(f: Callable[..., Any], xdata: npt.ArrayLike, ydata: npt.ArrayLike,
 
         jac_fun = scaled_jac
 
+    # x_scale="jac": MINPACK's own scaling, which scipy.optimize.leastsq (and so curve_fit) uses.
     res = _qvmath.least_squares(residuals, start, jac=jac_fun, ftol=ftol, xtol=xtol, gtol=gtol,
-                                max_nfev=maxfev)
+                                x_scale="jac", max_nfev=maxfev)
     if not res.ok:
         raise ValueError("the search did not converge (MINPACK info %d)" % res.info)
     popt: _Real = np.asarray(res.x, dtype=float)

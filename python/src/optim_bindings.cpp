@@ -23,8 +23,19 @@ struct CallbackContext {
   py::object jac;
   long m = 0;
   long n = 0;
-  std::exception_ptr error;  // the first exception raised by a callable; later calls do nothing
+  std::exception_ptr error;     // the first exception raised by a callable; later calls do nothing
+  long trailing_nonfinite = 0;  // consecutive trial points (iflag 1) with residuals that are not finite
+  bool nonfinite_stop = false;  // residuals or Jacobian not finite where the search could not reject them
 };
+
+// Counts the trial points (iflag 1) whose residuals are not finite, for the message of the result; the
+// library rejects such a step (or stops at a difference point or a Jacobian) itself.
+void note_finite(CallbackContext& c, long iflag, const double* v, long count) {
+  bool finite = true;
+  for (long i = 0; i < count && finite; ++i) finite = std::isfinite(v[i]);
+  if (iflag == 1) c.trailing_nonfinite = finite ? 0 : c.trailing_nonfinite + 1;
+  if (!finite && iflag != 1) c.nonfinite_stop = true;
+}
 
 thread_local CallbackContext* current_context = nullptr;
 
@@ -62,6 +73,7 @@ int lm_residual(long* m, long* n, double* x, double* fvec, long* iflag) {
   py::gil_scoped_acquire gil;
   try {
     residuals(c, x, fvec);
+    note_finite(c, *iflag, fvec, c.m);
   } catch (...) {
     c.error = std::current_exception();
     *iflag = -1;
@@ -86,8 +98,10 @@ int lm_residual_jacobian(long* m, long* n, double* x, double* fvec, double* fjac
       // MINPACK stores the Jacobian by columns.
       for (long i = 0; i < c.m; ++i)
         for (long k = 0; k < c.n; ++k) fjac[i + k * *ldfjac] = j.data()[i * c.n + k];
+      for (long k = 0; k < c.n; ++k) note_finite(c, 2, fjac + k * *ldfjac, c.m);
     } else {
       residuals(c, x, fvec);
+      note_finite(c, *iflag, fvec, c.m);
     }
   } catch (...) {
     c.error = std::current_exception();
@@ -104,7 +118,76 @@ struct LeastSquaresResult {
   int nfev;
   py::object jac;
   py::object cov;
+  std::string message;
 };
+
+// A Jacobian whose QR factor R (left in fjac by MINPACK) has a diagonal element this small relative to the
+// largest is rank deficient: the cost is flat along some direction at x.
+constexpr double kRankDeficient = 16.0 * std::numeric_limits<double>::epsilon();
+
+// The search's outcome in words, and whether x is a minimum the search can vouch for.
+bool outcome(const CallbackContext& c, int info, double cost, const double* fjac, int m, int n,
+             std::string& message) {
+  if (c.trailing_nonfinite > 0 && info >= 1 && info <= 4) {
+    message =
+        "stopped: the trial steps keep leaving the region where fun(x) is finite; x is the last "
+        "finite point";
+    return false;
+  }
+  if (c.nonfinite_stop && info < 0) {
+    message =
+        "stopped: fun(x) or jac(x) is not finite next to x, where the Jacobian is needed; x is the "
+        "last finite point";
+    return false;
+  }
+  if (info >= 1 && info <= 4 && !std::isfinite(cost)) {
+    message = "the cost 0.5 * sum(fun(x)**2) overflows at x: not a minimum";
+    return false;
+  }
+  if (info >= 1 && info <= 4) {
+    double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
+    for (int j = 0; j < n; ++j) {
+      const double r = std::fabs(fjac[static_cast<std::size_t>(j) * static_cast<std::size_t>(m) + j]);
+      largest = std::fmax(largest, r);
+      smallest = std::fmin(smallest, r);
+    }
+    if (largest > 0.0 && !(smallest > kRankDeficient * largest)) {
+      message =
+          "stalled: the Jacobian is rank deficient at x (the cost is flat along some direction), so x "
+          "need not be a minimum";
+      return false;
+    }
+  }
+  switch (info) {
+    case 1:
+      message = "converged: the relative reduction of the cost is at most ftol";
+      return true;
+    case 2:
+      message = "converged: the relative step is at most xtol";
+      return true;
+    case 3:
+      message = "converged: both the cost reduction and the step are within ftol and xtol";
+      return true;
+    case 4:
+      message = "converged: the residuals are orthogonal to the Jacobian's columns within gtol";
+      return true;
+    case 5:
+      message = "max_nfev reached";
+      return false;
+    case 6:
+      message = "ftol is too small: no further reduction of the cost is possible";
+      return false;
+    case 7:
+      message = "xtol is too small: no further improvement of x is possible";
+      return false;
+    case 8:
+      message = "gtol is too small: the residuals are orthogonal to the Jacobian within rounding";
+      return false;
+    default:
+      message = "stopped by improper input or by the model (MINPACK info " + std::to_string(info) + ")";
+      return false;
+  }
+}
 
 double tolerance(py::handle obj, const char* name) {
   const double v = finite_argument(obj, name);
@@ -114,7 +197,7 @@ double tolerance(py::handle obj, const char* name) {
 
 template <class Search, class Residual>
 LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, double ftol, double xtol,
-                          double gtol, long long maxfev, Residual fcn) {
+                          double gtol, long long maxfev, const std::vector<double>& diag, Residual fcn) {
   const int m = static_cast<int>(c.m);
   const int n = static_cast<int>(c.n);
   Search s(m, n);
@@ -123,11 +206,17 @@ LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, dou
   s.xtol = xtol;
   s.gtol = gtol;
   if (maxfev > 0) s.maxfev = static_cast<int>(maxfev);
+  // Scaling by diag = 1 / x_scale (MINPACK mode 2), as scipy's least_squares(method="lm"), whose default
+  // x_scale=1 gives diag = 1; x_scale="jac" (an empty diag here) is MINPACK's mode 1, scaling by the
+  // Jacobian's column norms, which can stall on a plateau (NIST BoxBOD from its first start stops at cost
+  // 4885.75 instead of 584.0).
+  std::vector<double> scale(diag);
+  if (!scale.empty()) s.set_diag(scale.data());
   int status = 0;
   {
     ContextScope scope(&c);
     py::gil_scoped_release release;
-    status = s.search(fcn, 1);
+    status = s.search(fcn, scale.empty() ? 1 : 2);
   }
   if (c.error) std::rethrow_exception(c.error);
   if (status != 1) value_error("the search could not run (sizes refused by the library)");
@@ -137,18 +226,35 @@ LeastSquaresResult run_lm(CallbackContext& c, const std::vector<double>& x0, dou
   for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = s.getMin(i);
   double sum = 0.0;
   for (int i = 0; i < m; ++i) sum += s.fvec[i] * s.fvec[i];
-  return LeastSquaresResult{to_array(x), 0.5 * sum, info >= 1 && info <= 4, info, nfev,
-                            py::none(),  py::none()};
+  const double cost = 0.5 * sum;
+  std::string message;
+  const bool ok = outcome(c, info, cost, s.fjac, m, n, message);
+  return LeastSquaresResult{to_array(x), cost, ok, info, nfev, py::none(), py::none(), message};
 }
 
 LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object jac, py::handle ftol_obj,
-                                 py::handle xtol_obj, py::handle gtol_obj, py::handle maxfev_obj) {
+                                 py::handle xtol_obj, py::handle gtol_obj, py::handle x_scale_obj,
+                                 py::handle maxfev_obj) {
   if (!PyCallable_Check(fun.ptr())) type_error("fun must be callable");
   if (!jac.is_none() && !PyCallable_Check(jac.ptr())) type_error("jac must be callable or None");
   const std::vector<double> x0 = to_vector(real_array(x0_obj, "x0", 1, true));
   const double ftol = tolerance(ftol_obj, "ftol");
   const double xtol = tolerance(xtol_obj, "xtol");
   const double gtol = tolerance(gtol_obj, "gtol");
+  // x_scale: "jac", or one positive scale per variable (a scalar for all): MINPACK's diag is its inverse.
+  std::vector<double> diag;
+  if (py::isinstance<py::str>(x_scale_obj)) {
+    if (x_scale_obj.cast<std::string>() != "jac") value_error("x_scale must be 'jac' or positive numbers");
+  } else {
+    const std::vector<double> xs = to_vector(real_array(x_scale_obj, "x_scale", -1, true));
+    if (xs.size() != 1 && xs.size() != x0.size())
+      value_error("x_scale must be a scalar or hold one value per variable");
+    for (std::size_t i = 0; i < x0.size(); ++i) {
+      const double v = xs[xs.size() == 1 ? 0 : i];
+      if (!(v > 0.0) || !std::isfinite(1.0 / v)) value_error("x_scale must be 'jac' or positive numbers");
+      diag.push_back(1.0 / v);
+    }
+  }
   long long maxfev = 0;
   if (!maxfev_obj.is_none()) {
     maxfev = int_argument(maxfev_obj, "max_nfev");
@@ -174,9 +280,9 @@ LeastSquaresResult least_squares(py::object fun, py::handle x0_obj, py::object j
   c.m = static_cast<long>(r0.shape(0));
   c.n = static_cast<long>(x0.size());
   LeastSquaresResult r =
-      jac.is_none()
-          ? run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual)
-          : run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, &lm_residual_jacobian);
+      jac.is_none() ? run_lm<SearchLocalMinPointMinpack>(c, x0, ftol, xtol, gtol, maxfev, diag, &lm_residual)
+                    : run_lm<SearchLocalMinPointMinpack_DER>(c, x0, ftol, xtol, gtol, maxfev, diag,
+                                                             &lm_residual_jacobian);
   const py::tuple jc = jacobian_and_covariance(fun, jac, to_vector(RealArray(r.x)), c.m);
   r.jac = jc[0];
   r.cov = jc[1];
@@ -282,7 +388,10 @@ void register_optim(py::module_& m) {
       .def_readonly("x", &LeastSquaresResult::x, "The solution.")
       .def_readonly("cost", &LeastSquaresResult::cost,
                     "Half the squared residual norm at x: 0.5 * sum(fun(x)**2).")
-      .def_readonly("ok", &LeastSquaresResult::ok, "True when MINPACK reports convergence (info 1 to 4).")
+      .def_readonly("ok", &LeastSquaresResult::ok,
+                    "True when MINPACK reports convergence (info 1 to 4) at a finite cost, without a stall "
+                    "(rank-deficient Jacobian) or trials stopped by non-finite residuals.")
+      .def_readonly("message", &LeastSquaresResult::message, "Why the search stopped, in words.")
       .def_readonly(
           "info", &LeastSquaresResult::info,
           "MINPACK's termination code: 1 sum of squares within ftol, 2 step within xtol, 3 both, 4 "
@@ -297,22 +406,28 @@ void register_optim(py::module_& m) {
         return "LeastSquaresResult(x=" + py::repr(r.x).cast<std::string>() +
                ", cost=" + py::repr(py::float_(r.cost)).cast<std::string>() +
                ", ok=" + (r.ok ? "True" : "False") + ", info=" + std::to_string(r.info) +
-               ", nfev=" + std::to_string(r.nfev) + ")";
+               ", nfev=" + std::to_string(r.nfev) +
+               ", message=" + py::repr(py::str(r.message)).cast<std::string>() + ")";
       });
 
   m.def("least_squares", &least_squares, py::arg("fun"), py::arg("x0"), py::arg("jac") = py::none(),
-        py::arg("ftol") = 1.0000000000000002e-06, py::arg("xtol") = 1e-7, py::arg("gtol") = 0.0,
+        py::arg("ftol") = 1e-8, py::arg("xtol") = 1e-8, py::arg("gtol") = 1e-8, py::arg("x_scale") = 1.0,
         py::arg("max_nfev") = py::none(),
-        "least_squares(fun, x0, jac=None, ftol=1.0000000000000002e-06, xtol=1e-07, gtol=0.0, "
-        "max_nfev=None)\n--\n\n"
+        "least_squares(fun, x0, jac=None, ftol=1e-08, xtol=1e-08, gtol=1e-08, x_scale=1.0, max_nfev=None)"
+        "\n--\n\n"
         R"doc(Levenberg-Marquardt minimisation of 0.5 * sum(fun(x)**2) from x0 (MINPACK lmdif / lmder).
 
 fun(x) takes a float64 array of n = len(x0) values (n <= 100) and returns m >= n residuals. jac(x),
 when given, returns the (m, n) Jacobian d fun_i / d x_j (lmder); otherwise forward differences are
-used (lmdif). ftol, xtol and gtol are MINPACK's tolerances (defaults: those of the C++ search
-objects); max_nfev limits the evaluations (default 1000 * n, as in C++).
+used (lmdif). ftol, xtol and gtol are MINPACK's tolerances (defaults scipy's, 1e-8); x_scale, as in
+scipy, scales the variables (MINPACK mode 2 with diag = 1 / x_scale; "jac" for MINPACK's mode 1, the
+Jacobian's column norms, which can stall where unit scaling does not); max_nfev limits the evaluations (default 1000 * n,
+as in C++). A trial point where fun is not finite is a rejected step: the search goes on from the last
+finite point.
 
-Returns a LeastSquaresResult with .x, .cost, .ok, .info and .nfev; compare
+Returns a LeastSquaresResult with .x, .cost, .ok, .info, .nfev and .message; ok is false for a
+non-finite cost, a stall (rank-deficient Jacobian at x) and trials that keep leaving the finite region
+(x is then the last finite point). Compare
 scipy.optimize.least_squares(fun, x0, method='lm'). The GIL is released while MINPACK iterates and
 taken back for every call of fun and jac; an exception raised in them stops the search and
 propagates. Raises TypeError for callables that are not callable, ValueError for an empty or

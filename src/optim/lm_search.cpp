@@ -293,8 +293,10 @@ int SearchLocalMinPointMinpack::search(Residual fcn, long driver_mode) {
   if (fcn == nullptr || !buffers_.fits(m, n, ldfjac)) return kSearchRefused;
   const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
   const qvmath::detail::ResidualScope scope(fcn);
+  qvmath::detail::FiniteGuard guard(m, n);
   lmdif_(&qvmath::detail::lmdif_residual, &m, &n, x, fvec, &ftol, &xtol, &gtol, &maxfev, &epsfcn, diag,
          &mode_arg, &factor, &nprint, &info, &nfev, fjac, &ldfjac, ipvt, qtf, wa1, wa2, wa3, wa4);
+  guard.restore(x, fvec);
   return kSearchRan;
 }
 
@@ -348,6 +350,7 @@ int SearchLocalMinPointMinpack_DER::search(Residual fcn, long driver_mode) {
   if (fcn == nullptr || !buffers_.fits(m, n, ldfjac)) return kSearchRefused;
   const int mode_arg = qvmath::detail::clamp_to_int(driver_mode);
   const qvmath::detail::ResidualScope scope(fcn);
+  qvmath::detail::FiniteGuard guard(m, n);
   lmder_(&qvmath::detail::lmder_residual, &m, &n, x, fvec, fjac, &ldfjac, &ftol, &xtol, &gtol, &maxfev, diag,
          &mode_arg, &factor, &nprint, &info, &nfev, &njev, ipvt, qtf, wa1, wa2, wa3, wa4);
   return kSearchRan;

@@ -35,6 +35,18 @@ void zroots(const std::vector<std::complex<double>>& a, int m, std::vector<std::
 /// the iteration limit is reached (x then holds the last iterate).
 bool laguer(const std::vector<std::complex<double>>& a, int m, std::complex<double>& x, int& its);
 
+/// |p(z)| / sum |c_i| |z|^i for p = c[0] + ... + c[m] x^m (the componentwise backward error of z as a
+/// root): 0 when p(z) is exactly 0, infinite for a non-finite z or fewer than two coefficients.
+double root_backward_error(const std::vector<double>& c, std::complex<double> z);
+
+/// Settles the m roots of the real polynomial c[0] + ... + c[m] x^m (finite, c[m] != 0), as found by the
+/// matrix or Laguerre paths: non-real roots into exact conjugate pairs (a root without a partner becomes
+/// real), then every root whose backward error exceeds a few rounding errors polished by Newton's method
+/// on c with the other roots divided out (Maehly), smallest first, and the list sorted again by ascending
+/// real part. Roots that pass and pairs delivered exact are left bit for bit. Non-finite roots are left
+/// alone. False when a root of normal size still fails to solve the polynomial afterwards.
+bool settle_real_roots(const std::vector<double>& c, std::vector<std::complex<double>>& roots);
+
 }  // namespace detail
 }  // namespace qvmath
 

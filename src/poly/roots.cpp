@@ -458,40 +458,15 @@ std::vector<long double> scaled_coefficients(const std::vector<long double>& c, 
   return out;
 }
 
-// Roots that underflowed to 0 in the balanced variable although 0 is no root (p(0) != 0) lie far below the
-// others: each is found by Laguerre's method from 0 on the original polynomial, with the ones found divided
-// out (forward deflation, stable when the smallest roots go first). The roots are then sorted again by
-// ascending real part, equal ones keeping their order.
-void refine_underflowed_roots(const std::vector<long double>& coefficients,
-                              std::vector<std::complex<long double>>& roots) {
-  if (coefficients.empty() || coefficients[0] == 0.0L) return;
-  std::vector<std::complex<double>> a(coefficients.size());
-  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<double>(coefficients[i]);
-  int degree = static_cast<int>(a.size()) - 1;
-  bool changed = false;
-  for (auto& z : roots) {
-    if (z != std::complex<long double>(0.0L, 0.0L) || degree < 1) continue;
-    std::complex<double> x(0.0, 0.0);
-    int its = 0;
-    detail::laguer(a, degree, x, its);
-    z = to_long_double(x);
-    std::complex<double> b = a[static_cast<std::size_t>(degree)];
-    for (int j = degree - 1; j >= 0; --j) {
-      const std::complex<double> t = a[static_cast<std::size_t>(j)];
-      a[static_cast<std::size_t>(j)] = b;
-      b = x * b + t;
-    }
-    a.resize(static_cast<std::size_t>(degree));
-    --degree;
-    changed = true;
-  }
-  if (!changed) return;
-  for (std::size_t i = 1; i < roots.size(); ++i) {
-    const std::complex<long double> x = roots[i];
-    std::size_t j = i;
-    for (; j > 0 && roots[j - 1].real() > x.real(); --j) roots[j] = roots[j - 1];
-    roots[j] = x;
-  }
+// The roots of the real polynomial `coefficients` settled on it (conjugate pairs, poor roots polished, see
+// detail::settle_real_roots); false when one still does not solve it.
+bool settle(const std::vector<long double>& coefficients, std::vector<std::complex<long double>>& roots) {
+  std::vector<double> c(coefficients.size());
+  for (std::size_t i = 0; i < c.size(); ++i) c[i] = static_cast<double>(coefficients[i]);
+  std::vector<std::complex<double>> r = to_double(roots);
+  const bool ok = detail::settle_real_roots(c, r);
+  for (std::size_t i = 0; i < r.size(); ++i) roots[i] = to_long_double(r[i]);
+  return ok;
 }
 
 // The Laguerre path over a real coefficient list: its size - 1 roots, polished and sorted; *converged is
@@ -591,6 +566,15 @@ std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
       return result;
     }
   }
+  if (order == 1 && coefficients[1] != 0.0L) {
+    // A line's root is one correctly rounded division; no change of variable can improve on it. x = 0
+    // comes out as +0 (as from the matrix path), a negative root below the range of double as -0.
+    const double c0 = static_cast<double>(coefficients[0]);
+    const double root = c0 == 0.0 ? 0.0 : -c0 / static_cast<double>(coefficients[1]);
+    result.assign(1, std::complex<long double>(root, 0.0L));
+    ok = std::isfinite(root);
+    return result;
+  }
   const int k = balancing_exponent(coefficients);
   if (k != 0) {
     // Roots y of p(2^k y), then x = 2^k y exactly; a root beyond the range of double becomes infinite.
@@ -600,7 +584,7 @@ std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
       z = std::complex<long double>(std::ldexp(static_cast<double>(z.real()), k),
                                     std::ldexp(static_cast<double>(z.imag()), k));
     }
-    refine_underflowed_roots(coefficients, result);
+    if (ok) ok = settle(coefficients, result);
     // A root that overflowed does not solve the polynomial: report failure (the (NaN, NaN) entries of zero
     // leading terms are the documented "no root here" and do not count).
     for (const auto& z : result) {
@@ -619,6 +603,7 @@ std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
     for (int i = 0; i < m; ++i)
       result[static_cast<std::size_t>(i)] =
           std::complex<long double>(wr[static_cast<std::size_t>(i) + 1], wi[static_cast<std::size_t>(i) + 1]);
+    ok = settle(coefficients, result);
     return result;
   }
   const std::size_t zeros = zero_leading_terms(coefficients);
@@ -639,6 +624,7 @@ std::vector<std::complex<long double>> Polynomial::Roots(bool& ok) {
   for (const auto& z : result) {
     ok = ok && std::isfinite(static_cast<double>(z.real())) && std::isfinite(static_cast<double>(z.imag()));
   }
+  if (ok) ok = settle(coefficients, result);
   return result;
 }
 

@@ -12,6 +12,7 @@
 
 #include "signal/fft_kernels.h"
 #include "signal/fft_planner.h"
+#include "signal/fft_short.h"
 
 namespace qvmath::detail {
 namespace {
@@ -261,9 +262,9 @@ void run_blocked_first(FftKernel kernel, const FftEngine& e, const double* src, 
 
 }  // namespace
 
-std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) { return make_fft_engine(n, plan_fft(n)); }
+namespace {
 
-std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanChoice& choice) {
+std::shared_ptr<FftEngine> build_engine(std::size_t n, const FftPlanChoice& choice) {
   auto e = std::make_shared<FftEngine>();
   e->n = n;
   if (choice.chirp_length == 0) {
@@ -349,6 +350,20 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanCho
   return e;
 }
 
+}  // namespace
+
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n) {
+  std::shared_ptr<FftEngine> e = build_engine(n, plan_fft(n));
+  e->short_forward = fft_short_run(*e, false);
+  e->short_backward = fft_short_run(*e, true);
+  if (e->short_forward != nullptr) e->short_twiddles = fft_short_twiddles(*e);
+  return e;
+}
+
+std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanChoice& choice) {
+  return build_engine(n, choice);
+}
+
 namespace {
 
 // The chirp-z transform; backward is the conjugate of the forward transform of the conjugate.
@@ -397,6 +412,11 @@ void chirp_run(FftKernel kernel, const FftEngine& e, const double* in, double* o
 
 void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out, double* work,
              bool backward) {
+  const FftShortRun run_short = backward ? e.short_backward : e.short_forward;
+  if (run_short != nullptr) {
+    run_short(e, in, out);
+    return;
+  }
   if (e.m > 0) {
     chirp_run(kernel, e, in, out, work, backward);
     return;
@@ -422,6 +442,13 @@ void fft_run(FftKernel kernel, const FftEngine& e, const double* in, double* out
     first = 1;
     if (count == 1) return;
   }
+#if QVMATH_FFT_AVX512
+  if (kernel == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
+    run_passes_avx512(e.stages.data() + first, count - first, e.twiddles.data(), e.roots.data(), src, out,
+                      work, backward);
+    return;
+  }
+#endif
 #if QVMATH_FFT_AVX2
   // The AVX2 kernel runs all its passes in one call, without asking for the kernel again on every pass.
   if (kernel == FftKernel::avx2 && fft_kernel_available(FftKernel::avx2)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "signal/fft_short.h"
 #include "signal/fft_stage.h"
 
 namespace qvmath::detail {
@@ -41,6 +42,11 @@ struct FftEngine {
   std::vector<double> kernel;
   std::shared_ptr<const FftEngine> inner;
   std::size_t work = 0;  // doubles of scratch that fft_run needs
+  // The straight-line transforms of a short length (fft_short.h) that fft_run takes instead of the passes,
+  // on every kernel (they give the passes' bits); null otherwise, and in engines made for a given choice.
+  FftShortRun short_forward = nullptr;
+  FftShortRun short_backward = nullptr;
+  std::vector<double> short_twiddles;  // fft_short_twiddles, for the short transforms
 };
 
 struct FftPlanChoice;
@@ -50,7 +56,7 @@ std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n);
 
 /// The tables of a transform of n >= 1 values done as `choice` says (its radices must multiply to n, or
 /// its chirp length be a 2^a 3^b 5^c length >= 2n - 1): for tests and benchmarks that hold the planner's
-/// alternatives against each other.
+/// alternatives against each other. Such an engine always runs its passes (never a short transform).
 std::shared_ptr<const FftEngine> make_fft_engine(std::size_t n, const FftPlanChoice& choice);
 
 /// Transform of the n complex values in (interleaved re, im) into out with kernel k; in == out is allowed.

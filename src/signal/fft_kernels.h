@@ -40,6 +40,11 @@ void run_passes_avx2(const FftStage* stages, std::size_t count, const double* tw
 bool run_stage_avx512(const FftStage& st, const double* tw, const double* roots, const double* src,
                       double* dst, bool backward);
 
+/// run_passes_avx2 with the AVX-512 kernel where it has a pass's form and the AVX2 one elsewhere, without
+/// asking for the kernel again on every pass; only for processors with AVX-512F.
+void run_passes_avx512(const FftStage* stages, std::size_t count, const double* tw, const double* roots,
+                       const double* src, double* out, double* work, bool backward);
+
 /// split_forward_avx2 and split_backward_avx2 four bins at a time, only for processors with AVX-512F.
 void split_forward_avx512(std::size_t h, const double* z, const double* w, double* out);
 void split_backward_avx512(std::size_t h, const double* x, const double* w, double* z);

@@ -190,6 +190,18 @@ bool run_stage_avx512(const FftStage& st, const double* tw, const double* roots,
                   : run_stage_avx512_dir<false>(st, tw, roots, src, dst);
 }
 
+void run_passes_avx512(const FftStage* stages, std::size_t count, const double* tw, const double* roots,
+                       const double* src, double* out, double* work, bool backward) {
+  for (std::size_t i = 0; i < count; ++i) {
+    double* dst = (count - 1 - i) % 2 == 0 ? out : work;
+    const FftStage& st = stages[i];
+    const bool done = backward ? run_stage_avx512_dir<true>(st, tw + st.twiddle, roots + st.roots, src, dst)
+                               : run_stage_avx512_dir<false>(st, tw + st.twiddle, roots + st.roots, src, dst);
+    if (!done) run_stage_avx2(st, tw + st.twiddle, roots + st.roots, src, dst, backward);
+    src = dst;
+  }
+}
+
 // Bins k .. k+3 and h-k .. h-k-3 at a time, the upper four held in descending order; the bins from the
 // first k with 2(k+3) >= h on are done one pair at a time.
 void split_forward_avx512(std::size_t h, const double* z, const double* w, double* out) {

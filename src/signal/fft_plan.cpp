@@ -19,6 +19,11 @@ int FFTPlan::size() const { return n_; }
 
 bool FFTPlan::forward(const std::complex<double>* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  // The shortest lengths run straight through, with neither scratch nor a choice of kernel.
+  if (engine_->short_forward != nullptr) {
+    engine_->short_forward(*engine_, reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out));
+    return true;
+  }
   detail::FftScratch scratch(engine_->work);
   detail::fft_run(detail::fft_kernel_best(), *engine_, reinterpret_cast<const double*>(in),
                   reinterpret_cast<double*>(out), scratch.data(), false);
@@ -27,6 +32,11 @@ bool FFTPlan::forward(const std::complex<double>* in, std::complex<double>* out)
 
 bool FFTPlan::backward(const std::complex<double>* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  // The shortest lengths run straight through, with neither scratch nor a choice of kernel.
+  if (engine_->short_backward != nullptr) {
+    engine_->short_backward(*engine_, reinterpret_cast<const double*>(in), reinterpret_cast<double*>(out));
+    return true;
+  }
   detail::FftScratch scratch(engine_->work);
   detail::fft_run(detail::fft_kernel_best(), *engine_, reinterpret_cast<const double*>(in),
                   reinterpret_cast<double*>(out), scratch.data(), true);
@@ -57,6 +67,7 @@ int RealFFTPlan::size() const { return n_; }
 
 bool RealFFTPlan::forward(const double* in, std::complex<double>* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  if (detail::real_fft_forward_short(*tables_, in, reinterpret_cast<double*>(out))) return true;
   detail::FftScratch scratch(tables_->work_forward);
   detail::real_fft_forward(detail::fft_kernel_best(), *tables_, in, reinterpret_cast<double*>(out),
                            scratch.data());
@@ -65,6 +76,7 @@ bool RealFFTPlan::forward(const double* in, std::complex<double>* out) const {
 
 bool RealFFTPlan::backward(const std::complex<double>* in, double* out) const {
   if (n_ == 0 || in == nullptr || out == nullptr) return false;
+  if (detail::real_fft_backward_short(*tables_, reinterpret_cast<const double*>(in), out)) return true;
   detail::FftScratch scratch(tables_->work);
   detail::real_fft_backward(detail::fft_kernel_best(), *tables_, reinterpret_cast<const double*>(in), out,
                             scratch.data());

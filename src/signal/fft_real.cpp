@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "signal/fft_kernels.h"
+#include "signal/fft_short.h"
 #include "signal/fft_split.h"
 
 namespace qvmath::detail {
 namespace {
+
+// The longest half length whose tables keep the split roots' parts doubled for the AVX2 split (2 x 4 MiB).
+constexpr std::size_t kMaxSplitPartsHalf = std::size_t{1} << 19;
 
 // The split passes with the widest kernel at most k that the processor has.
 void split_forward(FftKernel k, const RealFftTables& t, const double* z, double* out) {
@@ -74,7 +78,9 @@ std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n) {
       symmetric = std::memcmp(&re, &t->split[2 * (h - k)], sizeof re) == 0 &&
                   std::memcmp(&t->split[2 * k + 1], &t->split[2 * (h - k) + 1], sizeof re) == 0;
     }
-    if (symmetric) {
+    // The doubled layout costs as much memory again as the table: the longest transforms, whose memory
+    // counts most and whose split is bound by memory traffic anyway, go without it.
+    if (symmetric && h <= kMaxSplitPartsHalf) {
       t->split_re.resize(h + 2);
       t->split_im.resize(h + 2);
       for (std::size_t k = 0; 2 * k <= h; ++k) {
@@ -119,6 +125,47 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
     std::memcpy(out, work, (n + 1) * sizeof(double));  // bins 0 .. (n-1)/2
     out[1] = 0.0;
   }
+}
+
+namespace {
+
+// The split of a short real transform, its half length H known when compiling (the loops unroll).
+template <std::size_t H>
+void short_forward(const RealFftTables& t, const double* in, double* out) {
+  t.engine->short_forward(*t.engine, in, out);
+  const double z0r = out[0];
+  const double z0i = out[1];
+  split_forward_scalar(H, 1, out, t.split.data(), out);
+  out[0] = z0r + z0i;
+  out[1] = 0.0;
+  out[2 * H] = z0r - z0i;
+  out[2 * H + 1] = 0.0;
+}
+
+}  // namespace
+
+bool real_fft_forward_short(const RealFftTables& t, const double* in, double* out) {
+  if (t.n % 2 != 0 || t.engine->short_forward == nullptr) return false;
+  switch (t.n / 2) {
+    case 2:
+      short_forward<2>(t, in, out);
+      return true;
+    case 4:
+      short_forward<4>(t, in, out);
+      return true;
+    case 8:
+      short_forward<8>(t, in, out);
+      return true;
+    case 16:
+      short_forward<16>(t, in, out);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool real_fft_backward_short(const RealFftTables& t, const double* in, double* out) {
+  return t.n % 2 == 0 && fft_short_real_backward(*t.engine, in, t.split.data(), out);
 }
 
 void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work) {

@@ -19,7 +19,8 @@ struct RealFftTables {
   std::vector<double> split;
   // The parts of the split roots k <= n/4, each twice (k at 2k, 2k+1), for the AVX2 split: the roots of
   // the upper bins are taken from them as w^(h-k) = -conj(w^k) (which the table holds exactly, checked
-  // when it is made; empty when it does not hold).
+  // when it is made; empty when it does not hold, and beyond 2^20 samples, where it would cost 16 bytes a
+  // sample).
   std::vector<double> split_re, split_im;
   std::size_t work = 0;          // doubles of scratch real_fft_backward needs
   std::size_t work_forward = 0;  // doubles of scratch real_fft_forward needs (at most work)
@@ -35,6 +36,13 @@ void real_fft_forward(FftKernel k, const RealFftTables& t, const double* in, dou
 /// n times the inverse of the half spectrum in (n/2 + 1 interleaved bins; the imaginary parts of bin 0 and,
 /// for even n, bin n/2 are ignored) into the n samples out.
 void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, double* out, double* work);
+
+/// real_fft_forward without scratch or a choice of kernel (the same bits), when n is even and the half-length
+/// transform is a short one; false (nothing written) otherwise.
+bool real_fft_forward_short(const RealFftTables& t, const double* in, double* out);
+
+/// real_fft_backward likewise.
+bool real_fft_backward_short(const RealFftTables& t, const double* in, double* out);
 
 }  // namespace qvmath::detail
 

@@ -630,3 +630,125 @@ TEST(LmSettings, ConstObjectsReadTheSameSettingsAndPoint) {
   EXPECT_EQ(der_view.get_epsfcn(), der.get_epsfcn());
   EXPECT_EQ(der_view.getFactor(), der.getFactor());
 }
+
+namespace {
+
+// NIST StRD BoxBOD (https://www.itl.nist.gov/div898/strd/nls/data/boxbod.shtml): y = b1 (1 - exp(-b2 x)).
+// Where exp(-b2 x) overflows the residual is made NaN (as inf - inf would), so a search passing there
+// meets NaN rather than MINPACK's familiar overflow.
+const double kBoxX[6] = {1, 2, 3, 5, 7, 10};
+const double kBoxY[6] = {109, 149, 149, 191, 213, 224};
+// Certified values: b1, b2 and the residual sum of squares.
+constexpr double kBoxB1 = 2.1380940889e+02;
+constexpr double kBoxB2 = 5.4723748542e-01;
+constexpr double kBoxSS = 1.1680088766e+03;
+
+int boxbod(long*, long*, double* b, double* fvec, long*) {
+  for (int i = 0; i < 6; ++i) {
+    const double r = kBoxY[i] - b[0] * (1.0 - std::exp(-b[1] * kBoxX[i]));
+    fvec[i] = std::isfinite(r) ? r : std::nan("");
+  }
+  return 0;
+}
+
+int boxbod_der(long* m, long* n, double* b, double* fvec, double* fjac, long* ldfjac, long* iflag) {
+  if (*iflag != 2) return boxbod(m, n, b, fvec, iflag);
+  for (int i = 0; i < 6; ++i) {
+    const double e = std::exp(-b[1] * kBoxX[i]);
+    fjac[i] = -(1.0 - e);
+    fjac[i + *ldfjac] = -b[0] * kBoxX[i] * e;
+  }
+  return 0;
+}
+
+// One residual x - 5 behind a wall at x = 3 where it stops being finite (NaN or overflow), and a second,
+// y, that is finite everywhere: the minimum lies in the non-finite region.
+double g_wall_value = 0.0;
+int wall(long*, long*, double* x, double* fvec, long*) {
+  fvec[0] = x[0] < 3.0 ? x[0] - 5.0 : g_wall_value;
+  fvec[1] = x[1];
+  return 0;
+}
+int wall_der(long* m, long* n, double* x, double* fvec, double* fjac, long* ldfjac, long* iflag) {
+  if (*iflag != 2) return wall(m, n, x, fvec, iflag);
+  fjac[0] = 1.0;
+  fjac[1] = 0.0;
+  fjac[*ldfjac] = 0.0;
+  fjac[*ldfjac + 1] = 1.0;
+  return 0;
+}
+
+template <class Search, class Fn>
+Search run(Fn fn, int m, std::vector<double> start, long mode, double ftol = 1e-8, double xtol = 1e-8) {
+  const int n = static_cast<int>(start.size());
+  Search s(m, n);
+  for (int i = 0; i < n; ++i) s.setStart(i, start[static_cast<std::size_t>(i)]);
+  std::vector<double> unit(static_cast<std::size_t>(n), 1.0);
+  s.set_diag(unit.data());
+  s.set_ftol(ftol);
+  s.set_xtol(xtol);
+  s.set_gtol(1e-8);
+  s.search(fn, mode);
+  return s;
+}
+
+double sum_of_squares(const double* f, int m) {
+  double s = 0.0;
+  for (int i = 0; i < m; ++i) s += f[i] * f[i];
+  return s;
+}
+
+}  // namespace
+
+TEST(LmSearch, BoxBodFromTheFirstStartReachesTheCertifiedMinimumWithUnitScaling) {
+  // scipy.optimize.least_squares(f, [1, 1], method="lm") (diag = 1, MINPACK mode 2) reaches the certified
+  // minimum, passing points where exp overflows; MINPACK's own scaling by column norms (mode 1, scipy's
+  // x_scale="jac") stalls on the plateau b2 -> inf at b = (172.5, 110.9), cost 4885.75, as MINPACK
+  // itself does there.
+  const SearchLocalMinPointMinpack dif = run<SearchLocalMinPointMinpack>(boxbod, 6, {1.0, 1.0}, 2);
+  const SearchLocalMinPointMinpack_DER der =
+      run<SearchLocalMinPointMinpack_DER>(boxbod_der, 6, {1.0, 1.0}, 2);
+  for (const double* x : {dif.x, der.x}) {
+    EXPECT_NEAR(x[0] / kBoxB1, 1.0, 2e-6);
+    EXPECT_NEAR(x[1] / kBoxB2, 1.0, 2e-5);
+  }
+  EXPECT_NEAR(sum_of_squares(dif.fvec, 6) / kBoxSS, 1.0, 1e-9);
+  EXPECT_NEAR(sum_of_squares(der.fvec, 6) / kBoxSS, 1.0, 1e-9);
+  EXPECT_GE(dif.info, 1);
+  EXPECT_LE(dif.info, 4);
+  const SearchLocalMinPointMinpack stall = run<SearchLocalMinPointMinpack>(boxbod, 6, {1.0, 1.0}, 1);
+  EXPECT_NEAR(0.5 * sum_of_squares(stall.fvec, 6), 4885.75, 1e-3);
+}
+
+TEST(LmSearch, NonFiniteResidualsAreRejectedStepsAndTheSearchEndsOnTheLastFinitePoint) {
+  struct Case {
+    const char* name;
+    double wall_value;
+  };
+  const Case cases[] = {{"NaN", std::nan("")}, {"overflow", HUGE_VAL}, {"negative overflow", -HUGE_VAL}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_wall_value = c.wall_value;
+    const SearchLocalMinPointMinpack dif = run<SearchLocalMinPointMinpack>(wall, 2, {0.0, 1.0}, 2);
+    const SearchLocalMinPointMinpack_DER der =
+        run<SearchLocalMinPointMinpack_DER>(wall_der, 2, {0.0, 1.0}, 2);
+    for (const double* x : {dif.x, der.x}) {
+      // The trust region shrinks against the wall: the end point is finite, just before it (and the other
+      // variable, moved in the same steps, has come down part of its way to 0).
+      EXPECT_LT(x[0], 3.0);
+      EXPECT_GT(x[0], 2.99);
+      EXPECT_LT(std::fabs(x[1]), 0.5);
+    }
+    for (const double* f : {dif.fvec, der.fvec}) EXPECT_TRUE(std::isfinite(f[0]) && std::isfinite(f[1]));
+    // A bounded number of evaluations, far below maxfev (2000).
+    EXPECT_LT(dif.nfev, 200);
+    EXPECT_LT(der.nfev, 200);
+  }
+  // Residuals that are not finite at the start leave nothing to go on from: the search stops at once and
+  // the start is kept.
+  g_wall_value = std::nan("");
+  const SearchLocalMinPointMinpack at_wall = run<SearchLocalMinPointMinpack>(wall, 2, {4.0, 1.0}, 2);
+  EXPECT_EQ(at_wall.info, -1);
+  EXPECT_EQ(at_wall.nfev, 1);
+  EXPECT_EQ(at_wall.x[0], 4.0);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <qvmath/polynomial.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
@@ -254,7 +255,10 @@ TEST(PolynomialRoots, ZeroLeadingTermsNeverGiveRootsThatDoNotSolveThePolynomial)
   const double kDenormal = 4.9406564584124654e-324;
   const Case cases[] = {
       {{1.0, 1e-100, 0.0, 1.0, 0.0}, 1, {{-1.0, 0.0}, {0.5, -0.8660254037844386}, {0.5, 0.8660254037844386}}},
-      {{1.0, kDenormal, 0.0}, 1, {{-std::numeric_limits<double>::infinity(), 0.0}}, false},  // -1/denormal overflows
+      {{1.0, kDenormal, 0.0},
+       1,
+       {{-std::numeric_limits<double>::infinity(), 0.0}},
+       false},  // -1/denormal overflows
       {{kDenormal, 1.0, 0.0}, 1, {{-kDenormal, 0.0}}},
       {{-6.0, 11.0, -6.0, 1.0, 0.0, 0.0}, 2, {{1.0, 0.0}, {2.0, 0.0}, {3.0, 0.0}}},
       {{3.0, 1e-300, -1.0, 0.0, 2.5, 0.0, 0.0, 0.0},
@@ -504,3 +508,131 @@ TEST(RootStages, BalancingLeavesInfiniteNormsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Non-real roots of a real polynomial must come in exact conjugate pairs.
+void expect_exact_conjugate_pairs(std::vector<cd> roots) {
+  std::vector<cd> lower, upper;
+  for (const cd& z : roots) {
+    if (z.imag() < 0.0) lower.push_back(std::conj(z));
+    if (z.imag() > 0.0) upper.push_back(z);
+  }
+  auto by_parts = [](const cd& a, const cd& b) {
+    return a.real() < b.real() || (a.real() == b.real() && a.imag() < b.imag());
+  };
+  std::sort(lower.begin(), lower.end(), by_parts);
+  std::sort(upper.begin(), upper.end(), by_parts);
+  EXPECT_EQ(lower, upper);
+}
+
+// Each expected root matched with a distinct computed one within rel * |root| (plus `floor` for roots that
+// lie below the range of double and come out as 0).
+void expect_each_root_once(const std::vector<cd>& roots, const std::vector<cd>& expected, double rel,
+                           double floor) {
+  ASSERT_EQ(roots.size(), expected.size());
+  std::vector<bool> used(roots.size(), false);
+  for (const cd& e : expected) {
+    std::size_t best = roots.size();
+    for (std::size_t i = 0; i < roots.size(); ++i)
+      if (!used[i] && (best == roots.size() || std::abs(roots[i] - e) < std::abs(roots[best] - e))) best = i;
+    ASSERT_LT(best, roots.size());
+    used[best] = true;
+    EXPECT_LE(std::abs(roots[best] - e), rel * std::abs(e) + floor)
+        << "expected " << e << ", got " << roots[best];
+  }
+}
+
+}  // namespace
+
+TEST(PolynomialRoots, CoefficientsAcrossManyDecadesGiveEveryRootOnceInExactPairs) {
+  struct Case {
+    const char* name;
+    std::vector<long double> c;  // ascending powers
+    std::vector<cd> truth;
+  };
+  // Roots 10^j, j = -10..10, of the expansion in double: the expansion's own roots lie within 2e-13 of the
+  // powers of ten (numpy.roots of np.poly([10.0**j for j in range(-10, 11)]) is that close).
+  std::vector<long double> decades{1.0L};
+  std::vector<cd> powers;
+  for (int j = -10; j <= 10; ++j) {
+    const double r = std::pow(10.0, j);
+    powers.emplace_back(r, 0.0);
+    std::vector<long double> next(decades.size() + 1, 0.0L);
+    for (std::size_t i = 0; i < decades.size(); ++i) {
+      next[i + 1] += decades[i];
+      next[i] = static_cast<long double>(static_cast<double>(next[i]) - r * static_cast<double>(decades[i]));
+    }
+    decades = next;
+  }
+  // Truth of the double coefficients:
+  //   /usr/bin/python3 -c "import mpmath; mpmath.mp.dps=40; print(mpmath.polyroots([mpmath.mpf(v) for v in
+  //   c[::-1]], maxsteps=3000, extraprec=8000))"  with c each coefficient list below (ascending powers).
+  const Case cases[] = {
+      {"roots 1e-10 ... 1e10", decades, powers},
+      {"a line 1e-200 + 1e200 x, root -1e-400 below the range of double", {1e-200, 1e200}, {{-0.0, 0.0}}},
+      {"a line 1e-200 + 1e-100 x", {1e-200, 1e-100}, {{-1e-100, 0.0}}},
+      {"1e-300 + 1e300 x + x^2: -1e300 and -1e-600", {1e-300, 1e300, 1.0}, {{-1e300, 0.0}, {0.0, 0.0}}},
+      {"a pair lost to 0 beside a root of 9.2e40",
+       {584.4107501060386, -2.0315354029592032e-29, 4.484041831975449e+20, -4.87233380923742e-21},
+       {{0.0, -1.1416271019875558e-09}, {0.0, 1.1416271019875558e-09}, {9.203067785450555e+40, 0.0}}},
+      {"two real roots +-17440 once each",
+       {16.365126614327686, -1.3836163327789489e+29, 1.7473753042343598e+18, 4.5490568858998794e+20,
+        -1.0491102579891789e-26},
+       {{-17440.029047926888, 0.0},
+        {1.1827792305298142e-28, 0.0},
+        {17440.025206745413, 0.0},
+        {4.3361094329770633e+46, 0.0}}},
+      {"two pairs of equal size, each once",
+       {2.437030346273361e+19, 1.3303907705630756e-09, 1.5739300661833814e-26, 4.144611327629994e-21,
+        5.6367346613625274e+17, -715939.9716649781},
+       {{-1.8131900973743387, -1.8131900973722508},
+        {-1.8131900973743387, 1.8131900973722508},
+        {1.8131900973743387, -1.8131900973764266},
+        {1.8131900973743387, 1.8131900973764266},
+        {787319451972.1858, 0.0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ok = false;
+    const std::vector<cd> r = roots_of(c.c, ok);
+    EXPECT_TRUE(ok);
+    expect_sorted_by_real_part(r);
+    expect_exact_conjugate_pairs(r);
+    expect_each_root_once(r, c.truth, 1e-12, 1e-300);
+    // Real roots come out real, tiny ones included.
+    auto real_count = [](const std::vector<cd>& v) {
+      return std::count_if(v.begin(), v.end(), [](const cd& z) { return z.imag() == 0.0; });
+    };
+    EXPECT_EQ(real_count(r), real_count(c.truth));
+  }
+  // The line's root below the range of double keeps the sign of -c0/c1.
+  bool ok = false;
+  EXPECT_TRUE(std::signbit(roots_of({1e-200, 1e200}, ok)[0].real()));
+}
+
+TEST(PolynomialRoots, RootsNearTheTopOfTheDoubleRangeAreCheckedWithoutOverflow) {
+  // Found by fuzz_polynomial: estimates near 1.4e308, whose modulus overflows, once sent the residual check
+  // into an exponent beyond int (undefined behaviour, caught by the sanitizer build). The roots there are
+  // not all representable, so ok may be false; the count holds and the zero leading term gives its NaN.
+  const std::vector<long double> c{39,
+                                   3.8528548365784976e-306,
+                                   0,
+                                   0,
+                                   156842099844,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   16.962,
+                                   6.6000000000000005e-11,
+                                   0};
+  bool ok = false;
+  const std::vector<cd> r = roots_of(c, ok);
+  EXPECT_EQ(r.size(), 15u);
+  EXPECT_TRUE(std::isnan(r.back().real()));
+}

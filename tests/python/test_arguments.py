@@ -150,7 +150,7 @@ SIGNATURES = {
     "svd": "(a, full_matrices=True, compute_uv=True)",
     "lstsq": "(a, b, rcond=None)",
     "eigh": "(a, UPLO='L')",
-    "least_squares": "(fun, x0, jac=None, ftol=1.0000000000000002e-06, xtol=1e-07, gtol=0.0, max_nfev=None)",
+    "least_squares": "(fun, x0, jac=None, ftol=1e-08, xtol=1e-08, gtol=1e-08, x_scale=1.0, max_nfev=None)",
     "minimize_bfgs": "(fun, grad, x0, gtol=1e-05)",
     "saddle_points": "(image)",
     "distance_map": "(mask)",

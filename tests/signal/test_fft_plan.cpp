@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "signal/fft_engine.h"
+#include "signal/fft_planner.h"
 #include "signal/fft_real.h"
 
 namespace {
@@ -552,6 +553,91 @@ TEST(FFTPlanKernels, RealTransformsGiveTheSameBitsWithEveryKernel) {
       EXPECT_EQ(std::memcmp(ra.data(), rb.data(), n * sizeof(double)), 0)
           << n << " kernel " << static_cast<int>(k);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The straight-line transforms of the shortest lengths must give the bits of the passes they replace, on
+// every kernel, out of place and in place, through the plans too.
+TEST(FFTPlanKernels, ShortTransformsGiveThePassesBits) {
+  using qvmath::detail::FftKernel;
+  std::vector<FftKernel> kernels = vector_kernels();
+  kernels.push_back(FftKernel::scalar);
+  struct Case {
+    std::size_t n;
+    std::vector<int> radices;  // empty: the planner's
+  };
+  const std::vector<Case> cases = {{2, {}}, {4, {}}, {8, {}}, {16, {}}, {16, {8, 2}}};
+  for (const Case& c : cases) {
+    qvmath::detail::FftPlanChoice choice = qvmath::detail::plan_fft(c.n);
+    if (!c.radices.empty()) choice.radices = c.radices;
+    const auto passes = qvmath::detail::make_fft_engine(c.n, choice);
+    ASSERT_EQ(passes->short_forward, nullptr);
+    auto quick = std::make_shared<qvmath::detail::FftEngine>(*passes);
+    quick->short_forward = qvmath::detail::fft_short_run(*quick, false);
+    quick->short_backward = qvmath::detail::fft_short_run(*quick, true);
+    quick->short_twiddles = qvmath::detail::fft_short_twiddles(*quick);
+    ASSERT_NE(quick->short_forward, nullptr) << c.n;
+    ASSERT_NE(quick->short_backward, nullptr) << c.n;
+    const std::vector<cd> x = random_complex(c.n, 29);
+    const double* xd = reinterpret_cast<const double*>(x.data());
+    std::vector<double> work(passes->work);
+    for (bool back : {false, true}) {
+      std::vector<cd> expected(c.n);
+      qvmath::detail::fft_run(FftKernel::scalar, *passes, xd, reinterpret_cast<double*>(expected.data()),
+                              work.data(), back);
+      for (FftKernel k : kernels) {
+        std::vector<cd> got(c.n);
+        qvmath::detail::fft_run(k, *quick, xd, reinterpret_cast<double*>(got.data()), work.data(), back);
+        EXPECT_EQ(std::memcmp(expected.data(), got.data(), c.n * sizeof(cd)), 0) << c.n << " " << back;
+        got = x;
+        qvmath::detail::fft_run(k, *quick, reinterpret_cast<double*>(got.data()),
+                                reinterpret_cast<double*>(got.data()), work.data(), back);
+        EXPECT_EQ(std::memcmp(expected.data(), got.data(), c.n * sizeof(cd)), 0)
+            << c.n << " " << back << " in place";
+      }
+      if (!c.radices.empty()) continue;
+      // The plan takes the short transform (the planner's engine has it) and gives the same bits.
+      const qvmath::FFTPlan plan(static_cast<int>(c.n));
+      std::vector<cd> got(c.n);
+      if (back) {
+        plan.backward(x.data(), got.data());
+      } else {
+        plan.forward(x.data(), got.data());
+      }
+      EXPECT_EQ(std::memcmp(expected.data(), got.data(), c.n * sizeof(cd)), 0) << c.n << " plan " << back;
+    }
+    EXPECT_NE(qvmath::detail::make_fft_engine(c.n)->short_forward, nullptr) << c.n;
+  }
+  // From 32 values on the passes run.
+  EXPECT_EQ(qvmath::detail::make_fft_engine(32)->short_forward, nullptr);
+}
+
+// Real plans of even lengths 4 to 32 take the short half-length transform; their spectra must be those of
+// the passes (scalar split) and their inverses must return n times the samples.
+TEST(FFTPlanKernels, ShortRealTransformsGiveThePassesBits) {
+  using qvmath::detail::FftKernel;
+  for (std::size_t n : {4u, 8u, 16u, 32u}) {
+    const qvmath::RealFFTPlan plan(static_cast<int>(n));
+    qvmath::detail::RealFftTables slow = *qvmath::detail::make_real_fft_tables(n);
+    ASSERT_NE(slow.engine->short_forward, nullptr) << n;
+    slow.engine = qvmath::detail::make_fft_engine(n / 2, qvmath::detail::plan_fft(n / 2));
+    const std::vector<double> x = random_real(n, 31);
+    std::vector<double> work(slow.work);
+    std::vector<double> expected(n + 2), back_expected(n);
+    qvmath::detail::real_fft_forward(FftKernel::scalar, slow, x.data(), expected.data(), work.data());
+    qvmath::detail::real_fft_backward(FftKernel::scalar, slow, expected.data(), back_expected.data(),
+                                      work.data());
+    std::vector<cd> spectrum(n / 2 + 1);
+    ASSERT_TRUE(plan.forward(x.data(), spectrum.data()));
+    EXPECT_EQ(std::memcmp(expected.data(), spectrum.data(), (n + 2) * sizeof(double)), 0) << n;
+    std::vector<double> samples(n);
+    ASSERT_TRUE(plan.backward(spectrum.data(), samples.data()));
+    EXPECT_EQ(std::memcmp(back_expected.data(), samples.data(), n * sizeof(double)), 0) << n;
+    for (std::size_t j = 0; j < n; ++j) EXPECT_NEAR(samples[j], static_cast<double>(n) * x[j], 1e-13) << n;
   }
 }
 
