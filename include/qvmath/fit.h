@@ -27,7 +27,8 @@
 // - SVDPolyFit divides each column of the weighted design by the power of two nearest its norm before the
 //   decomposition (exact: no rounding), so its singular values and the relative cut-off do not depend on
 //   the units of x; with at least as many points as coefficients it reduces the design by Householder QR
-//   first and decomposes the small triangular factor. That changes the order of operations: the
+//   first and decomposes the small triangular factor (one-sided Jacobi rotations in double up to eight
+//   coefficients, the SVD class beyond). That changes the order of operations: the
 //   coefficients agree with the unscaled decomposition of the whole design within 1e-13 of the largest
 //   coefficient plus 1e-15 per unit of the weighted design's condition number (2e-13 on well-conditioned
 //   designs, condition up to 100), and chi-square within the same fraction of itself (a coefficient near

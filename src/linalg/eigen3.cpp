@@ -34,6 +34,10 @@ constexpr double kSkipRotation = 0x1p-53;
 // times 2^-26, and one rotation of the pair leaves the others at the rounding level).
 constexpr int kMaxSweeps = 4;
 
+// Rotations of the separated eigenvalue's plane whose tangent is at most this are done without square roots
+// (their cosine rounds to 1: t^2 < 2^-53).
+constexpr double kSmallAngle = 0x1p-27;
+
 // Element (r, c) of a row-major 3x3 array.
 inline double& at(double* m, int r, int c) { return m[3 * r + c]; }
 inline double at(const double* m, int r, int c) { return m[3 * r + c]; }
@@ -56,36 +60,32 @@ bool eigenvector_of(const double* s, double lambda, double* u) {
   cross(r0, r1, c[0]);
   cross(r0, r2, c[1]);
   cross(r1, r2, c[2]);
-  int best = 0;
-  double best_norm = dot(c[0], c[0]);
-  for (int i = 1; i < 3; ++i) {
-    const double n2 = dot(c[i], c[i]);
-    if (n2 > best_norm) {
-      best = i;
-      best_norm = n2;
-    }
-  }
+  // The longest by selects, not branches (which of the three wins is data-dependent).
+  const double n0 = dot(c[0], c[0]), n1 = dot(c[1], c[1]), n2 = dot(c[2], c[2]);
+  const bool take1 = n1 > n0;
+  double best_norm = take1 ? n1 : n0;
+  double chosen[3];
+  for (int i = 0; i < 3; ++i) chosen[i] = take1 ? c[1][i] : c[0][i];
+  const bool take2 = n2 > best_norm;
+  best_norm = take2 ? n2 : best_norm;
+  for (int i = 0; i < 3; ++i) chosen[i] = take2 ? c[2][i] : chosen[i];
   if (!(best_norm > 0.0)) return false;
   const double inv = 1.0 / std::sqrt(best_norm);
-  for (int i = 0; i < 3; ++i) u[i] = c[best][i] * inv;
+  for (int i = 0; i < 3; ++i) u[i] = chosen[i] * inv;
   return true;
 }
 
 // Columns 1 and 2 of q: unit vectors orthogonal to the unit vector in column 0 and to each other.
 void complete_basis(double* q) {
   const double u[3] = {at(q, 0, 0), at(q, 1, 0), at(q, 2, 0)};
+  // e = (-u2, 0, u0) or (0, u2, -u1), normalised, whichever avoids the smaller of u0, u1 (by selects).
+  const bool first = std::fabs(u[0]) > std::fabs(u[1]);
+  const double big = first ? u[0] : u[1];
+  const double inv = 1.0 / std::sqrt(big * big + u[2] * u[2]);
   double e[3];
-  if (std::fabs(u[0]) > std::fabs(u[1])) {
-    const double inv = 1.0 / std::sqrt(u[0] * u[0] + u[2] * u[2]);
-    e[0] = -u[2] * inv;
-    e[1] = 0.0;
-    e[2] = u[0] * inv;
-  } else {
-    const double inv = 1.0 / std::sqrt(u[1] * u[1] + u[2] * u[2]);
-    e[0] = 0.0;
-    e[1] = u[2] * inv;
-    e[2] = -u[1] * inv;
-  }
+  e[0] = first ? -u[2] * inv : 0.0;
+  e[1] = first ? 0.0 : u[2] * inv;
+  e[2] = first ? u[0] * inv : -u[1] * inv;
   double f[3];
   cross(u, e, f);
   for (int r = 0; r < 3; ++r) {
@@ -117,13 +117,30 @@ bool rotate(double* d, double* q, int p, int k, double norm) {
     at(d, p, k) = at(d, k, p) = 0.0;
     return false;
   }
-  // t = tan(theta), the smaller root of t^2 + 2 theta_ratio t - 1 = 0: |theta| <= pi/4.
-  const double theta = diff / (2.0 * dpk);
-  const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
-  const double c = 1.0 / std::sqrt(t * t + 1.0);
-  const double s = t * c;
-  at(d, p, p) -= t * dpk;
-  at(d, k, k) += t * dpk;
+  // t = tan(angle), |angle| <= pi/4: t = sign(h) g / (|h| + r) with h = diff / 2, g = d(p, k),
+  // r = sqrt(h^2 + g^2) (the stable root of t^2 + 2 (h / g) t - 1 = 0); with m = sqrt((|h| + r)^2 + g^2),
+  // c = (|h| + r) / m and s = t c = sign(h) g / m. Two square roots and one division in a row; t g, the
+  // shift of the diagonal, is divided out alongside. Elements below 2^-450 (whose squares could leave the
+  // normal range; the matrix is scaled into [2^-500, 2^500]) take the ratio form instead.
+  const double h = 0.5 * diff;
+  double c, s, shift;
+  if (std::fabs(h) >= 0x1p-450 || std::fabs(dpk) >= 0x1p-450) {
+    const double radius = std::sqrt(h * h + dpk * dpk);
+    const double den = std::fabs(h) + radius;
+    const double signed_g = h >= 0.0 ? dpk : -dpk;
+    shift = signed_g * dpk / den;  // t * d(p, k)
+    const double inv_m = 1.0 / std::sqrt(den * den + dpk * dpk);
+    c = den * inv_m;
+    s = signed_g * inv_m;
+  } else {
+    const double theta = diff / (2.0 * dpk);
+    const double t = (theta >= 0.0 ? 1.0 : -1.0) / (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+    c = 1.0 / std::sqrt(t * t + 1.0);
+    s = t * c;
+    shift = t * dpk;
+  }
+  at(d, p, p) -= shift;
+  at(d, k, k) += shift;
   at(d, p, k) = at(d, k, p) = 0.0;
   const int o = 3 - p - k;  // the third index
   const double dop = at(d, o, p);
@@ -137,6 +154,46 @@ bool rotate(double* d, double* q, int p, int k, double norm) {
     at(q, r, k) = s * qp + c * qk;
   }
   return true;
+}
+
+// The rotations in the planes (0, 1) and (0, 2) of the symmetric d when d(0, 1) and d(0, 2) are at most
+// kSmallAngle times their gaps d(k, k) - d(0, 0): each tangent is d(0, k) / gap to rounding and each cosine
+// rounds to 1, so both cost a division (the two side by side) and no square root; what the pair leaves in
+// d(1, 2), t1 d(0, 2) + t2 d(0, 1), is of the order of the rounding squared and is dropped. False (nothing
+// done) when an element is not that small.
+bool small_rotations(double* d, double* q) {
+  const double d01 = at(d, 0, 1), d02 = at(d, 0, 2);
+  const double gap1 = at(d, 1, 1) - at(d, 0, 0);
+  const double gap2 = at(d, 2, 2) - at(d, 0, 0);
+  if (!(std::fabs(d01) <= kSmallAngle * std::fabs(gap1) && std::fabs(d02) <= kSmallAngle * std::fabs(gap2)))
+    return false;
+  const double t1 = gap1 != 0.0 ? d01 / gap1 : 0.0;
+  const double t2 = gap2 != 0.0 ? d02 / gap2 : 0.0;
+  at(d, 0, 0) -= t1 * d01 + t2 * d02;
+  at(d, 1, 1) += t1 * d01;
+  at(d, 2, 2) += t2 * d02;
+  at(d, 0, 1) = at(d, 1, 0) = 0.0;
+  at(d, 0, 2) = at(d, 2, 0) = 0.0;
+  for (int row = 0; row < 3; ++row) {
+    const double q0 = at(q, row, 0), q1 = at(q, row, 1), q2 = at(q, row, 2);
+    at(q, row, 0) = q0 - (t1 * q1 + t2 * q2);
+    at(q, row, 1) = t1 * q0 + q1;
+    at(q, row, 2) = t2 * q0 + q2;
+  }
+  return true;
+}
+
+// Cyclic sweeps of Jacobi rotations until one skips all three (at most kMaxSweeps).
+void finish_sweeps(double* d, double* q) {
+  for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
+    double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
+    norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
+    bool rotated = false;
+    rotated = rotate(d, q, 1, 2, norm) || rotated;
+    rotated = rotate(d, q, 0, 1, norm) || rotated;
+    rotated = rotate(d, q, 0, 2, norm) || rotated;
+    if (!rotated) break;
+  }
 }
 
 }  // namespace
@@ -201,33 +258,42 @@ int symmetricEigen3(const double a[9], double w[3], double v[9]) {
     }
     // Stage 3, Jacobi rotations of q^T A q (the identity basis if no vector came out of stage 2).
     congruence(s, q, d);
-    for (int sweep = 0; sweep < kMaxSweeps; ++sweep) {
-      double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
-      norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
-      bool rotated = false;
-      rotated = rotate(d, q, 1, 2, norm) || rotated;
-      rotated = rotate(d, q, 0, 1, norm) || rotated;
-      rotated = rotate(d, q, 0, 2, norm) || rotated;
-      if (!rotated) break;
-    }
+    // The usual case: the separated vector leaves d(0, 1) and d(0, 2) at the rounding level of the gaps,
+    // so one rotation of the close pair and two small ones finish (what they leave off the diagonal is of
+    // the order of the rounding squared); otherwise (close eigenvalues all three) full sweeps follow.
+    double norm = std::fabs(d[0]) > std::fabs(d[4]) ? std::fabs(d[0]) : std::fabs(d[4]);
+    norm = std::fabs(d[8]) > norm ? std::fabs(d[8]) : norm;
+    rotate(d, q, 1, 2, norm);
+    if (!small_rotations(d, q)) finish_sweeps(d, q);
   }
   // Stage 4: ascending order, each vector with its largest component (the first of equal ones) positive.
+  // A three-element sorting network of compare-and-swap selects (stable: only a strictly smaller value
+  // moves up), then the signs by selects: the branches would follow the data.
+  double key[3] = {d[0], d[4], d[8]};
   int order[3] = {0, 1, 2};
-  for (int i = 1; i < 3; ++i)
-    for (int j = i; j > 0 && at(d, order[j], order[j]) < at(d, order[j - 1], order[j - 1]); --j) {
-      const int t = order[j];
-      order[j] = order[j - 1];
-      order[j - 1] = t;
-    }
+  const auto compare_swap = [&key, &order](int i, int j) {
+    const bool swap = key[j] < key[i];
+    const double ki = key[i], kj = key[j];
+    const int oi = order[i], oj = order[j];
+    key[i] = swap ? kj : ki;
+    key[j] = swap ? ki : kj;
+    order[i] = swap ? oj : oi;
+    order[j] = swap ? oi : oj;
+  };
+  compare_swap(0, 1);
+  compare_swap(1, 2);
+  compare_swap(0, 1);
   for (int k = 0; k < 3; ++k) {
     const int c = order[k];
-    w[k] = e != 0 ? std::ldexp(at(d, c, c), e) : at(d, c, c);
+    w[k] = e != 0 ? std::ldexp(key[k], e) : key[k];
     if (v == nullptr) continue;
-    int big = 0;
-    for (int r = 1; r < 3; ++r)
-      if (std::fabs(at(q, r, c)) > std::fabs(at(q, big, c))) big = r;
-    const double sign = at(q, big, c) < 0.0 ? -1.0 : 1.0;
-    for (int r = 0; r < 3; ++r) v[3 * r + k] = sign * at(q, r, c);
+    const double q0 = at(q, 0, c), q1 = at(q, 1, c), q2 = at(q, 2, c);
+    const double b01 = std::fabs(q1) > std::fabs(q0) ? q1 : q0;
+    const double largest_component = std::fabs(q2) > std::fabs(b01) ? q2 : b01;
+    const double sign = largest_component < 0.0 ? -1.0 : 1.0;
+    v[k] = sign * q0;
+    v[3 + k] = sign * q1;
+    v[6 + k] = sign * q2;
   }
   return 0;
 }

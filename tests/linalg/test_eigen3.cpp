@@ -207,6 +207,20 @@ TEST(SymmetricEigen3, ConventionsScalingAndBadInput) {
     EXPECT_EQ(std::vector<double>(v, v + 9), std::vector<double>(vs, vs + 9)) << e;
   }
 
+  // Tiny magnitudes inside the unscaled range, whose off-diagonal squares would leave the normal range:
+  // the rotations still resolve every case to rounding (references scaled exactly).
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    double s[9], ref[3], ws[3], vs[9];
+    for (int i = 0; i < 9; ++i) s[i] = std::ldexp(c.a[i], -498);
+    for (int k = 0; k < 3; ++k) ref[k] = std::ldexp(c.w[k], -498);
+    ASSERT_EQ(qvmath::symmetricEigen3(s, ws, vs), 0);
+    const Errors tiny = errors_of(s, ref, ws, vs);
+    EXPECT_LE(tiny.value, 4 * std::numeric_limits<double>::epsilon());
+    EXPECT_LE(tiny.residual, 4 * std::numeric_limits<double>::epsilon());
+    EXPECT_LE(tiny.orthogonality, 8 * std::numeric_limits<double>::epsilon());
+  }
+
   // Non-finite input: -1 and NaN everywhere; null pointers: -1, nothing written.
   double bad[9];
   std::copy(g.a, g.a + 9, bad);
