@@ -53,7 +53,10 @@ int run(const FitArgs& a) {
   const std::vector<double>& x = cols[0];
   const std::vector<double>& y = cols[1];
   const bool weighted = !a.sigma.empty();
-  std::vector<double> sig = weighted ? cols[2] : std::vector<double>(x.size(), 1.0);
+  // Unit sigmas exist only for the fits that take a sigma per point.
+  const bool needsUnitSigma = !weighted && (a.method == "normal" || a.method == "svd");
+  const std::vector<double> unit(needsUnitSigma ? x.size() : 0, 1.0);
+  const std::vector<double>& sig = weighted ? cols[2] : unit;
   if (weighted) {
     for (std::size_t i = 0; i < sig.size(); ++i) {
       if (!(sig[i] > 0.0)) {

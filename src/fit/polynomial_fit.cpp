@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "fit/fit_detail.h"
 
@@ -183,18 +184,18 @@ void PolynomialFit::solve(const std::vector<double>& x, const std::vector<double
                           const std::vector<double>& w, bool absoluteSigma) {
   const std::size_t n = x.size();
   const std::size_t m = coef_.size();
-  // Stage 1: the weighted design in t, column-major, each column divided by its norm.
-  std::vector<double> t(n), weight(n, 1.0), design(n * m);
+  // Stage 1: the weighted design in t, column-major, each column divided by its norm. The mapped abscissae
+  // and the weights are formed where they are used rather than kept per point: the design is the only
+  // per-point array of the decomposition.
+  auto weight = [&w](std::size_t i) { return w.empty() ? 1.0 : w[i]; };
+  std::vector<double> design(n * m);
   for (std::size_t i = 0; i < n; ++i) {
     const DoubleDouble td = mapped(off_, scl_, x[i]);
-    t[i] = td.hi + td.lo;
-    if (!w.empty()) weight[i] = w[i];
-  }
-  for (std::size_t i = 0; i < n; ++i) {
+    const double ti = td.hi + td.lo;
     double p = 1.0;
     for (std::size_t j = 0; j < m; ++j) {
-      design[j * n + i] = weight[i] * p;
-      p *= t[i];
+      design[j * n + i] = weight(i) * p;
+      p *= ti;
     }
   }
   std::vector<double> column_scale(m, 1.0);
@@ -259,8 +260,8 @@ void PolynomialFit::solve(const std::vector<double>& x, const std::vector<double
     return out;
   };
   std::vector<double> b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = weight[i] * y[i];
-  const std::vector<double> c0 = solve_scaled(b);
+  for (std::size_t i = 0; i < n; ++i) b[i] = weight(i) * y[i];
+  const std::vector<double> c0 = solve_scaled(std::move(b));
   // The solution is carried as a double-double (hi + lo) per coefficient: the corrections of the
   // refinement accumulate below the last bit of hi, so the polynomial is not limited by the rounding of its
   // coefficients in t (which alone costs digits where the terms of p(t) cancel).
@@ -279,26 +280,19 @@ void PolynomialFit::solve(const std::vector<double>& x, const std::vector<double
     }
   };
   unscale();
-  auto weighted_residual = [&](std::vector<double>& res) {
-    res.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-      res[i] = weight[i] * residual_dd(coef, coef_lo, mapped(off_, scl_, x[i]), y[i]);
-  };
   // Refinement by the corrected semi-normal equations: the gradient A^T r is formed in double-double from
   // the double-double residual (rounding r first would leave an error floor of cond eps ||r|| on data with
   // large residuals), and the correction solves (A^T A) dc = A^T r through the decomposition.
-  std::vector<double> res;
-  std::vector<DoubleDouble> tdd(n);
-  for (std::size_t i = 0; i < n; ++i) tdd[i] = mapped(off_, scl_, x[i]);
   for (int step = 0; step < kRefinementSteps && rank == static_cast<int>(m); ++step) {
     std::vector<DoubleDouble> g(m, DoubleDouble{0.0, 0.0});
     for (std::size_t i = 0; i < n; ++i) {
-      const DoubleDouble p = horner_dd(coef, coef_lo, tdd[i]);
-      const DoubleDouble ri = dd_mul(dd_add({y[i], 0.0}, {-p.hi, -p.lo}), {weight[i], 0.0});
-      DoubleDouble power{weight[i], 0.0};
+      const DoubleDouble ti = mapped(off_, scl_, x[i]);
+      const DoubleDouble p = horner_dd(coef, coef_lo, ti);
+      const DoubleDouble ri = dd_mul(dd_add({y[i], 0.0}, {-p.hi, -p.lo}), {weight(i), 0.0});
+      DoubleDouble power{weight(i), 0.0};
       for (std::size_t j = 0; j < m; ++j) {
         g[j] = dd_add(g[j], dd_mul(power, ri));
-        power = dd_mul(power, tdd[i]);
+        power = dd_mul(power, ti);
       }
     }
     std::vector<double> z(m, 0.0);
@@ -315,9 +309,11 @@ void PolynomialFit::solve(const std::vector<double>& x, const std::vector<double
     unscale();
   }
   if (!all_finite(coef) || !all_finite(coef_lo)) return;
-  weighted_residual(res);
   double chi2 = 0.0;
-  for (double e : res) chi2 += e * e;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double e = weight(i) * residual_dd(coef, coef_lo, mapped(off_, scl_, x[i]), y[i]);
+    chi2 += e * e;
+  }
 
   // Stage 4: covariance (A^T A)^+ = V diag(1/s^2) V^T of the scaled design, scaled back per column.
   const double dof = static_cast<double>(n) - static_cast<double>(m);
