@@ -24,8 +24,11 @@ namespace {
 // only guards against a cycle of steps whose decrease is rounding alone.
 constexpr int kStepsPerPoint = 4;
 constexpr int kMinSteps = 64;
-// A point lies on the current line when its residual is below this many units of rounding of the terms:
-// a line through two data points leaves the others on it with residuals of a few ulps, not zero.
+// A point lies on the current line when its residual is below this many units of rounding of the data's
+// scale (the largest |y| and |a| + |b x|): a line through two data points leaves the others on it with
+// residuals of a few ulps, not zero, and a point whose residual is tiny against the data (an ordinate near 0
+// beside ordinates of order 1) makes the vertex degenerate as well. Counting a point as on the line only
+// adds a pivot to try, which can never make the result worse.
 constexpr double kOnLine = 8.0 * 2.220446049250313e-16;
 
 double sum_abs_dev(const std::vector<double>& x, const std::vector<double>& y, double a, double b) {
@@ -93,11 +96,16 @@ LeastAbsoluteDeviationLine leastAbsoluteDeviationLine(const std::vector<double>&
   // Pivots already rotated about without a better line, since the last improvement.
   std::vector<char> tried(n, 0);
   // The next untried point on the best line so far (residual zero to rounding); false when none is left.
+  double xmax = 0.0, ymax = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    xmax = std::max(xmax, std::fabs(x[i]));
+    ymax = std::max(ymax, std::fabs(y[i]));
+  }
   auto next_point_on_line = [&](std::size_t& p) {
+    const double tol = kOnLine * (ymax + std::fabs(out.intercept) + std::fabs(out.slope) * xmax);
     for (std::size_t i = 0; i < n; ++i) {
       if (tried[i]) continue;
       const double fit = out.intercept + out.slope * x[i];
-      const double tol = kOnLine * (std::fabs(y[i]) + std::fabs(out.intercept) + std::fabs(out.slope * x[i]));
       if (std::fabs(y[i] - fit) <= tol) {
         p = i;
         return true;

@@ -91,6 +91,22 @@ TEST(LeastAbsoluteDeviationLine, ALineThroughManyPointsIsLeftWhenRotatingAboutAn
   EXPECT_NEAR(line.sumAbsDev, 1965.6331430213177, 1e-12 * 1965.6);
 }
 
+TEST(LeastAbsoluteDeviationLine, AnOrdinateNearZeroBesideLargeOnesCountsAsOnTheLine) {
+  // A fuzzed input: the descent reached the line y = 0 through (21.929, 0) and (59, 3e-264), optimal about
+  // both, while (-32, 1e-30) lies on it to the data's rounding; rotating about that third point finds the
+  // optimum, the line through the first and last points. Optimum by enumerating the lines through every
+  // pair of points (the minimum of a convex piecewise-linear sum lies at such a vertex):
+  // python3 -c "... min over i < j of sum |y - a - b x| for the line through points i and j" ->
+  // 264.1961647058895
+  const std::vector<double> x = {-32, -3, -0.018600000000000002, 1.9000000000000002e-11, 21.928999999999998,
+                                 59,  121};
+  const std::vector<double> y = {1.0464944411299396e-30, 57, 57, -107, 0, 3.1290295963739598e-264, 57};
+  const auto line = leastAbsoluteDeviationLine(x, y);
+  ASSERT_TRUE(line.ok);
+  EXPECT_NEAR(line.sumAbsDev, 264.1961647058895, 1e-12 * 264.2);
+  EXPECT_NEAR(line.slope, 57.0 / 153.0, 1e-15);
+}
+
 TEST(LeastAbsoluteDeviationLine, DegenerateAndRefusedInput) {
   auto one = leastAbsoluteDeviationLine({2.0}, {5.0});
   EXPECT_TRUE(one.ok);
