@@ -21,6 +21,9 @@ struct RealFftTables {
   // correctly rounded roots satisfy exactly (checked when the table is made). Set for the longest
   // transforms, whose memory counts most; the short transforms and the doubled parts need the full table.
   bool split_half = false;
+  // With split_half, when h is a multiple of 4: split holds the roots k <= h/4 and then w^(h/2) (h/2 + 4
+  // doubles), the roots h/4 < k < h/2 formed as w^(h/2-k) = -i conj(w^k) (checked likewise).
+  bool split_quarter = false;
   // The parts of the split roots k <= n/4, each twice (k at 2k, 2k+1), for the AVX2 split: the roots of
   // the upper bins are taken from them as w^(h-k) = -conj(w^k) (which the table holds exactly, checked
   // when it is made; empty when it does not hold, and beyond 2^20 samples, where it would cost 16 bytes a

@@ -556,7 +556,7 @@ TEST(FFTPlanKernels, RealTransformsGiveTheSameBitsWithEveryKernel) {
   }
 }
 
-// The longest real transforms keep only the split roots k <= n/4 and form the others by symmetry: the
+// The longest real transforms keep only the lower split roots and form the others by symmetry: the
 // same bits as the full table on every kernel, forward and backward, at lengths where both can be made.
 TEST(FFTPlanKernels, RealTransformsWithTheLowerRootsOnlyGiveTheSameBits) {
   using qvmath::detail::FftKernel;
@@ -572,7 +572,10 @@ TEST(FFTPlanKernels, RealTransformsWithTheLowerRootsOnlyGiveTheSameBits) {
     const auto half = qvmath::detail::make_real_fft_tables(n, true);
     ASSERT_FALSE(full->split_half) << n;
     ASSERT_TRUE(half->split_half) << n;
-    EXPECT_EQ(half->split.size(), n / 2 + 2) << n;
+    // Half lengths that are multiples of 4 keep the roots k <= n/8 and w^(n/4); others k <= n/4.
+    const std::size_t h = n / 2;
+    EXPECT_EQ(half->split_quarter, h % 4 == 0) << n;
+    EXPECT_EQ(half->split.size(), h % 4 == 0 ? h / 2 + 4 : h + 2) << n;
     EXPECT_TRUE(half->split_re.empty()) << n;
     const std::vector<double> x = random_real(n, 31);
     std::vector<double> work(full->work);
