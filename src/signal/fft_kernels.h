@@ -48,6 +48,11 @@ void run_passes_avx512(const FftStage* stages, std::size_t count, const double* 
 /// split_forward_avx2 and split_backward_avx2 four bins at a time, only for processors with AVX-512F.
 void split_forward_avx512(std::size_t h, const double* z, const double* w, double* out);
 void split_backward_avx512(std::size_t h, const double* x, const double* w, double* z);
+
+/// split_forward_avx512 and split_backward_avx512 with the roots k <= h/2 only, or with quarter_root's
+/// table of the roots k <= h/4 (see RealFftTables).
+void split_forward_half_avx512(std::size_t h, const double* z, const double* w, double* out, bool quarter);
+void split_backward_half_avx512(std::size_t h, const double* x, const double* w, double* z, bool quarter);
 #endif
 
 /// Bins 1 .. h-1 of the spectrum of 2h real samples from the spectrum z of their h pairs (roots w^k in w).
@@ -60,6 +65,11 @@ void split_forward_parts_avx2(std::size_t h, const double* z, const double* re, 
 
 /// Values 1 .. h-1 of the doubled pair spectrum from the real spectrum x (h + 1 bins).
 void split_backward_avx2(std::size_t h, const double* x, const double* w, double* z);
+
+/// split_forward_avx2 and split_backward_avx2 with the roots k <= h/2 only, the others formed as
+/// w^(h-k) = -conj(w^k); quarter: from quarter_root's table of the roots k <= h/4 (see RealFftTables).
+void split_forward_half_avx2(std::size_t h, const double* z, const double* w, double* out, bool quarter);
+void split_backward_half_avx2(std::size_t h, const double* x, const double* w, double* z, bool quarter);
 #endif
 
 }  // namespace qvmath::detail

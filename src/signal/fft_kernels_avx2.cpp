@@ -225,6 +225,46 @@ void split_forward_parts_avx2(std::size_t h, const double* z, const double* re, 
   split_forward_scalar(h, k, z, w, out);
 }
 
+// Roots k, k+1 of a table of the roots k <= h/2 or of quarter_root's table.
+inline V2 half_roots2(const double* w, std::size_t h, std::size_t k, bool quarter) {
+  if (!quarter || k + 1 <= h / 4) return load2(w + 2 * k);
+  double r[4];
+  store(r, quarter_root(w, h, k));
+  store(r + 2, quarter_root(w, h, k + 1));
+  return load2(r);
+}
+
+// split_forward_avx2 with the roots k <= h/2 only: the roots of the upper pair, held in descending order,
+// are the lower pair's with the real parts negated.
+void split_forward_half_avx2(std::size_t h, const double* z, const double* w, double* out, bool quarter) {
+  const __m256d re_sign = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
+  std::size_t k = 1;
+  for (; 2 * k + 2 < h; k += 2) {
+    const V2 wk = half_roots2(w, h, k, quarter);
+    V2 xk, xhk;
+    split_forward_pair(load2(z + 2 * k), load2_reversed(z + 2 * (h - k - 1)), wk,
+                       {_mm256_xor_pd(wk.v, re_sign)}, xk, xhk);
+    store2(out + 2 * k, xk);
+    store2(out + 2 * (h - k - 1), {_mm256_permute2f128_pd(xhk.v, xhk.v, 0x01)});
+  }
+  split_forward_half_scalar(h, k, z, w, out, quarter);
+}
+
+// split_backward_avx2 with the roots k <= h/2 only: values k, k+1 and h-k, h-k-1 at a time.
+void split_backward_half_avx2(std::size_t h, const double* x, const double* w, double* z, bool quarter) {
+  const __m256d re_sign = _mm256_setr_pd(-0.0, 0.0, -0.0, 0.0);
+  std::size_t k = 1;
+  for (; 2 * k + 2 < h; k += 2) {
+    const V2 a = load2(x + 2 * k);
+    const V2 c = load2_reversed(x + 2 * (h - k - 1));
+    const V2 wk = half_roots2(w, h, k, quarter);
+    store2(z + 2 * k, split_backward_value(a, conj(c), wk));
+    const V2 u = split_backward_value(c, conj(a), V2{_mm256_xor_pd(wk.v, re_sign)});
+    store2(z + 2 * (h - k - 1), {_mm256_permute2f128_pd(u.v, u.v, 0x01)});
+  }
+  split_backward_half_scalar(h, k, x, w, z, quarter);
+}
+
 void split_backward_avx2(std::size_t h, const double* x, const double* w, double* z) {
   std::size_t k = 1;
   for (; k + 1 < h; k += 2) {

@@ -216,6 +216,43 @@ void split_forward_avx512(std::size_t h, const double* z, const double* w, doubl
   split_forward_scalar(h, k, z, w, out);
 }
 
+// Roots k .. k+3 of a table of the roots k <= h/2 or of quarter_root's table.
+inline V4 half_roots4(const double* w, std::size_t h, std::size_t k, bool quarter) {
+  if (!quarter || k + 3 <= h / 4) return load4(w + 2 * k);
+  double r[8];
+  for (std::size_t j = 0; j < 4; ++j) store(r + 2 * j, quarter_root(w, h, k + j));
+  return load4(r);
+}
+
+// split_forward_avx512 with the roots k <= h/2 only (the upper roots as split_forward_half_avx2 forms them).
+void split_forward_half_avx512(std::size_t h, const double* z, const double* w, double* out, bool quarter) {
+  const __m512d re_sign = _mm512_setr_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0);
+  std::size_t k = 1;
+  for (; 2 * (k + 3) < h; k += 4) {
+    const V4 wk = half_roots4(w, h, k, quarter);
+    V4 xk, xhk;
+    split_forward_pair(load4(z + 2 * k), reversed(load4(z + 2 * (h - k - 3))), wk,
+                       V4{flip_signs(wk.v, re_sign)}, xk, xhk);
+    store4(out + 2 * k, xk);
+    store4(out + 2 * (h - k - 3), reversed(xhk));
+  }
+  split_forward_half_scalar(h, k, z, w, out, quarter);
+}
+
+// split_backward_avx512 with the roots k <= h/2 only: values k .. k+3 and h-k .. h-k-3 at a time.
+void split_backward_half_avx512(std::size_t h, const double* x, const double* w, double* z, bool quarter) {
+  const __m512d re_sign = _mm512_setr_pd(-0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0);
+  std::size_t k = 1;
+  for (; 2 * (k + 3) < h; k += 4) {
+    const V4 a = load4(x + 2 * k);
+    const V4 c = reversed(load4(x + 2 * (h - k - 3)));
+    const V4 wk = half_roots4(w, h, k, quarter);
+    store4(z + 2 * k, split_backward_value(a, conj(c), wk));
+    store4(z + 2 * (h - k - 3), reversed(split_backward_value(c, conj(a), V4{flip_signs(wk.v, re_sign)})));
+  }
+  split_backward_half_scalar(h, k, x, w, z, quarter);
+}
+
 void split_backward_avx512(std::size_t h, const double* x, const double* w, double* z) {
   std::size_t k = 1;
   for (; k + 3 < h; k += 4) {

@@ -18,6 +18,22 @@ constexpr std::size_t kMaxSplitPartsHalf = std::size_t{1} << 19;
 void split_forward(FftKernel k, const RealFftTables& t, const double* z, double* out) {
   const std::size_t h = t.n / 2;
   const double* w = t.split.data();
+  if (t.split_half) {
+#if QVMATH_FFT_AVX512
+    if (k == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
+      split_forward_half_avx512(h, z, w, out, t.split_quarter);
+      return;
+    }
+#endif
+#if QVMATH_FFT_AVX2
+    if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
+      split_forward_half_avx2(h, z, w, out, t.split_quarter);
+      return;
+    }
+#endif
+    split_forward_half_scalar(h, 1, z, w, out, t.split_quarter);
+    return;
+  }
 #if QVMATH_FFT_AVX512
   if (k == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
     split_forward_avx512(h, z, w, out);
@@ -38,7 +54,25 @@ void split_forward(FftKernel k, const RealFftTables& t, const double* z, double*
   split_forward_scalar(h, 1, z, w, out);
 }
 
-void split_backward(FftKernel k, std::size_t h, const double* x, const double* w, double* z) {
+void split_backward(FftKernel k, const RealFftTables& t, const double* x, double* z) {
+  const std::size_t h = t.n / 2;
+  const double* w = t.split.data();
+  if (t.split_half) {
+#if QVMATH_FFT_AVX512
+    if (k == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
+      split_backward_half_avx512(h, x, w, z, t.split_quarter);
+      return;
+    }
+#endif
+#if QVMATH_FFT_AVX2
+    if (k != FftKernel::scalar && fft_kernel_available(FftKernel::avx2)) {
+      split_backward_half_avx2(h, x, w, z, t.split_quarter);
+      return;
+    }
+#endif
+    split_backward_half_scalar(h, 1, x, w, z, t.split_quarter);
+    return;
+  }
 #if QVMATH_FFT_AVX512
   if (k == FftKernel::avx512 && fft_kernel_available(FftKernel::avx512)) {
     split_backward_avx512(h, x, w, z);
@@ -58,29 +92,66 @@ void split_backward(FftKernel k, std::size_t h, const double* x, const double* w
 }  // namespace
 
 std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n) {
+  return make_real_fft_tables(n, n % 2 == 0 && n / 2 > kMaxSplitPartsHalf);
+}
+
+std::shared_ptr<const RealFftTables> make_real_fft_tables(std::size_t n, bool lower_roots_only) {
   auto t = std::make_shared<RealFftTables>();
   t->n = n;
   if (n % 2 == 0) {
     const std::size_t h = n / 2;
     t->engine = make_fft_engine(h);
-    t->split.resize(2 * h);
-    for (std::size_t k = 0; k < h; ++k) {
+    if (t->engine->short_forward != nullptr) lower_roots_only = false;
+    // The lower roots only: k <= h/4 and w^(h/2) when h is a multiple of 4 (quarter_root), else k <= h/2.
+    bool quarter = lower_roots_only && h % 4 == 0;
+    const std::size_t q = h / 4;
+    const auto root = [n](std::size_t k) {
       double c, s;
       unit_root(k, n, c, s);
-      t->split[2 * k] = c;
-      t->split[2 * k + 1] = 0.0 - s;
+      return Cx{c, 0.0 - s};
+    };
+    const auto fill = [&] {
+      if (!lower_roots_only) {
+        t->split.resize(2 * h);
+        for (std::size_t k = 0; k < h; ++k) store(t->split.data() + 2 * k, root(k));
+      } else if (quarter) {
+        t->split.resize(2 * q + 4);
+        for (std::size_t k = 0; k <= q; ++k) store(t->split.data() + 2 * k, root(k));
+        store(t->split.data() + 2 * (q + 1), root(h / 2));
+      } else {
+        t->split.resize(h + 2);
+        for (std::size_t k = 0; 2 * k <= h; ++k) store(t->split.data() + 2 * k, root(k));
+      }
+    };
+    fill();
+    // w^(h-k) = exp(-i pi) conj(w^k) (and for the quarter table w^(h/2-k) = -i conj(w^k)): the correctly
+    // rounded table is symmetric, which is checked bit for bit, on the roots as the split kernels form
+    // them, before they rely on it.
+    const auto same = [](Cx a, Cx b) {
+      return std::memcmp(&a.re, &b.re, sizeof a.re) == 0 && std::memcmp(&a.im, &b.im, sizeof a.im) == 0;
+    };
+    const auto check = [&] {
+      bool ok = true;
+      for (std::size_t k = 1; 2 * k < h && ok; ++k) {
+        const Cx wk =
+            lower_roots_only ? half_root(t->split.data(), h, k, quarter) : load(t->split.data() + 2 * k);
+        const Cx up = lower_roots_only ? root(h - k) : load(t->split.data() + 2 * (h - k));
+        ok = same(mirror_root(wk), up) && (!quarter || k <= q || same(wk, root(k)));
+      }
+      return ok;
+    };
+    bool symmetric = check();
+    if (lower_roots_only && !symmetric) {
+      // The other roots cannot be formed from the lower ones: the full table after all.
+      lower_roots_only = quarter = false;
+      fill();
+      symmetric = check();
     }
-    // w^(h-k) = exp(-i pi) conj(w^k): the correctly rounded table is symmetric, which is checked bit for
-    // bit before the vector split relies on it.
-    bool symmetric = true;
-    for (std::size_t k = 1; 2 * k < h && symmetric; ++k) {
-      const double re = -t->split[2 * k];
-      symmetric = std::memcmp(&re, &t->split[2 * (h - k)], sizeof re) == 0 &&
-                  std::memcmp(&t->split[2 * k + 1], &t->split[2 * (h - k) + 1], sizeof re) == 0;
-    }
+    t->split_half = lower_roots_only;
+    t->split_quarter = quarter;
     // The doubled layout costs as much memory again as the table: the longest transforms, whose memory
     // counts most and whose split is bound by memory traffic anyway, go without it.
-    if (symmetric && h <= kMaxSplitPartsHalf) {
+    if (symmetric && !t->split_half && h <= kMaxSplitPartsHalf) {
       t->split_re.resize(h + 2);
       t->split_im.resize(h + 2);
       for (std::size_t k = 0; 2 * k <= h; ++k) {
@@ -175,7 +246,7 @@ void real_fft_backward(FftKernel k, const RealFftTables& t, const double* in, do
     double* z = work;
     z[0] = in[0] + in[2 * h];
     z[1] = in[0] - in[2 * h];
-    split_backward(k, h, in, t.split.data(), z);
+    split_backward(k, t, in, z);
     fft_run(k, *t.engine, z, out, work + n, true);
   } else {
     // The full Hermitian spectrum: bin n-k is the conjugate of bin k, bin 0 is real.

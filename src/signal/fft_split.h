@@ -59,6 +59,50 @@ inline void split_backward_scalar(std::size_t h, std::size_t k0, const double* x
   }
 }
 
+// The root w^(h-k) = -conj(w^k) from w^k, for tables that hold only the roots k <= h/2 (exact where the
+// full table is symmetric, which is checked before such a table is made).
+inline Cx mirror_root(Cx w) { return {-w.re, w.im}; }
+
+// The root w^k, k <= h/2, from a table of the roots k <= h/4 (h a multiple of 4) with w^(h/2) after them:
+// w^(h/2-k) = -i conj(w^k) has the parts -im and -re of w^k (exact where the full table is symmetric so,
+// which is checked before such a table is made).
+inline Cx quarter_root(const double* w, std::size_t h, std::size_t k) {
+  const std::size_t q = h / 4;
+  if (k <= q) return load(w + 2 * k);
+  if (2 * k == h) return load(w + 2 * (q + 1));
+  const Cx v = load(w + 2 * (h / 2 - k));
+  return {-v.im, -v.re};
+}
+
+// Root k of a table of the roots k <= h/2 (quarter false) or of quarter_root's table.
+inline Cx half_root(const double* w, std::size_t h, std::size_t k, bool quarter) {
+  return quarter ? quarter_root(w, h, k) : load(w + 2 * k);
+}
+
+// split_forward_scalar with the roots k <= h/2 only.
+inline void split_forward_half_scalar(std::size_t h, std::size_t k0, const double* z, const double* w,
+                                      double* out, bool quarter) {
+  for (std::size_t k = k0; 2 * k <= h; ++k) {
+    const Cx wk = half_root(w, h, k, quarter);
+    Cx xk, xhk;
+    split_forward_pair(load(z + 2 * k), load(z + 2 * (h - k)), wk, mirror_root(wk), xk, xhk);
+    store(out + 2 * k, xk);
+    if (2 * k < h) store(out + 2 * (h - k), xhk);
+  }
+}
+
+// split_backward_scalar with the roots k <= h/2 only: values k and h-k together for k = k0 .. h/2.
+inline void split_backward_half_scalar(std::size_t h, std::size_t k0, const double* x, const double* w,
+                                       double* z, bool quarter) {
+  for (std::size_t k = k0; 2 * k <= h; ++k) {
+    const Cx wk = half_root(w, h, k, quarter);
+    const Cx a = load(x + 2 * k);
+    const Cx c = load(x + 2 * (h - k));
+    store(z + 2 * k, split_backward_value(a, conj(c), wk));
+    if (2 * k < h) store(z + 2 * (h - k), split_backward_value(c, conj(a), mirror_root(wk)));
+  }
+}
+
 }  // namespace
 }  // namespace qvmath::detail
 

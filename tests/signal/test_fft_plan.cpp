@@ -556,6 +556,45 @@ TEST(FFTPlanKernels, RealTransformsGiveTheSameBitsWithEveryKernel) {
   }
 }
 
+// The longest real transforms keep only the lower split roots and form the others by symmetry: the
+// same bits as the full table on every kernel, forward and backward, at lengths where both can be made.
+TEST(FFTPlanKernels, RealTransformsWithTheLowerRootsOnlyGiveTheSameBits) {
+  using qvmath::detail::FftKernel;
+  std::vector<FftKernel> kernels = vector_kernels();
+  kernels.push_back(FftKernel::scalar);
+  std::vector<std::size_t> lengths;
+  for (std::size_t n : small_and_mixed_lengths()) {
+    if (n % 2 == 0 && n > 32) lengths.push_back(n);
+  }
+  for (std::size_t v : {1u << 14, 131074u, 131078u}) lengths.push_back(v);
+  for (std::size_t n : lengths) {
+    const auto full = qvmath::detail::make_real_fft_tables(n, false);
+    const auto half = qvmath::detail::make_real_fft_tables(n, true);
+    ASSERT_FALSE(full->split_half) << n;
+    ASSERT_TRUE(half->split_half) << n;
+    // Half lengths that are multiples of 4 keep the roots k <= n/8 and w^(n/4); others k <= n/4.
+    const std::size_t h = n / 2;
+    EXPECT_EQ(half->split_quarter, h % 4 == 0) << n;
+    EXPECT_EQ(half->split.size(), h % 4 == 0 ? h / 2 + 4 : h + 2) << n;
+    EXPECT_TRUE(half->split_re.empty()) << n;
+    const std::vector<double> x = random_real(n, 31);
+    std::vector<double> work(full->work);
+    std::vector<double> a(n + 2), b(n + 2), ra(n), rb(n);
+    qvmath::detail::real_fft_forward(FftKernel::scalar, *full, x.data(), a.data(), work.data());
+    qvmath::detail::real_fft_backward(FftKernel::scalar, *full, a.data(), ra.data(), work.data());
+    for (FftKernel k : kernels) {
+      qvmath::detail::real_fft_forward(k, *half, x.data(), b.data(), work.data());
+      EXPECT_EQ(std::memcmp(a.data(), b.data(), (n + 2) * sizeof(double)), 0)
+          << n << " kernel " << static_cast<int>(k);
+      qvmath::detail::real_fft_backward(k, *half, a.data(), rb.data(), work.data());
+      EXPECT_EQ(std::memcmp(ra.data(), rb.data(), n * sizeof(double)), 0)
+          << n << " kernel " << static_cast<int>(k);
+    }
+  }
+  // Short half lengths keep the full table, which their straight-line split reads.
+  EXPECT_FALSE(qvmath::detail::make_real_fft_tables(32, true)->split_half);
+}
+
 }  // namespace
 
 namespace {
