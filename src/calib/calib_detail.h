@@ -30,9 +30,10 @@ bool homographyDLT(const std::vector<Tuple2<double>>& object, const std::vector<
 bool pointsCollinear(const std::vector<Tuple2<double>>& p);
 /// Projection of the board point X through pose (rot, t) and camera c to pixel (u, v). With dIntr, its
 /// derivatives by fx fy cx cy k1 k2 p1 p2 k3 (u row, then v row, 9 each); with dPose and dRotX (dP/dr of this
-/// point), by the rotation vector and the translation (u row, then v row, 6 each).
-void projectOne(const CameraModel& c, const Mat3& rot, const Vec3& t, const Vec3& X, double& u, double& v,
-                double* dIntr, double* dPose, const Mat3* dRotX);
+/// point), by the rotation vector and the translation (u row, then v row, 6 each). Returns the point's depth
+/// P.z in camera coordinates (at or below 0: behind the camera, u and v meaningless).
+double projectOne(const CameraModel& c, const Mat3& rot, const Vec3& t, const Vec3& X, double& u, double& v,
+                  double* dIntr, double* dPose, const Mat3* dRotX);
 /// The factor M of d(R X)/dr = -R [X]x M for the rotation vector r with rotation matrix rot.
 Mat3 rotationDerivativeFactor(const Vec3& r, const Mat3& rot);
 /// d(R X)/dr for a point X, from rot and its factor m.

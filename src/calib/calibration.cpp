@@ -267,8 +267,8 @@ bool pointsCollinear(const std::vector<Tuple2<double>>& p) {
   return !(lmin > 1e-10 * lmax);
 }
 
-void projectOne(const CameraModel& c, const Mat3& rot, const Vec3& t, const Vec3& X, double& u, double& v,
-                double* dIntr, double* dPose, const Mat3* dRotX) {
+double projectOne(const CameraModel& c, const Mat3& rot, const Vec3& t, const Vec3& X, double& u, double& v,
+                  double* dIntr, double* dPose, const Mat3* dRotX) {
   const Vec3 rx = multiply(rot, X);
   const double px = rx[0] + t[0], py = rx[1] + t[1], pz = rx[2] + t[2];
   const double iz = 1 / pz;
@@ -280,7 +280,7 @@ void projectOne(const CameraModel& c, const Mat3& rot, const Vec3& t, const Vec3
   const double yd = y * radial + c.p1 * (r2 + 2 * y2) + 2 * c.p2 * xy;
   u = c.fx * xd + c.cx;
   v = c.fy * yd + c.cy;
-  if (dIntr == nullptr) return;
+  if (dIntr == nullptr) return pz;
   // Rows u (first 9 entries) and v (next 9): fx fy cx cy k1 k2 p1 p2 k3.
   const double r4 = r2 * r2, r6 = r4 * r2;
   double* du = dIntr;
@@ -291,7 +291,7 @@ void projectOne(const CameraModel& c, const Mat3& rot, const Vec3& t, const Vec3
   dv[0] = 0, dv[1] = yd, dv[2] = 0, dv[3] = 1;
   dv[4] = c.fy * y * r2, dv[5] = c.fy * y * r4, dv[6] = c.fy * (r2 + 2 * y2), dv[7] = c.fy * 2 * xy;
   dv[8] = c.fy * y * r6;
-  if (dPose == nullptr) return;
+  if (dPose == nullptr) return pz;
   // d(xd, yd)/d(x, y), then through x = px/pz, y = py/pz to P, then to the pose.
   const double dr = c.k1 + r2 * (2 * c.k2 + 3 * c.k3 * r2);  // d radial / d r2
   const double dxdx = radial + 2 * x2 * dr + 2 * c.p1 * y + 6 * c.p2 * x;
@@ -310,6 +310,7 @@ void projectOne(const CameraModel& c, const Mat3& rot, const Vec3& t, const Vec3
     pu[3 + j] = duP[j];
     pv[3 + j] = dvP[j];
   }
+  return pz;
 }
 
 Mat3 rotationDerivativeFactor(const Vec3& r, const Mat3& rot) {
@@ -383,13 +384,12 @@ void evaluate(const Problem& pb, const double* x, double* fvec, double* fjac, in
       const Vec3& X = pb.board[static_cast<std::size_t>(k)];
       double u, w;
       if (fjac == nullptr) {
-        detail::projectOne(cam, rot, t, X, u, w, nullptr, nullptr, nullptr);
+        const double depth = detail::projectOne(cam, rot, t, X, u, w, nullptr, nullptr, nullptr);
         double ru = u - obs[static_cast<std::size_t>(k)].first;
         double rv = w - obs[static_cast<std::size_t>(k)].second;
         // A trial point that puts the board behind the camera or overflows is given a huge but finite
         // residual, so that the search rejects the step and shrinks its trust region.
-        const Vec3 pc = detail::multiply(rot, X);
-        if (!(pc[2] + t[2] > 0) || !std::isfinite(ru) || !std::isfinite(rv)) ru = rv = 1e10;
+        if (!(depth > 0) || !std::isfinite(ru) || !std::isfinite(rv)) ru = rv = 1e10;
         fvec[row] = ru;
         fvec[row + 1] = rv;
       } else {
@@ -762,10 +762,9 @@ std::vector<Tuple2<double>> projectPoints(const std::vector<Tuple3<double>>& obj
   const Mat3 rot = detail::rotationFromVector(r);
   for (const auto& p : objectPoints) {
     const Vec3 X{p.first, p.second, p.third};
-    const Vec3 pc = detail::multiply(rot, X);
-    double u = kNaN, v = kNaN;
-    if (pc[2] + t[2] > 0) detail::projectOne(camera, rot, t, X, u, v, nullptr, nullptr, nullptr);
-    if (!std::isfinite(u) || !std::isfinite(v)) u = v = kNaN;
+    double u, v;
+    const double depth = detail::projectOne(camera, rot, t, X, u, v, nullptr, nullptr, nullptr);
+    if (!(depth > 0) || !std::isfinite(u) || !std::isfinite(v)) u = v = kNaN;
     out.emplace_back(u, v);
   }
   return out;
